@@ -1,0 +1,33 @@
+# Test helpers. GoogleTest is built from the distribution's sources so the
+# same suites build natively and for 32-bit Windows (run there under Wine).
+include(GoogleTest)
+
+set(QT_GTEST_SRC /usr/src/googletest CACHE PATH "GoogleTest sources")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+add_subdirectory(${QT_GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+
+if(WIN32)
+  set(QT_TEST_LABEL windows)
+else()
+  set(QT_TEST_LABEL native)
+endif()
+
+# qt_gtest(name SOURCES ... LIBS ... [TIMEOUT s] [LABELS ...]): one GoogleTest
+# program whose cases ctest runs one by one. Under cross-compiling the cases
+# are listed and run through the emulator (Wine) at test time, never at build
+# time.
+function(qt_gtest name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 60)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  qt_defaults(${name})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${QT_TEST_LABEL};${A_LABELS}")
+endfunction()

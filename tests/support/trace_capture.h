@@ -1,0 +1,27 @@
+// Collects the base library's trace output while alive.
+#pragma once
+#include <mutex>
+#include <string>
+
+#include "hubkit/stdout.h"
+
+namespace qt_test {
+
+class TraceCapture {
+public:
+    TraceCapture();
+    ~TraceCapture();
+    TraceCapture(const TraceCapture &) = delete;
+    TraceCapture &operator=(const TraceCapture &) = delete;
+
+    std::string text() const;
+    bool contains(const std::string &piece) const;
+    void clear();
+
+private:
+    static void sinkThunk(void *ctx, const char *text, size_t len);
+    mutable std::mutex lock_;
+    std::string text_;
+};
+
+}  // namespace qt_test
