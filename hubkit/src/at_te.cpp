@@ -1,0 +1,743 @@
+// AT terminal: command sending, a byte-fed line splitter over blocks read
+// from the link, final-result recognition and unsolicited-line dispatch.
+#include "hubkit/at_te.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "hubkit/dax_vos.h"
+#include "hubkit/stdout.h"
+
+namespace {
+
+constexpr int kErrRefused = -9;
+constexpr int kErrTimeout = -12;
+constexpr int kErrClosed = -71;
+constexpr int kErrArg = -81;
+constexpr int kErrMalformed = -92;
+constexpr int kErrNoMem = -2;
+constexpr int kErrNotFound = -25;
+
+constexpr int kInSize = 1024;
+constexpr int kBackSize = 16;
+constexpr int kMarkerMax = 63;
+
+struct Registration {
+    char prefix[AT_TE_MAX_PREFIX + 1];
+    void *context;
+    AtTeEventHandler handler;
+};
+
+int lowerAscii(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
+
+// Case-insensitive: does text begin with prefix?
+bool startsWithNoCase(const char *text, const char *prefix) {
+    for (; *prefix; ++prefix, ++text) {
+        if (!*text || lowerAscii(static_cast<unsigned char>(*text)) !=
+                          lowerAscii(static_cast<unsigned char>(*prefix)))
+            return false;
+    }
+    return true;
+}
+
+bool equalsNoCase(const char *a, const char *b) {
+    return startsWithNoCase(a, b) && std::strlen(a) == std::strlen(b);
+}
+
+bool containsNoCase(const char *text, const char *needle) {
+    if (!*needle) return true;
+    for (; *text; ++text)
+        if (startsWithNoCase(text, needle)) return true;
+    return false;
+}
+
+// Bounded copy of n bytes of src into dst (size bytes); always terminates.
+int copyBounded(char *dst, int size, const char *src, int n) {
+    if (!dst || size < 1) return 0;
+    if (n > size - 1) n = size - 1;
+    if (n > 0) std::memcpy(dst, src, static_cast<size_t>(n));
+    dst[n] = '\0';
+    return n;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Decimal number after the last ':' of line, or -1.
+int errorNumber(const char *line) {
+    const char *colon = std::strrchr(line, ':');
+    if (!colon) return -1;
+    const char *p = colon + 1;
+    while (isBlank(*p)) ++p;
+    if (*p < '0' || *p > '9') return -1;
+    long v = 0;
+    while (*p >= '0' && *p <= '9') {
+        v = v * 10 + (*p - '0');
+        if (v > 1000000) return -1;
+        ++p;
+    }
+    while (isBlank(*p)) ++p;
+    return *p ? -1 : static_cast<int>(v);
+}
+
+enum class Final { None, Ok, Fail };
+
+Final classifyFinal(const char *line, const char *errPrefix, int *number) {
+    *number = -1;
+    if (equalsNoCase(line, "OK")) return Final::Ok;
+    if (equalsNoCase(line, "CONNECT") || startsWithNoCase(line, "CONNECT "))
+        return Final::Ok;
+    if (equalsNoCase(line, "ERROR")) return Final::Fail;
+    if (startsWithNoCase(line, "+CME ERROR") || startsWithNoCase(line, "+CMS ERROR")) {
+        *number = errorNumber(line);
+        return Final::Fail;
+    }
+    if (errPrefix && *errPrefix && startsWithNoCase(line, errPrefix) &&
+        containsNoCase(line, "ERROR")) {
+        *number = errorNumber(line);
+        return Final::Fail;
+    }
+    static const char *const kFailures[] = {"NO CARRIER", "BUSY", "NO ANSWER",
+                                            "NO DIALTONE", "NO DIAL TONE"};
+    for (const char *f : kFailures)
+        if (equalsNoCase(line, f)) return Final::Fail;
+    return Final::None;
+}
+
+void setErr(int *lastError, int v) {
+    if (lastError) *lastError = v;
+}
+
+}  // namespace
+
+struct AtTe {
+    Sock *sock;
+    int rxTimeout;
+
+    unsigned char in[kInSize];
+    int inPos, inLen;
+    unsigned char back[kBackSize];
+    int backCount;
+    int linkClosed;
+
+    // Line assembly of the terminal's own splitter.
+    char asmLine[AT_TE_LINE_SIZE];
+    int asmLen;
+
+    // Line buffer offered to line readers of their own.
+    char lineBuf[AT_TE_LINE_SIZE];
+    int lineLen;
+
+    // Echo of the last command.
+    char lastCmd[AT_TE_MAX_CMD + 3];
+    int echoExpected;
+
+    Registration reg[AT_TE_MAX_HANDLERS];
+    int handlerRunning;
+    int keepPartial;
+    int noResetOnTimeout;
+};
+
+namespace {
+
+bool deadlinePassed(uint64_t deadline) { return DaxVos_now() >= deadline; }
+
+// One byte of input. single: one recv of the transport at most (its own
+// time-out applies); otherwise recv until the deadline. -12, -202, or a
+// negative transport code.
+int fetchByte(AtTe *at, bool single, uint64_t deadline) {
+    if (at->backCount > 0) return at->back[--at->backCount];
+    if (at->inPos < at->inLen) return at->in[at->inPos++];
+    if (at->linkClosed) return AT_TE_LINK_CLOSED;
+    Sock *s = at->sock;
+    if (!s || !s->recv) return AT_TE_LINK_CLOSED;
+    for (;;) {
+        uint64_t before = DaxVos_now();
+        int r = s->recv(s, at->in, kInSize, 0);
+        if (r > 0) {
+            if (r > kInSize) r = kInSize;  // a transport may not exceed the ask
+            at->inLen = r;
+            at->inPos = 1;
+            return at->in[0];
+        }
+        if (r == 0) {
+            at->linkClosed = 1;
+            return AT_TE_LINK_CLOSED;
+        }
+        if (r != kErrTimeout) return r;
+        if (single) return kErrTimeout;
+        if (deadlinePassed(deadline)) return kErrTimeout;
+        if (DaxVos_now() == before) {
+            // A transport that times out without waiting: pause a little so
+            // the deadline is reached on any clock.
+            uint32_t left = DaxVos_remaining(deadline);
+            DaxVos_delay(static_cast<int>(left < 10 ? left : 10));
+        }
+    }
+}
+
+int mapFault(int r) { return r == AT_TE_LINK_CLOSED ? kErrClosed : r; }
+
+// Next non-empty line (CR or LF ends a line; NUL bytes are dropped; a line
+// longer than the buffer is cut). The line is copied into out. A partial
+// line stays assembled when the wait ends. Length, or a negative fault.
+int nextLine(AtTe *at, bool single, uint64_t deadline, char *out) {
+    for (;;) {
+        int c = fetchByte(at, single, deadline);
+        if (c < 0) return mapFault(c);
+        if (c == '\r' || c == '\n') {
+            if (at->asmLen == 0) continue;
+            int n = at->asmLen;
+            std::memcpy(out, at->asmLine, static_cast<size_t>(n));
+            out[n] = '\0';
+            at->asmLen = 0;
+            return n;
+        }
+        if (c == 0) continue;
+        if (at->asmLen < AT_TE_LINE_SIZE - 1) at->asmLine[at->asmLen++] = static_cast<char>(c);
+    }
+}
+
+bool isEcho(AtTe *at, const char *line) {
+    if (!at->echoExpected) return false;
+    // Compare without trailing blanks.
+    size_t n = std::strlen(line);
+    while (n > 0 && isBlank(line[n - 1])) --n;
+    size_t m = std::strlen(at->lastCmd);
+    if (n != m) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (lowerAscii(static_cast<unsigned char>(line[i])) !=
+            lowerAscii(static_cast<unsigned char>(at->lastCmd[i])))
+            return false;
+    at->echoExpected = 0;
+    return true;
+}
+
+int dispatch(AtTe *at, const char *line) {
+    for (int i = 0; i < AT_TE_MAX_HANDLERS; ++i) {
+        Registration &r = at->reg[i];
+        if (!r.prefix[0] || !startsWithNoCase(line, r.prefix)) continue;
+        if (r.handler) {
+            AtTeEventHandler h = r.handler;
+            void *ctx = r.context;
+            int saved = at->handlerRunning;
+            at->handlerRunning = 1;
+            int res = h(ctx, line);
+            at->handlerRunning = saved;
+            Stdout_printf("AtTe: unsolicited \"%s\" handled (%d)\n", line, res);
+        }
+        return 1;
+    }
+    return 0;
+}
+
+// Dispatches line when allowed; 1 when it was taken.
+bool takeUnsolicited(AtTe *at, const char *line, bool allowed) {
+    if (!allowed || at->handlerRunning) return false;
+    return dispatch(at, line) != 0;
+}
+
+int sendAll(AtTe *at, const char *data, int len) {
+    Sock *s = at->sock;
+    if (!s || !s->send) return kErrClosed;
+    int done = 0;
+    while (done < len) {
+        int r = s->send(s, data + done, len - done, 0);
+        if (r == 0) return kErrClosed;
+        if (r < 0) return r == kErrClosed ? kErrClosed : kErrTimeout;
+        if (r > len - done) r = len - done;
+        done += r;
+    }
+    return done;
+}
+
+enum class AnswerMode { None, Whole, Trim, Word };
+
+// Stores the answer text (after the prefix) by mode; returns its length.
+int storeAnswer(const char *text, AnswerMode mode, char *buf, int size) {
+    const char *b = text;
+    const char *e = text + std::strlen(text);
+    if (mode == AnswerMode::Trim || mode == AnswerMode::Word) {
+        while (b < e && isBlank(*b)) ++b;
+        while (e > b && isBlank(e[-1])) --e;
+    }
+    if (mode == AnswerMode::Word) {
+        if (b < e && *b == '"') {
+            ++b;
+            const char *q = b;
+            while (q < e && *q != '"') ++q;
+            e = q;
+        } else {
+            const char *q = b;
+            while (q < e && !isBlank(*q) && *q != ',') ++q;
+            e = q;
+        }
+    }
+    return copyBounded(buf, size, b, static_cast<int>(e - b));
+}
+
+int runCommand(AtTe *at, const char *cmd, int flags, const char *answerPrefix,
+               const char *errPrefix, AnswerMode mode, char *buf, int size,
+               int *lastError) {
+    if (mode != AnswerMode::None) {
+        if (!buf || size < 1) {
+            setErr(lastError, kErrArg);
+            return kErrArg;
+        }
+        buf[0] = '\0';
+    }
+    int r = AtTe_sendCmd(at, cmd);
+    if (r < 0) {
+        setErr(lastError, r);
+        return r;
+    }
+    const bool havePrefix = answerPrefix && *answerPrefix;
+    const bool optional = !havePrefix || (flags & AT_FLAG_PREFIX_OPTIONAL);
+    const size_t prefixLen = havePrefix ? std::strlen(answerPrefix) : 0;
+    uint64_t deadline = DaxVos_now() + static_cast<uint64_t>(at->rxTimeout);
+    bool got = false;
+    int length = 0;
+    char line[AT_TE_LINE_SIZE];
+    for (;;) {
+        r = nextLine(at, false, deadline, line);
+        if (r < 0) {
+            setErr(lastError, r);
+            if (mode != AnswerMode::None) buf[0] = '\0';
+            return r;
+        }
+        if (isEcho(at, line)) continue;
+        int number = -1;
+        Final f = classifyFinal(line, errPrefix, &number);
+        if (f == Final::Ok) {
+            setErr(lastError, 0);
+            if (mode == AnswerMode::None) return 0;
+            return got ? length : kErrMalformed;
+        }
+        if (f == Final::Fail) {
+            setErr(lastError, number);
+            if (mode != AnswerMode::None) buf[0] = '\0';
+            return kErrRefused;
+        }
+        if (mode != AnswerMode::None && !got && havePrefix &&
+            startsWithNoCase(line, answerPrefix)) {
+            length = storeAnswer(line + prefixLen, mode, buf, size);
+            got = true;
+            continue;
+        }
+        if (takeUnsolicited(at, line, true)) continue;
+        if (mode != AnswerMode::None && !got && optional) {
+            length = storeAnswer(line, mode, buf, size);
+            got = true;
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+AtTe *AtTe_new(Sock *sock) {
+    if (!sock) return nullptr;
+    AtTe *at = static_cast<AtTe *>(std::calloc(1, sizeof(AtTe)));
+    if (!at) return nullptr;
+    at->sock = sock;
+    at->rxTimeout = AT_TE_DEFAULT_RX_TIMEOUT;
+    return at;
+}
+
+void AtTe_delete(AtTe *at) { std::free(at); }
+
+Sock *AtTe_getSock(AtTe *at) { return at ? at->sock : nullptr; }
+
+int AtTe_setRxTimeout(AtTe *at, int ms) {
+    if (!at) return kErrArg;
+    int prev = at->rxTimeout;
+    at->rxTimeout = ms < 0 ? 0 : ms;
+    return prev;
+}
+
+int AtTe_getRxTimeout(AtTe *at) { return at ? at->rxTimeout : kErrArg; }
+
+int AtTe_sendCmd(AtTe *at, const char *cmd) {
+    if (!at || !cmd) return kErrArg;
+    size_t n = std::strlen(cmd);
+    if (n > AT_TE_MAX_CMD) return kErrArg;
+    char text[AT_TE_MAX_CMD + 4];
+    text[0] = 'A';
+    text[1] = 'T';
+    std::memcpy(text + 2, cmd, n);
+    text[n + 2] = '\0';
+    std::memcpy(at->lastCmd, text, n + 3);
+    text[n + 2] = '\r';
+    // Bytes of a line begun before the command cannot belong to its answer.
+    at->asmLen = 0;
+    at->echoExpected = 1;
+    int r = sendAll(at, text, static_cast<int>(n + 3));
+    return r < 0 ? r : 0;
+}
+
+int AtTe_sendData(AtTe *at, const void *data, int count) {
+    if (!at || count < 0 || (!data && count > 0)) return kErrArg;
+    if (count == 0) return 0;
+    return sendAll(at, static_cast<const char *>(data), count);
+}
+
+int AtTe_setAny(AtTe *at, const char *cmd, const char *errPrefix, int *lastError) {
+    return AtTe_setAnyExt(at, cmd, 0, errPrefix, lastError);
+}
+
+int AtTe_setAnyExt(AtTe *at, const char *cmd, int flags, const char *errPrefix,
+                   int *lastError) {
+    if (!at || !cmd) {
+        setErr(lastError, kErrArg);
+        return kErrArg;
+    }
+    return runCommand(at, cmd, flags, nullptr, errPrefix, AnswerMode::None, nullptr, 0,
+                      lastError);
+}
+
+#define HK_GET_ANY(name, mode)                                                          \
+    int name(AtTe *at, const char *cmd, const char *answerPrefix, const char *errPrefix, \
+             char *buf, int size, int *lastError) {                                     \
+        return name##Ext(at, cmd, 0, answerPrefix, errPrefix, buf, size, lastError);    \
+    }                                                                                   \
+    int name##Ext(AtTe *at, const char *cmd, int flags, const char *answerPrefix,       \
+                  const char *errPrefix, char *buf, int size, int *lastError) {         \
+        if (!at || !cmd) {                                                              \
+            if (buf && size > 0) buf[0] = '\0';                                         \
+            setErr(lastError, kErrArg);                                                 \
+            return kErrArg;                                                             \
+        }                                                                               \
+        return runCommand(at, cmd, flags, answerPrefix, errPrefix, mode, buf, size,     \
+                          lastError);                                                   \
+    }
+
+HK_GET_ANY(AtTe_getAny, AnswerMode::Whole)
+HK_GET_ANY(AtTe_getAnyTrim, AnswerMode::Trim)
+HK_GET_ANY(AtTe_getAnyWord, AnswerMode::Word)
+#undef HK_GET_ANY
+
+int AtTe_setEcho(AtTe *at, int on) {
+    return AtTe_setAny(at, on ? "E1" : "E0", nullptr, nullptr);
+}
+
+int AtTe_testLink(AtTe *at, int ms, int tries) {
+    if (!at) return kErrArg;
+    if (tries < 1) tries = 1;
+    int saved = AtTe_setRxTimeout(at, ms);
+    int r = kErrTimeout;
+    for (int i = 0; i < tries; ++i) {
+        r = AtTe_setAny(at, "", nullptr, nullptr);
+        if (r >= 0 || r == kErrClosed) break;
+    }
+    AtTe_setRxTimeout(at, saved);
+    return r >= 0 ? 0 : r;
+}
+
+int AtTe_clearRx(AtTe *at) {
+    if (!at) return kErrArg;
+    at->backCount = 0;
+    at->inPos = at->inLen = 0;
+    at->asmLen = 0;
+    uint64_t deadline = DaxVos_now() + static_cast<uint64_t>(at->rxTimeout);
+    char line[AT_TE_LINE_SIZE];
+    for (;;) {
+        int r = nextLine(at, true, deadline, line);
+        if (r == kErrTimeout) break;
+        if (r < 0) return r;
+        takeUnsolicited(at, line, true);
+        if (deadlinePassed(deadline)) break;
+    }
+    at->asmLen = 0;
+    return 0;
+}
+
+int AtTe_recvFrmLine(AtTe *at, const char *errPrefix, char *buf, int size,
+                     int *lineLen, int flags, int *lastError) {
+    if (lineLen) *lineLen = 0;
+    if (!at || !buf || size < 1) {
+        setErr(lastError, kErrArg);
+        return kErrArg;
+    }
+    buf[0] = '\0';
+    uint64_t deadline = DaxVos_now() + static_cast<uint64_t>(at->rxTimeout);
+    char line[AT_TE_LINE_SIZE];
+    for (;;) {
+        int r = nextLine(at, false, deadline, line);
+        if (r < 0) {
+            setErr(lastError, r);
+            return r;
+        }
+        if (isEcho(at, line)) continue;
+        int number = -1;
+        Final f = classifyFinal(line, errPrefix, &number);
+        if (f == Final::None &&
+            takeUnsolicited(at, line, (flags & AT_LINE_NO_DISPATCH) == 0))
+            continue;
+        int n = copyBounded(buf, size, line, r);
+        if (lineLen) *lineLen = n;
+        if (f == Final::Ok) {
+            setErr(lastError, 0);
+            return AT_LINE_FINAL;
+        }
+        if (f == Final::Fail) {
+            setErr(lastError, number);
+            return kErrRefused;
+        }
+        return AT_LINE_DATA;
+    }
+}
+
+int AtTe_recvFrmLineExt(AtTe *at, const char *errPrefix, char *buf, int size,
+                        int *lastError) {
+    return AtTe_recvFrmLine(at, errPrefix, buf, size, nullptr, 0, lastError);
+}
+
+int AtTe_recvRsp(AtTe *at, const char *errPrefix, char *buf, int size, int *rspLen,
+                 int *lastError) {
+    if (rspLen) *rspLen = 0;
+    if (!at || !buf || size < 1) {
+        setErr(lastError, kErrArg);
+        return kErrArg;
+    }
+    buf[0] = '\0';
+    int used = 0;
+    uint64_t deadline = DaxVos_now() + static_cast<uint64_t>(at->rxTimeout);
+    char line[AT_TE_LINE_SIZE];
+    for (;;) {
+        int r = nextLine(at, false, deadline, line);
+        if (r < 0) {
+            setErr(lastError, r);
+            return r;
+        }
+        if (isEcho(at, line)) continue;
+        int number = -1;
+        Final f = classifyFinal(line, errPrefix, &number);
+        if (f == Final::None && takeUnsolicited(at, line, true)) continue;
+        if (used > 0) used += copyBounded(buf + used, size - used, "\r\n", 2);
+        used += copyBounded(buf + used, size - used, line, r);
+        if (rspLen) *rspLen = used;
+        if (f == Final::Ok) {
+            setErr(lastError, 0);
+            return 0;
+        }
+        if (f == Final::Fail) {
+            setErr(lastError, number);
+            return kErrRefused;
+        }
+    }
+}
+
+int AtTe_waitUntil(AtTe *at, const char *marker, const char *errPrefix, int *lastError) {
+    if (!at || !marker || !*marker || std::strlen(marker) > kMarkerMax) {
+        setErr(lastError, kErrArg);
+        return kErrArg;
+    }
+    const int mlen = static_cast<int>(std::strlen(marker));
+    char window[kMarkerMax + 1];
+    int wlen = 0;
+    uint64_t deadline = DaxVos_now() + static_cast<uint64_t>(at->rxTimeout);
+    char line[AT_TE_LINE_SIZE];
+    for (;;) {
+        int c = fetchByte(at, false, deadline);
+        if (c < 0) {
+            c = mapFault(c);
+            setErr(lastError, c);
+            return c;
+        }
+        if (wlen == mlen) {
+            std::memmove(window, window + 1, static_cast<size_t>(mlen - 1));
+            --wlen;
+        }
+        window[wlen++] = static_cast<char>(c);
+        if (wlen == mlen && std::memcmp(window, marker, static_cast<size_t>(mlen)) == 0) {
+            at->asmLen = 0;
+            setErr(lastError, 0);
+            return 0;
+        }
+        if (c == '\r' || c == '\n') {
+            if (at->asmLen == 0) continue;
+            std::memcpy(line, at->asmLine, static_cast<size_t>(at->asmLen));
+            line[at->asmLen] = '\0';
+            at->asmLen = 0;
+            if (isEcho(at, line)) continue;
+            int number = -1;
+            Final f = classifyFinal(line, errPrefix, &number);
+            if (f == Final::Fail) {
+                setErr(lastError, number);
+                return kErrRefused;
+            }
+            if (f == Final::Ok) {
+                // The command ended without the awaited text.
+                setErr(lastError, 0);
+                return kErrMalformed;
+            }
+            takeUnsolicited(at, line, true);
+            continue;
+        }
+        if (c != 0 && at->asmLen < AT_TE_LINE_SIZE - 1)
+            at->asmLine[at->asmLen++] = static_cast<char>(c);
+    }
+}
+
+int AtTe_recvUntil(AtTe *at, const char *marker, char *buf, int size) {
+    if (!at || !buf || size < 1) return kErrArg;
+    buf[0] = '\0';
+    const int mlen = marker ? static_cast<int>(std::strlen(marker)) : 0;
+    int n = 0;
+    uint64_t deadline = DaxVos_now() + static_cast<uint64_t>(at->rxTimeout);
+    while (n < size - 1) {
+        int c = fetchByte(at, false, deadline);
+        if (c < 0) {
+            if (n > 0) break;
+            return mapFault(c);
+        }
+        buf[n++] = static_cast<char>(c);
+        buf[n] = '\0';
+        if (mlen > 0 && n >= mlen) {
+            bool match = true;
+            for (int i = 0; i < mlen && match; ++i)
+                match = lowerAscii(static_cast<unsigned char>(buf[n - mlen + i])) ==
+                        lowerAscii(static_cast<unsigned char>(marker[i]));
+            if (match) break;
+        }
+    }
+    return n;
+}
+
+int AtTe_recvBin(AtTe *at, void *buf, int count) {
+    if (!at || count < 0 || (!buf && count > 0)) return kErrArg;
+    unsigned char *out = static_cast<unsigned char *>(buf);
+    int n = 0;
+    uint64_t deadline = DaxVos_now() + static_cast<uint64_t>(at->rxTimeout);
+    while (n < count) {
+        if (at->backCount == 0 && at->inPos < at->inLen) {
+            int take = at->inLen - at->inPos;
+            if (take > count - n) take = count - n;
+            std::memcpy(out + n, at->in + at->inPos, static_cast<size_t>(take));
+            at->inPos += take;
+            n += take;
+            continue;
+        }
+        int c = fetchByte(at, false, deadline);
+        if (c < 0) {
+            if (n > 0) break;
+            return mapFault(c);
+        }
+        out[n++] = static_cast<unsigned char>(c);
+    }
+    return n;
+}
+
+int AtTe_regCeEventHandle(AtTe *at, const char *prefix, void *context,
+                          AtTeEventHandler handler) {
+    if (!at || !prefix) return kErrArg;
+    size_t n = std::strlen(prefix);
+    if (n < 1 || n > AT_TE_MAX_PREFIX) return kErrArg;
+    int freeSlot = -1;
+    for (int i = 0; i < AT_TE_MAX_HANDLERS; ++i) {
+        Registration &r = at->reg[i];
+        if (r.prefix[0] && equalsNoCase(r.prefix, prefix)) {
+            r.context = context;
+            r.handler = handler;
+            return i;
+        }
+        if (!r.prefix[0] && freeSlot < 0) freeSlot = i;
+    }
+    if (freeSlot < 0) return kErrNoMem;
+    Registration &r = at->reg[freeSlot];
+    std::memcpy(r.prefix, prefix, n + 1);
+    r.context = context;
+    r.handler = handler;
+    return freeSlot;
+}
+
+int AtTe_unregCeEventHandle(AtTe *at, const char *prefix) {
+    if (!at || !prefix || !*prefix) return kErrArg;
+    for (Registration &r : at->reg) {
+        if (r.prefix[0] && equalsNoCase(r.prefix, prefix)) {
+            std::memset(&r, 0, sizeof r);
+            return 0;
+        }
+    }
+    return kErrNotFound;
+}
+
+int AtTe_getCeEventHandle(AtTe *at, int index, const char **prefix, void **context,
+                          AtTeEventHandler *handler) {
+    if (!at || index < 0 || index >= AT_TE_MAX_HANDLERS) return kErrArg;
+    const Registration &r = at->reg[index];
+    if (prefix) *prefix = r.prefix;
+    if (context) *context = r.context;
+    if (handler) *handler = r.handler;
+    return 0;
+}
+
+int AtTe_dispatchCeEvent(AtTe *at, const char *line) {
+    if (!at || !line) return 0;
+    return dispatch(at, line);
+}
+
+int AtTe_readChar(AtTe *at) {
+    if (!at) return kErrArg;
+    return fetchByte(at, true, 0);
+}
+
+int AtTe_putBackChar(AtTe *at, int c) {
+    if (!at) return kErrArg;
+    if (at->backCount >= kBackSize) return kErrNoMem;
+    at->back[at->backCount++] = static_cast<unsigned char>(c);
+    return 0;
+}
+
+int AtTe_resetReader(AtTe *at) {
+    if (!at) return kErrArg;
+    at->asmLen = 0;
+    at->backCount = 0;
+    return 0;
+}
+
+void AtTe_clearReaderFault(AtTe *at) {
+    if (at) at->linkClosed = 0;
+}
+
+void AtTe_lineClear(AtTe *at) {
+    if (!at) return;
+    at->lineLen = 0;
+    at->lineBuf[0] = '\0';
+}
+
+int AtTe_lineAppend(AtTe *at, int c) {
+    if (!at) return kErrArg;
+    if (at->lineLen >= AT_TE_LINE_SIZE - 1) return kErrNoMem;
+    at->lineBuf[at->lineLen++] = static_cast<char>(c);
+    at->lineBuf[at->lineLen] = '\0';
+    return 0;
+}
+
+const char *AtTe_lineText(AtTe *at) { return at ? at->lineBuf : ""; }
+int AtTe_lineLength(AtTe *at) { return at ? at->lineLen : 0; }
+
+int AtTe_setKeepPartialLines(AtTe *at, int on) {
+    if (!at) return kErrArg;
+    int prev = at->keepPartial;
+    at->keepPartial = on ? 1 : 0;
+    return prev;
+}
+int AtTe_getKeepPartialLines(AtTe *at) { return at ? at->keepPartial : 0; }
+
+int AtTe_setNoResetOnTimeout(AtTe *at, int on) {
+    if (!at) return kErrArg;
+    int prev = at->noResetOnTimeout;
+    at->noResetOnTimeout = on ? 1 : 0;
+    return prev;
+}
+int AtTe_getNoResetOnTimeout(AtTe *at) { return at ? at->noResetOnTimeout : 0; }
+
+void AtTe_setHandlerRunning(AtTe *at, int on) {
+    if (at) at->handlerRunning = on ? 1 : 0;
+}
+int AtTe_isHandlerRunning(AtTe *at) { return at ? at->handlerRunning : 0; }
+
+}  // extern "C"

@@ -1,0 +1,48 @@
+#include "hubkit/dax_mutex.h"
+
+#include <atomic>
+#include <new>
+
+#include "os/mutex_os.h"
+
+// The owner and depth are kept here so that an unlock by a thread that does
+// not hold the mutex is refused instead of corrupting the system object.
+struct DaxMutex {
+    hk::os::Mutex *os = nullptr;
+    std::atomic<unsigned long> owner{0};
+    int depth = 0;  // only touched by the owner
+};
+
+DaxMutex *DaxMutex_new(void) {
+    hk::os::Mutex *os = hk::os::mutexNew();
+    if (!os) return nullptr;
+    DaxMutex *m = new (std::nothrow) DaxMutex;
+    if (!m) {
+        hk::os::mutexDelete(os);
+        return nullptr;
+    }
+    m->os = os;
+    return m;
+}
+
+void DaxMutex_delete(DaxMutex *m) {
+    if (!m) return;
+    hk::os::mutexDelete(m->os);
+    delete m;
+}
+
+int DaxMutex_lock(DaxMutex *m, int ms) {
+    if (!m) return -81;
+    if (!hk::os::mutexLock(m->os, ms)) return -12;
+    m->owner.store(hk::os::threadId());
+    ++m->depth;
+    return 0;
+}
+
+int DaxMutex_unlock(DaxMutex *m) {
+    if (!m) return -81;
+    if (m->owner.load() != hk::os::threadId() || m->depth == 0) return -23;
+    if (--m->depth == 0) m->owner.store(0);
+    hk::os::mutexUnlock(m->os);
+    return 0;
+}

@@ -1,0 +1,62 @@
+// Direct receive time-out of the transports behind a Sock.
+#include "hubkit/dax_sock.h"
+
+#include <mutex>
+
+namespace {
+
+struct Entry {
+    void (*destroy)(Sock *);
+    DaxSockRxTimeoutFn fn;
+};
+
+constexpr int kMax = 8;
+std::mutex g_lock;
+Entry g_table[kMax];
+
+DaxSockRxTimeoutFn find(Sock *sock) {
+    std::lock_guard<std::mutex> g(g_lock);
+    for (const Entry &e : g_table)
+        if (e.destroy && e.destroy == sock->destroy) return e.fn;
+    return nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+int DaxSock_registerTransport(void (*destroyFn)(Sock *), DaxSockRxTimeoutFn fn) {
+    if (!destroyFn || !fn) return -81;
+    std::lock_guard<std::mutex> g(g_lock);
+    for (Entry &e : g_table) {
+        if (e.destroy == destroyFn) {
+            e.fn = fn;
+            return 0;
+        }
+    }
+    for (Entry &e : g_table) {
+        if (!e.destroy) {
+            e.destroy = destroyFn;
+            e.fn = fn;
+            return 0;
+        }
+    }
+    return -2;
+}
+
+int DaxSock_setRxTimeout(Sock *sock, int ms) {
+    if (!sock) return -81;
+    DaxSockRxTimeoutFn fn = find(sock);
+    if (!fn) return -94;
+    if (ms < 0 || ms > 60000) ms = 60000;
+    return fn(sock, ms, 1);
+}
+
+int DaxSock_getRxTimeout(Sock *sock) {
+    if (!sock) return -81;
+    DaxSockRxTimeoutFn fn = find(sock);
+    if (!fn) return -94;
+    return fn(sock, 0, 0);
+}
+
+}  // extern "C"

@@ -1,0 +1,89 @@
+#include "hubkit/itf_mng.h"
+
+#include <cstddef>
+#include <new>
+#include <vector>
+
+namespace {
+
+struct Reg {
+    bool used = false;
+    void *item = nullptr;
+    ItfMngFn activate = nullptr;
+    ItfMngFn deactivate = nullptr;
+};
+
+constexpr int kBadArg = -81;
+constexpr int kNoRoom = -2;
+
+}  // namespace
+
+struct ItfMng {
+    std::vector<Reg> regs;
+    int holder = -1;
+};
+
+namespace {
+
+bool valid(const ItfMng *m, int id) {
+    return m && id >= 0 && id < static_cast<int>(m->regs.size()) &&
+           m->regs[static_cast<std::size_t>(id)].used;
+}
+
+}  // namespace
+
+ItfMng *ItfMng_new(int capacity) {
+    if (capacity < 1) return nullptr;
+    ItfMng *m = new (std::nothrow) ItfMng;
+    if (!m) return nullptr;
+    try {
+        m->regs.resize(static_cast<std::size_t>(capacity));
+    } catch (...) {
+        delete m;
+        return nullptr;
+    }
+    return m;
+}
+
+void ItfMng_delete(ItfMng *mng) { delete mng; }
+
+int ItfMng_reg(ItfMng *mng, void *item, ItfMngFn activate, ItfMngFn deactivate) {
+    if (!mng) return kBadArg;
+    for (std::size_t i = 0; i < mng->regs.size(); ++i) {
+        Reg &r = mng->regs[i];
+        if (r.used) continue;
+        r.used = true;
+        r.item = item;
+        r.activate = activate;
+        r.deactivate = deactivate;
+        return static_cast<int>(i);
+    }
+    return kNoRoom;
+}
+
+int ItfMng_unreg(ItfMng *mng, int id) {
+    if (!valid(mng, id)) return kBadArg;
+    mng->regs[static_cast<std::size_t>(id)] = Reg{};
+    if (mng->holder == id) mng->holder = -1;
+    return 0;
+}
+
+int ItfMng_exec(ItfMng *mng, int id) {
+    if (!valid(mng, id)) return kBadArg;
+    if (mng->holder == id) return 0;
+    if (mng->holder >= 0) {
+        const Reg &old = mng->regs[static_cast<std::size_t>(mng->holder)];
+        if (old.deactivate) {
+            int rc = old.deactivate(old.item);
+            if (rc < 0) return rc;  // the holder keeps the link
+        }
+        mng->holder = -1;
+    }
+    const Reg &r = mng->regs[static_cast<std::size_t>(id)];
+    if (r.activate) {
+        int rc = r.activate(r.item);
+        if (rc < 0) return rc;  // nobody holds the link now
+    }
+    mng->holder = id;
+    return 0;
+}

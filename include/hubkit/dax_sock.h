@@ -1,0 +1,40 @@
+/* Direct receive time-out of the base library's transports behind a Sock.
+ *
+ * The Sock option 0x1006 never goes below 3000 ms; a link client that needs
+ * short waits (draining input) sets the transport's own time-out instead. */
+#ifndef HUBKIT_DAX_SOCK_H
+#define HUBKIT_DAX_SOCK_H
+
+#include "hk_api.h"
+#include "sock.h"
+
+HK_BEGIN_DECLS
+
+/* Sets the receive time-out (ms, 0..60000) of the serial, IrDA or TinyTP
+ * transport behind sock and returns the previous one; -94 when sock is not
+ * one of the base library's transports (nothing changed), -81 null. */
+HK_API int DaxSock_setRxTimeout(Sock *sock, int ms);
+/* The transport's receive time-out, or -94 / -81 as above. */
+HK_API int DaxSock_getRxTimeout(Sock *sock);
+
+/* Lets another transport (a test simulator, an adapter) take part in
+ * DaxSock_setRxTimeout: the function is called for a Sock whose destroy
+ * slot is destroyFn. Up to 8 registrations; 0, or -2 when full. */
+typedef int (*DaxSockRxTimeoutFn)(Sock *sock, int ms, int set);
+HK_API int DaxSock_registerTransport(void (*destroyFn)(Sock *),
+                                     DaxSockRxTimeoutFn fn);
+
+/* Test seam: while a factory is installed, a serial, IrDA or TinyTP
+ * transport made afterwards drives the Sock that the factory returns (a
+ * phone simulator) instead of a device: its own Sock forwards connect,
+ * disconnect, send, recv, the options and the direct receive time-out to
+ * it, and its destroy calls the substitute's destroy. The factory gets the
+ * kind (DAX_KIND_*), the port number (serial) or device (TinyTP) and the
+ * baud; null means "use the device". Null uninstalls. */
+enum { DAX_KIND_SERIAL = 1, DAX_KIND_IRDA = 2, DAX_KIND_TTP = 3 };
+typedef Sock *(*DaxSockFactory)(void *ctx, int kind, int port, int baud);
+HK_API void DaxSock_setFactory(DaxSockFactory fn, void *ctx);
+
+HK_END_DECLS
+
+#endif

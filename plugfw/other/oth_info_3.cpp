@@ -1,0 +1,99 @@
+// Device information over AT commands.
+#include "other/oth_info_3.h"
+
+#include "at_info.h"
+#include "hubkit/gdc_te.h"
+#include "hubkit/iso8601.h"
+#include "hubkit/stdout.h"
+
+namespace {
+
+const char kSource[] = "other/oth_info_3.cpp";
+
+int failed(int line, int rc) {
+    Stdout_printf("Trace: %s, %d\n", kSource, line);
+    return rc;
+}
+
+}  // namespace
+
+// The link turn of an entry: a negative answer ends the entry with it.
+#define TAKE_LINK()                          \
+    do {                                     \
+        int turn_ = exec();                  \
+        if (turn_ < 0) return failed(__LINE__, turn_); \
+    } while (0)
+
+OthInfo3::OthInfo3(ItfMng *mng, AtTe *atTe) : ItfMngItem(mng), AbsInfo(), at(atTe) {}
+
+OthInfo3::~OthInfo3() = default;
+
+int OthInfo3::getManu(char *buf, int size) {
+    TAKE_LINK();
+    return AtInfo_getManu(at, buf, size);
+}
+
+int OthInfo3::getModel1(char *buf, int size) {
+    TAKE_LINK();
+    return AtInfo_getModel(at, buf, size);
+}
+
+int OthInfo3::getModel2(char *buf, int size) {
+    TAKE_LINK();
+    return GdcTe_getModel(at, buf, size);
+}
+
+int OthInfo3::getVersion1(char *buf, int size) {
+    TAKE_LINK();
+    return AtInfo_getRevision(at, buf, size);
+}
+
+int OthInfo3::getImei(char *buf, int size) {
+    TAKE_LINK();
+    return AtInfo_getImei(at, buf, size);
+}
+
+int OthInfo3::getImsi(char *buf, int size) {
+    TAKE_LINK();
+    return AtInfo_getImsi(at, buf, size);
+}
+
+int OthInfo3::getOwnNumber(char *buf, int size) {
+    TAKE_LINK();
+    return AtInfo_getOwnNumber(at, buf, size);
+}
+
+int OthInfo3::getClock(char *buf, int size) {
+    TAKE_LINK();
+    DateRec rec{};
+    int rc = AtInfo_getClock(at, &rec);
+    if (rc < 0) return failed(__LINE__, rc);
+    return Iso8601Date_enc(&rec, buf, size, 1);
+}
+
+int OthInfo3::setClock(const char *iso8601) {
+    TAKE_LINK();
+    DateRec rec{};
+    if (Iso8601Date_dec(&rec, iso8601) < 0) return failed(__LINE__, -81);
+    return AtInfo_setClock(at, &rec);
+}
+
+int OthInfo3::getHomeNetwork(char *buf, int size) {
+    TAKE_LINK();
+    // Through the virtual getImsi, so a subclass's IMSI takes part.
+    int rc = getImsi(buf, size);
+    if (rc < 0) return rc;
+    if (rc < 5) return -92;
+    buf[5] = '\0';
+    return 5;
+}
+
+int OthInfo3::getBattery(int *level, int *status) {
+    TAKE_LINK();
+    return AtInfo_getBattery(at, level, status);
+}
+
+int OthInfo3::getSignal(int *percent) {
+    TAKE_LINK();
+    return AtInfo_getSignal(at, percent);
+}

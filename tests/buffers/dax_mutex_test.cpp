@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "hubkit/dax_mutex.h"
+
+namespace {
+
+TEST(DaxMutex, HolderMayLockAgain) {
+    DaxMutex *m = DaxMutex_new();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(DaxMutex_lock(m, -1), 0);
+    EXPECT_EQ(DaxMutex_lock(m, -1), 0);
+    EXPECT_EQ(DaxMutex_lock(m, 0), 0);
+    EXPECT_EQ(DaxMutex_unlock(m), 0);
+    EXPECT_EQ(DaxMutex_unlock(m), 0);
+    EXPECT_EQ(DaxMutex_unlock(m), 0);
+    EXPECT_EQ(DaxMutex_unlock(m), -23);  // no longer held
+    DaxMutex_delete(m);
+}
+
+TEST(DaxMutex, OtherThreadWaitsUntilEveryLockIsUndone) {
+    DaxMutex *m = DaxMutex_new();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(DaxMutex_lock(m, -1), 0);
+    ASSERT_EQ(DaxMutex_lock(m, -1), 0);
+
+    std::atomic<int> tryResult{1}, unlockResult{1};
+    std::thread t([&] {
+        tryResult = DaxMutex_lock(m, 0);
+        unlockResult = DaxMutex_unlock(m);  // not the holder
+    });
+    t.join();
+    EXPECT_EQ(tryResult.load(), -12);
+    EXPECT_EQ(unlockResult.load(), -23);
+
+    ASSERT_EQ(DaxMutex_unlock(m), 0);
+    std::thread t2([&] { tryResult = DaxMutex_lock(m, 0); });
+    t2.join();
+    EXPECT_EQ(tryResult.load(), -12);  // still held once
+
+    std::atomic<bool> got{false};
+    std::thread t3([&] {
+        if (DaxMutex_lock(m, -1) == 0) {
+            got = true;
+            DaxMutex_unlock(m);
+        }
+    });
+    ASSERT_EQ(DaxMutex_unlock(m), 0);
+    t3.join();
+    EXPECT_TRUE(got.load());
+    DaxMutex_delete(m);
+}
+
+TEST(DaxMutex, BoundedWaitRunsOutWhileHeldElsewhere) {
+    DaxMutex *m = DaxMutex_new();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(DaxMutex_lock(m, -1), 0);
+    std::atomic<int> r{1};
+    std::thread t([&] { r = DaxMutex_lock(m, 20); });
+    t.join();
+    EXPECT_EQ(r.load(), -12);
+    EXPECT_EQ(DaxMutex_unlock(m), 0);
+    DaxMutex_delete(m);
+}
+
+TEST(DaxMutex, GuardsACounterAcrossThreads) {
+    DaxMutex *m = DaxMutex_new();
+    ASSERT_NE(m, nullptr);
+    long counter = 0;
+    auto work = [&] {
+        for (int i = 0; i < 20000; ++i) {
+            DaxMutex_lock(m, -1);
+            DaxMutex_lock(m, -1);
+            long v = counter;
+            counter = v + 1;
+            DaxMutex_unlock(m);
+            DaxMutex_unlock(m);
+        }
+    };
+    std::thread a(work), b(work);
+    a.join();
+    b.join();
+    EXPECT_EQ(counter, 40000);
+    DaxMutex_delete(m);
+}
+
+TEST(DaxMutex, NullIsRefused) {
+    EXPECT_EQ(DaxMutex_lock(nullptr, -1), -81);
+    EXPECT_EQ(DaxMutex_unlock(nullptr), -81);
+    DaxMutex_delete(nullptr);
+}
+
+}  // namespace

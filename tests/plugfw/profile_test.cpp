@@ -1,0 +1,137 @@
+// The plug-in profile reader answers like the Windows INI-profile functions.
+// Every case runs on a real file through Profile_* (the system's functions
+// on Windows, the framework's reader elsewhere) and through the framework's
+// reader on the same text, so under Wine the system is the reference.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ini_text.h"
+#include "profile.h"
+#include "temp_dir.h"
+
+namespace {
+
+struct KeyCase {
+    const char *name;
+    std::string text;
+    const char *section;
+    const char *key;
+    const char *def;
+    int size;
+    std::string want;
+};
+
+const std::string kLong(70, 'v');
+
+std::vector<KeyCase> keyCases() {
+    return {
+        {"plain", "[PhoneList]\r\nVeloran.LUMO=Lumo\r\n", "PhoneList", "Veloran.LUMO", "none", 64, "Lumo"},
+        {"names ignore case", "[phonelist]\nveloran.lumo=x\n", "PHONELIST", "VELORAN.Lumo", "none", 64, "x"},
+        {"blanks around key and value", "[S]\n  key  =   two words   \n", "S", "key", "d", 64, "two words"},
+        {"tabs and CR dropped", "[S]\r\n\tkey\t=\tv\t\r\n", "S", "key", "d", 64, "v"},
+        {"asked names trimmed", "[S]\nkey=v\n", "  S ", " key  ", "d", 64, "v"},
+        {"double quotes dropped", "[S]\nk=\"quoted text\"\n", "S", "k", "d", 64, "quoted text"},
+        {"single quotes dropped", "[S]\nk='quoted'\n", "S", "k", "d", 64, "quoted"},
+        {"unmatched quote kept", "[S]\nk=\"open\n", "S", "k", "d", 64, "\"open"},
+        {"empty value is no default", "[PhoneList]\nVeloran.X=\n", "PhoneList", "Veloran.X", "none", 64, ""},
+        {"missing key gives the default", "[PhoneList]\na=b\n", "PhoneList", "Veloran.X", "none", 64, "none"},
+        {"default loses its end blanks", "[S]\n", "S", "k", "dflt  ", 64, "dflt"},
+        {"null default is empty", "[S]\n", "S", "k", nullptr, 64, ""},
+        {"missing section", "[T]\nk=v\n", "S", "k", "d", 64, "d"},
+        {"line without equals is no value", "[S]\nk\n", "S", "k", "d", 64, "d"},
+        {"comment line ignored", "[S]\n;k=v\n", "S", "k", "d", 64, "d"},
+        {"inline semicolon is text", "[S]\nk=v ; c\n", "S", "k", "d", 64, "v ; c"},
+        {"value holds equals", "[S]\nk=a=b\n", "S", "k", "d", 64, "a=b"},
+        {"first key wins", "[S]\nk=first\nk=second\n", "S", "k", "d", 64, "first"},
+        {"keys before any section", "k=v\n[S]\n", "S", "k", "d", 64, "d"},
+        {"value cut to the buffer", "[S]\nk=" + kLong + "\n", "S", "k", "d", 64, std::string(63, 'v')},
+        {"tiny buffer", "[S]\nk=value\n", "S", "k", "d", 2, "v"},
+        {"last line without line end", "[S]\nk=v", "S", "k", "d", 64, "v"},
+        {"LF only", "[A]\nk=1\n[B]\nk=2\n", "B", "k", "d", 64, "2"},
+        {"blank lines", "\n\n[S]\n\n\nk=v\n\n", "S", "k", "d", 64, "v"},
+        {"header blanks outside brackets", "  [S]  \nk=v\n", "S", "k", "d", 64, "v"},
+        {"later section of the same name", "[S]\na=1\n[T]\nx=y\n[S]\nk=2\n", "S", "k", "d", 64, "d"},
+        {"dotted model key", "[PhoneList]\nMoravix.M-10 (b)=M10\n", "PhoneList", "Moravix.M-10 (b)", "none", 64,
+         "M10"},
+    };
+}
+
+TEST(PluginProfileFile, KeysReadLikeTheSystemFunctions) {
+    qt_test::TempCwd cwd;
+    int n = 0;
+    for (const KeyCase &c : keyCases()) {
+        SCOPED_TRACE(c.name);
+        // A file per case: the system caches profile files by name.
+        std::string rel = "KivoMngPlugs/Case" + std::to_string(n++) + "/plug.prof";
+        cwd.write(rel, c.text);
+        std::string path = "KivoMngPlugs//Case" + std::to_string(n - 1) + "//plug.prof";
+        std::vector<char> buf(static_cast<size_t>(c.size) + 8, '#');
+        int got = Profile_getString(c.section, c.key, c.def, buf.data(), c.size, path.c_str());
+        EXPECT_EQ(std::string(buf.data()), c.want);
+        EXPECT_EQ(got, static_cast<int>(c.want.size()));
+        EXPECT_EQ(buf[static_cast<size_t>(c.size)], '#') << "wrote past the buffer";
+
+        std::vector<char> own(static_cast<size_t>(c.size) + 8, '#');
+        int ownGot = IniText_getString(c.text.data(), c.text.size(), c.section, c.key, c.def, own.data(), c.size);
+        EXPECT_EQ(std::string(own.data()), c.want);
+        EXPECT_EQ(ownGot, got);
+    }
+}
+
+TEST(PluginProfileFile, MissingFileGivesTheDefault) {
+    qt_test::TempCwd cwd;
+    char buf[64];
+    EXPECT_EQ(Profile_getString("PhoneList", "a.b", "none", buf, sizeof buf, "KivoMngPlugs//Nobody//plug.prof"), 4);
+    EXPECT_STREQ(buf, "none");
+}
+
+struct SectionCase {
+    const char *name;
+    std::string text;
+    const char *section;
+    int size;
+    std::string want;  // with its zeros, without the final one
+    int result;
+};
+
+std::vector<SectionCase> sectionCases() {
+    using namespace std::string_literals;
+    const std::string phoneList =
+        "[Base]\r\nClassName=X\r\n[PhoneList]\r\nVeloran.LUMO=\r\n  Veloran.X = ModelX  \r\n;comment\r\nbare\r\n"
+        "\r\n[Next]\r\na=b\r\n";
+    return {
+        {"lines of the section", phoneList, "phonelist", 4028, "Veloran.LUMO=\0Veloran.X=ModelX\0bare\0"s, 36},
+        {"missing section", phoneList, "None", 4028, ""s, 0},
+        {"cut with two zeros", phoneList, "PhoneList", 20, "Veloran.LUMO=\0Velo"s, 18},
+        {"cut inside the first line", phoneList, "PhoneList", 6, "Velo"s, 4},
+    };
+}
+
+TEST(PluginProfileFile, WholeSectionReadLikeTheSystemFunction) {
+    qt_test::TempCwd cwd;
+    int n = 0;
+    for (const SectionCase &c : sectionCases()) {
+        SCOPED_TRACE(c.name);
+        std::string rel = "KivoMngPlugs/Sec" + std::to_string(n++) + "/plug.prof";
+        cwd.write(rel, c.text);
+        std::string path = "KivoMngPlugs//Sec" + std::to_string(n - 1) + "//plug.prof";
+        std::vector<char> buf(static_cast<size_t>(c.size) + 8, '#');
+        int got = Profile_getSection(c.section, buf.data(), c.size, path.c_str());
+        EXPECT_EQ(got, c.result);
+        ASSERT_GE(got, 0);
+        // The result counts the characters before the closing zero.
+        EXPECT_EQ(std::string(buf.data(), static_cast<size_t>(got)), c.want.substr(0, static_cast<size_t>(got)));
+        EXPECT_EQ(buf[static_cast<size_t>(got)], '\0');
+        EXPECT_EQ(buf[static_cast<size_t>(c.size)], '#') << "wrote past the buffer";
+
+        std::vector<char> own(static_cast<size_t>(c.size) + 8, '#');
+        int ownGot = IniText_getSection(c.text.data(), c.text.size(), c.section, own.data(), c.size);
+        EXPECT_EQ(ownGot, got);
+        size_t upTo = static_cast<size_t>(got) + 1;
+        EXPECT_EQ(std::string(own.data(), upTo), std::string(buf.data(), upTo));
+    }
+}
+
+}  // namespace

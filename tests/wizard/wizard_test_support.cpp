@@ -1,0 +1,208 @@
+#include "wizard_test_support.h"
+
+#include "ui/module_loader.h"
+
+#include <shlwapi.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace wiztest {
+
+std::string BinDir() {
+    char path[MAX_PATH] = {0};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string p(path);
+    return p.substr(0, p.find_last_of("\\/"));
+}
+
+std::string MakeScratchDir(const char *tag) {
+    char tmp[MAX_PATH] = {0};
+    GetTempPathA(MAX_PATH, tmp);
+    static int counter = 0;
+    std::string dir = std::string(tmp) + "avtest-" + tag + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+                      std::to_string(++counter);
+    RemoveTree(dir);
+    CreateDirectoryA(dir.c_str(), nullptr);
+    return dir;
+}
+
+void RemoveTree(const std::string &dir) {
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::string n = fd.cFileName;
+            if (n == "." || n == "..") continue;
+            std::string p = dir + "\\" + n;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(p);
+            else
+                DeleteFileA(p.c_str());
+        } while (FindNextFileA(h, &fd));
+        FindClose(h);
+    }
+    RemoveDirectoryA(dir.c_str());
+}
+
+std::string ReadFileText(const std::string &path) {
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return std::string();
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+    return text;
+}
+
+void WriteFileText(const std::string &path, const std::string &text) {
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+RegistrySandbox::RegistrySandbox(bool withRunKey) {
+    m_root = "Software\\AirvaneTests\\" + std::to_string(GetCurrentProcessId());
+    SHDeleteKeyA(HKEY_CURRENT_USER, m_root.c_str());
+    RegCreateKeyExA(HKEY_CURRENT_USER, (m_root + "\\User").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_user,
+                    nullptr);
+    RegCreateKeyExA(HKEY_CURRENT_USER, (m_root + "\\Machine").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                    &m_machine, nullptr);
+    // The system's cryptographic providers are found through HKLM: they
+    // come along, so the data protection still works.
+    HKEY crypto = nullptr;
+    RegCreateKeyExA(m_machine, "Software\\Microsoft\\Cryptography", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &crypto,
+                    nullptr);
+    if (crypto) {
+        SHCopyKeyA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Cryptography", crypto, 0);
+        RegCloseKey(crypto);
+    }
+    if (withRunKey) {
+        HKEY run = nullptr;
+        RegCreateKeyExA(m_machine, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, nullptr, 0,
+                        KEY_ALL_ACCESS, nullptr, &run, nullptr);
+        if (run) RegCloseKey(run);
+    }
+    RegOverridePredefKey(HKEY_LOCAL_MACHINE, m_machine);
+    RegOverridePredefKey(HKEY_CURRENT_USER, m_user);
+}
+
+RegistrySandbox::~RegistrySandbox() {
+    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    if (m_user) RegCloseKey(m_user);
+    if (m_machine) RegCloseKey(m_machine);
+    SHDeleteKeyA(HKEY_CURRENT_USER, m_root.c_str());
+}
+
+bool RegHasKey(HKEY root, const char *path) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(root, path, 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+    RegCloseKey(k);
+    return true;
+}
+
+bool RegReadRaw(HKEY root, const char *path, const char *name, DWORD *type, std::vector<BYTE> *data) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(root, path, 0, KEY_READ, &k) != ERROR_SUCCESS) return false;
+    DWORD size = 0;
+    LONG r = RegQueryValueExA(k, name, nullptr, type, nullptr, &size);
+    if (r == ERROR_SUCCESS) {
+        data->assign(size, 0);
+        r = RegQueryValueExA(k, name, nullptr, type, data->empty() ? nullptr : data->data(), &size);
+        data->resize(size);
+    }
+    RegCloseKey(k);
+    return r == ERROR_SUCCESS;
+}
+
+bool RegHasValue(HKEY root, const char *path, const char *name) {
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    return RegReadRaw(root, path, name, &type, &data);
+}
+
+void RegWriteRaw(HKEY root, const char *path, const char *name, DWORD type, const void *data, DWORD size) {
+    HKEY k = nullptr;
+    if (RegCreateKeyExA(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) != ERROR_SUCCESS) return;
+    RegSetValueExA(k, name, 0, type, static_cast<const BYTE *>(data), size);
+    RegCloseKey(k);
+}
+
+void RegWriteString(HKEY root, const char *path, const char *name, const std::string &text) {
+    RegWriteRaw(root, path, name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
+}
+
+std::string RegReadString(HKEY root, const char *path, const char *name) {
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    if (!RegReadRaw(root, path, name, &type, &data)) return std::string();
+    return std::string(data.begin(), data.end()).c_str();
+}
+
+void SetEnv(const char *name, const char *value) { SetEnvironmentVariableA(name, value); }
+
+FakeRasSandbox::FakeRasSandbox() {
+    m_dir = MakeScratchDir("ras");
+    SetEnv("FAKERAS_DIR", m_dir.c_str());
+}
+
+FakeRasSandbox::~FakeRasSandbox() {
+    SetEnv("FAKERAS_DIR", nullptr);
+    RemoveTree(m_dir);
+}
+
+void FakeRasSandbox::AddEntry(const std::string &name, const std::string &phone) {
+    std::string pb = m_dir + "\\phonebook.ini";
+    int n = static_cast<int>(GetPrivateProfileIntA("Phonebook", "Count", 0, pb.c_str()));
+    std::string s = "Entry" + std::to_string(n);
+    WritePrivateProfileStringA(s.c_str(), "Name", name.c_str(), pb.c_str());
+    WritePrivateProfileStringA(s.c_str(), "PhoneNumber", phone.c_str(), pb.c_str());
+    WritePrivateProfileStringA("Phonebook", "Count", std::to_string(n + 1).c_str(), pb.c_str());
+}
+
+void FakeRasSandbox::AddConnection(unsigned long handle, const std::string &entry) {
+    std::string cf = m_dir + "\\connections.ini";
+    int n = static_cast<int>(GetPrivateProfileIntA("Connections", "Count", 0, cf.c_str()));
+    std::string s = "Conn" + std::to_string(n);
+    WritePrivateProfileStringA(s.c_str(), "Handle", std::to_string(handle).c_str(), cf.c_str());
+    WritePrivateProfileStringA(s.c_str(), "Entry", entry.c_str(), cf.c_str());
+    WritePrivateProfileStringA("Connections", "Count", std::to_string(n + 1).c_str(), cf.c_str());
+}
+
+void FakeRasSandbox::SetControl(const char *section, const char *key, const std::string &value) {
+    WritePrivateProfileStringA(section, key, value.c_str(), (m_dir + "\\control.ini").c_str());
+}
+
+std::string FakeRasSandbox::CallLog() const { return ReadFileText(m_dir + "\\calls.log"); }
+
+namespace {
+LoaderSetup g_setup;
+
+HMODULE testLoader(const char *name) {
+    if (lstrcmpiA(name, "Rasapi32.dll") == 0) {
+        if (g_setup.rasapi.empty()) return nullptr;
+        return LoadLibraryA((BinDir() + "\\" + g_setup.rasapi).c_str());
+    }
+    if (lstrcmpiA(name, "Facetry.dll") == 0) {
+        if (!g_setup.facetry) return nullptr;
+        return LoadLibraryA(FacetryPath(g_setup.facetryFile.c_str()).c_str());
+    }
+    if (lstrcmpiA(name, "RICHED32.DLL") == 0 && !g_setup.richEdit1) return nullptr;
+    if (lstrcmpiA(name, "RICHED20.DLL") == 0 && !g_setup.richEdit2) return nullptr;
+    return LoadLibraryA(name);
+}
+}  // namespace
+
+std::string FacetryPath(const char *file) { return BinDir() + "\\facetry\\" + file; }
+
+void InstallLoader(const LoaderSetup &setup) {
+    g_setup = setup;
+    SetModuleLoader(testLoader);
+}
+
+void RemoveLoader() { SetModuleLoader(nullptr); }
+
+}  // namespace wiztest

@@ -1,0 +1,80 @@
+// Fixtures of the wizard's Windows tests: a private registry (the
+// process's HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE redirected into a
+// scratch key), a private state folder of the remote-access stand-in, and
+// the libraries that the wizard loads by name chosen per test.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace wiztest {
+
+// The folder of the running test program.
+std::string BinDir();
+// A new empty scratch folder under the temporary folder.
+std::string MakeScratchDir(const char *tag);
+void RemoveTree(const std::string &dir);
+std::string ReadFileText(const std::string &path);
+void WriteFileText(const std::string &path, const std::string &text);
+
+// Redirects HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE of this process into
+// a scratch key for its lifetime; the HKLM side holds an empty Run key.
+class RegistrySandbox {
+public:
+    explicit RegistrySandbox(bool withRunKey = true);
+    ~RegistrySandbox();
+    RegistrySandbox(const RegistrySandbox &) = delete;
+    RegistrySandbox &operator=(const RegistrySandbox &) = delete;
+
+private:
+    std::string m_root;
+    HKEY m_user = nullptr;
+    HKEY m_machine = nullptr;
+};
+
+// Registry helpers over the (redirected) predefined keys.
+bool RegHasKey(HKEY root, const char *path);
+bool RegHasValue(HKEY root, const char *path, const char *name);
+// Type and raw bytes of a value; false when it is missing.
+bool RegReadRaw(HKEY root, const char *path, const char *name, DWORD *type, std::vector<BYTE> *data);
+void RegWriteString(HKEY root, const char *path, const char *name, const std::string &text);
+void RegWriteRaw(HKEY root, const char *path, const char *name, DWORD type, const void *data, DWORD size);
+std::string RegReadString(HKEY root, const char *path, const char *name);
+
+// The remote-access stand-in's state folder for this test (FAKERAS_DIR).
+class FakeRasSandbox {
+public:
+    FakeRasSandbox();
+    ~FakeRasSandbox();
+    FakeRasSandbox(const FakeRasSandbox &) = delete;
+    FakeRasSandbox &operator=(const FakeRasSandbox &) = delete;
+
+    const std::string &Dir() const { return m_dir; }
+    void AddEntry(const std::string &name, const std::string &phone = "*99#");
+    void AddConnection(unsigned long handle, const std::string &entry);
+    void SetControl(const char *section, const char *key, const std::string &value);
+    std::string CallLog() const;
+
+private:
+    std::string m_dir;
+};
+
+// Which module stands behind each name that the wizard loads.
+struct LoaderSetup {
+    std::string rasapi = "Rasapi32.dll";  // empty: missing
+    bool facetry = false;                 // the stand-in of bin\facetry
+    std::string facetryFile = "Facetry.dll";
+    bool richEdit1 = true;
+    bool richEdit2 = true;
+};
+void InstallLoader(const LoaderSetup &setup);
+void RemoveLoader();
+// The path of the Facetry stand-in.
+std::string FacetryPath(const char *file = "Facetry.dll");
+
+// Sets or clears (nullptr) an environment variable of this process.
+void SetEnv(const char *name, const char *value);
+
+}  // namespace wiztest

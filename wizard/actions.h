@@ -1,0 +1,25 @@
+// The dialogs that end a run of the wizard: the one that Select Action
+// opens for the chosen action, or the Create dialog of a resumed creation.
+// Each becomes the application's main window and runs modally; when it has
+// closed, the program ends.
+#pragma once
+
+enum class WizardAction {
+    CreateForPort,      // Create Dial Up Connection, phone on a COM port
+    CreateForModem,     // Create Dial Up Connection, existing modem
+    RemoveConnections,  // Remove Connections
+    Dialup,             // dial-up control
+    ResumeCreate,       // Create Dial Up Connection resuming after a restart
+};
+
+// The action of a Select Action list index: 0, 1, 2, and any other index
+// the dial-up control.
+WizardAction ActionOfIndex(int index);
+
+// Runs the dialog of an action as the application's main window.
+void RunActionDialog(WizardAction action);
+
+// Tests observe or replace the dialogs of the actions; nullptr restores
+// the program's own.
+using ActionRunner = void (*)(WizardAction action);
+void SetActionRunner(ActionRunner runner);

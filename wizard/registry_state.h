@@ -1,0 +1,84 @@
+// The wizard's state in the registry: the resume record of a creation
+// that waits for a restart, the autostart value, the connection name and
+// the registry key wrapper through which the installed-connection list is
+// kept.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// The Create dialog's form while a creation waits for a restart. Each text
+// holds at most 63 characters.
+struct WizardSettingsRecord {
+    char Port[64];
+    int SelAPN;
+    char APNName[64];
+    char ModelName[64];
+    char TelName[64];
+    char UserName[64];
+    char userPsw[64];
+    int SavePsw;
+};
+
+// The process's one resume record, zero at program start.
+extern WizardSettingsRecord WizardSettings;
+
+extern const char kResumeKeyPath[];         // HKCU
+extern const char kRunKeyPath[];            // HKLM
+extern const char kAutoStartValue[];        // "Ringspan"
+extern const char kInstalledConnKeyPath[];  // HKCU
+extern const char kConnNameKeyPath[];       // HKCU
+extern const char kDefaultConnName[];       // "Quintel Connection"
+
+// Stores the record (the password protected for the current user); silent
+// when the key cannot be created.
+void SaveWizardSettings();
+// Fills the record from the stored one: 0 when there is none, else 1.
+int LoadWizardSettings();
+// Deletes the stored record and its key; the registry's result code.
+LONG DeleteWizardSettings();
+
+// The autostart command of a program path: the path in double quotes, a
+// blank and the word startup.
+std::string AutoStartCommand(const std::string &programPath);
+// Writes the autostart value for the running program.
+LONG SetAutoStart();
+// Deletes the autostart value.
+LONG ClearAutoStart();
+
+// "GprsConnName" of HKCU "SOFTWARE\Quintel", or "Quintel Connection".
+std::string ReadDefaultConnectionName();
+
+// The per-user protection of the saved password. The default is the
+// system's data protection for the current user without a prompt; tests
+// put another in its place.
+struct PasswordProtection {
+    bool (*protect)(const std::string &clear, std::vector<BYTE> *sealed);
+    bool (*unprotect)(const std::vector<BYTE> &sealed, std::string *clear);
+};
+void SetPasswordProtection(const PasswordProtection *protection);  // nullptr: the system's
+bool ProtectPassword(const std::string &clear, std::vector<BYTE> *sealed);
+bool UnprotectPassword(const std::vector<BYTE> &sealed, std::string *clear);
+
+// An owned handle to one open registry key.
+class CRegistryKey {
+public:
+    explicit CRegistryKey(BOOL flushOnClose);
+    ~CRegistryKey();
+    CRegistryKey(const CRegistryKey &) = delete;
+    CRegistryKey &operator=(const CRegistryKey &) = delete;
+
+    // Opens the key (read, set-value and create-subkey access), creating it
+    // when that fails. Closes an open key first.
+    BOOL Open(HKEY root, const char *path);
+    // Replaces text only with a REG_SZ value that fits 128 bytes.
+    LONG ReadString(const char *name, std::string &text);
+    LONG WriteString(const char *name, const std::string &text);
+    BOOL DeleteValue(const char *name);
+    void Close();
+
+    HKEY key = nullptr;
+    BOOL flushOnClose;
+};

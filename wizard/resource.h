@@ -1,0 +1,36 @@
+// Resource ids of the Airvane program.
+#pragma once
+
+#define IDR_MAINFRAME 128
+
+#define IDD_CREATE_CONN 133
+#define IDD_SELECT_ACTION 136
+#define IDD_PROMPT 152
+
+// Create Dial Up Connection
+#define IDC_TEL_NUMBER 1005
+#define IDC_USER_NAME 1006
+#define IDC_PASSWORD 1007
+#define IDC_SAVE_PASSWORD 1009
+#define IDC_LABEL_PHONE_NUMBER 1013
+#define IDC_LABEL_USER_NAME 1014
+#define IDC_LABEL_PASSWORD 1015
+#define IDC_LABEL_MODEL 1017
+#define IDC_PORT_LIST 1029
+#define IDC_LABEL_PORT 1030
+#define IDC_GROUP_COMM 1031
+#define IDC_GROUP_DIALUP 1032
+#define IDC_ENTER_KEY 1041
+#define IDC_APN_NAME 1044
+#define IDC_LABEL_APN_NAME 1045
+#define IDC_MODEL_LIST 1047
+#define IDC_ENABLE_APN 1056
+#define IDC_CREATE_PROGRESS 1060
+
+// Select Action
+#define IDC_ACTION_LIST 1029
+#define IDC_SELECT_PROMPT 1034
+#define IDC_DEFBTN 1063
+
+// Prompt
+#define IDC_PROMPT_TEXT 1070
