@@ -8,6 +8,10 @@ set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 add_subdirectory(${QT_GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
+# Our own main: a run in which no test matched the filter fails.
+add_library(qt_gtest_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/gtest_main.cpp)
+target_link_libraries(qt_gtest_main PUBLIC GTest::gtest)
+
 if(WIN32)
   set(QT_TEST_LABEL windows)
 else()
@@ -25,9 +29,10 @@ function(qt_gtest name)
   endif()
   add_executable(${name} ${A_SOURCES})
   qt_defaults(${name})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} qt_gtest_main GTest::gmock)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 120
     PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${QT_TEST_LABEL};${A_LABELS}")
 endfunction()
