@@ -124,6 +124,15 @@ void ClassNameOf(const GUID &classGuid, char *name, DWORD size) {
     if (!SetupApi().ClassNameFromGuid(&classGuid, name, size, nullptr)) Fail("SetupDiClassNameFromGuid");
 }
 
+// Removes a device that the installation created. Removing again fails
+// once the device is gone; the bound keeps a SetupAPI that keeps answering
+// success from looping forever.
+void RemoveCreatedDevice(const SetupApiTable &api, HDEVINFO list, SP_DEVINFO_DATA *device, bool created) {
+    if (!created) return;
+    for (int i = 0; i < kMaxRemoveAttempts && api.RemoveDevice(list, device); ++i) {
+    }
+}
+
 void ReadField(PINFCONTEXT line, DWORD field, char *out, size_t size) {
     if (size == 0) return;
     if (!SetupGetStringFieldA(line, field, out, static_cast<DWORD>(size), nullptr)) out[0] = '\0';
@@ -227,15 +236,13 @@ DWORD InstallDeviceFromInf(const GUID &classGuid, const char *hardwareId, const 
         api.RegisterCoDeviceInstallers(list, &device);
         if (hook) hook(list, &device, hookContext);
         if (!api.CallClassInstaller(DIF_INSTALLDEVICE, list, &device)) Fail("SetupDiInstallDevice");
+    } catch (const InstallFailure &e) {
+        error = e.code();
+        RemoveCreatedDevice(api, list, &device, created);
+        TraceMsg(e.what(), error);
     } catch (const std::exception &e) {
-        const InstallFailure *failure = dynamic_cast<const InstallFailure *>(&e);
-        error = failure ? failure->code() : GetLastError();
-        if (created) {
-            // Removing again fails once the device is gone; the bound keeps
-            // a SetupAPI that keeps answering success from looping forever.
-            for (int i = 0; i < kMaxRemoveAttempts && api.RemoveDevice(list, &device); ++i) {
-            }
-        }
+        error = GetLastError();
+        RemoveCreatedDevice(api, list, &device, created);
         TraceMsg(e.what(), error);
     }
     if (list != INVALID_HANDLE_VALUE) api.DestroyDeviceInfoList(list);
@@ -354,9 +361,13 @@ bool CreateRootDevice9x(HDEVINFO list, const char *className, const GUID &classG
         device->cbSize = sizeof(SP_DEVINFO_DATA);
         if (!SetupApi().OpenDeviceInfo(list, instanceId, nullptr, 0, device)) Fail("SetupDiOpenDeviceInfo");
         return true;
+    } catch (const InstallFailure &e) {
+        TraceMsg(e.what(), e.code());
+        if (key) RegCloseKey(key);
+        SetLastError(e.code());
+        return false;
     } catch (const std::exception &e) {
-        const InstallFailure *failure = dynamic_cast<const InstallFailure *>(&e);
-        DWORD error = failure ? failure->code() : GetLastError();
+        DWORD error = GetLastError();
         TraceMsg(e.what(), error);
         if (key) RegCloseKey(key);
         SetLastError(error);

@@ -2,25 +2,30 @@
 
 namespace {
 
-const SetupApiTable kSystemTable = {
-    SetupDiClassNameFromGuidA,
-    SetupDiCreateDeviceInfoList,
-    SetupDiCreateDeviceInfoA,
-    SetupDiOpenDeviceInfoA,
-    SetupDiGetDeviceInstallParamsA,
-    SetupDiSetDeviceInstallParamsA,
-    SetupDiBuildDriverInfoList,
-    SetupDiEnumDriverInfoA,
-    SetupDiSetSelectedDriverA,
-    SetupDiRegisterDeviceInfo,
-    SetupDiRegisterCoDeviceInstallers,
-    SetupDiCallClassInstaller,
-    SetupDiRemoveDevice,
-    SetupDiDestroyDeviceInfoList,
-    SetupDiOpenDevRegKey,
-    SetupDiCreateDevRegKeyA,
-};
+// Filled when the program starts, from the addresses the loader bound.
+SetupApiTable BindSystemTable() {
+    SetupApiTable t = {
+        SetupDiClassNameFromGuidA,
+        SetupDiCreateDeviceInfoList,
+        SetupDiCreateDeviceInfoA,
+        SetupDiOpenDeviceInfoA,
+        SetupDiGetDeviceInstallParamsA,
+        SetupDiSetDeviceInstallParamsA,
+        SetupDiBuildDriverInfoList,
+        SetupDiEnumDriverInfoA,
+        SetupDiSetSelectedDriverA,
+        SetupDiRegisterDeviceInfo,
+        SetupDiRegisterCoDeviceInstallers,
+        SetupDiCallClassInstaller,
+        SetupDiRemoveDevice,
+        SetupDiDestroyDeviceInfoList,
+        SetupDiOpenDevRegKey,
+        SetupDiCreateDevRegKeyA,
+    };
+    return t;
+}
 
+const SetupApiTable kSystemTable = BindSystemTable();
 SetupApiTable g_table = kSystemTable;
 
 }  // namespace

@@ -18,7 +18,7 @@ int writeAll(AbsFile *dst, const void *buf, int n) {
 }  // namespace
 
 int AbsFile_fromFile(AbsFile *dst, const char *path) {
-    if (!dst || !path) return -81;
+    if (!dst || !dst->write || !path) return -81;
     std::FILE *fp = std::fopen(path, "rb");
     if (!fp) return -25;
     char buf[kChunk];
@@ -41,7 +41,7 @@ int AbsFile_fromFile(AbsFile *dst, const char *path) {
 }
 
 int AbsFile_copy(AbsFile *dst, AbsFile *src) {
-    if (!dst || !src) return -81;
+    if (!dst || !dst->write || !src || !src->read) return -81;
     char buf[kChunk];
     int total = 0;
     for (;;) {
@@ -56,7 +56,7 @@ int AbsFile_copy(AbsFile *dst, AbsFile *src) {
 }
 
 void AbsFile_dbgOut(AbsFile *f) {
-    if (!f || !Stdout_isOn()) return;
+    if (!f || !f->read || !f->seek || !f->position || !Stdout_isOn()) return;
     long pos = f->position(f);
     if (f->seek(f, 0, ABSFILE_SEEK_SET) < 0) return;
     char buf[kChunk];

@@ -15,12 +15,14 @@ struct Reg {
 
 constexpr int kBadArg = -81;
 constexpr int kNoRoom = -2;
+constexpr int kBusy = -23;
 
 }  // namespace
 
 struct ItfMng {
     std::vector<Reg> regs;
     int holder = -1;
+    bool busy = false;  // a callback is running
 };
 
 namespace {
@@ -71,19 +73,25 @@ int ItfMng_unreg(ItfMng *mng, int id) {
 int ItfMng_exec(ItfMng *mng, int id) {
     if (!valid(mng, id)) return kBadArg;
     if (mng->holder == id) return 0;
+    if (mng->busy) return kBusy;  // asked from inside a callback
+    mng->busy = true;
+    int rc = 0;
     if (mng->holder >= 0) {
         const Reg &old = mng->regs[static_cast<std::size_t>(mng->holder)];
-        if (old.deactivate) {
-            int rc = old.deactivate(old.item);
-            if (rc < 0) return rc;  // the holder keeps the link
+        if (old.deactivate) rc = old.deactivate(old.item);
+        // A failed deactivate leaves the holder with the link.
+        if (rc >= 0) mng->holder = -1;
+    }
+    if (rc >= 0) {
+        // Copied: the callback may unregister (not delete) registrations.
+        Reg r = mng->regs[static_cast<std::size_t>(id)];
+        if (r.activate) rc = r.activate(r.item);
+        // A failed activate leaves nobody holding the link.
+        if (rc >= 0) {
+            rc = 0;
+            if (mng->regs[static_cast<std::size_t>(id)].used) mng->holder = id;
         }
-        mng->holder = -1;
     }
-    const Reg &r = mng->regs[static_cast<std::size_t>(id)];
-    if (r.activate) {
-        int rc = r.activate(r.item);
-        if (rc < 0) return rc;  // nobody holds the link now
-    }
-    mng->holder = id;
-    return 0;
+    mng->busy = false;
+    return rc;
 }

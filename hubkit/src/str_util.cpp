@@ -10,22 +10,23 @@ inline unsigned char fold(unsigned char c) {
 
 inline const char *orEmpty(const char *s) { return s ? s : ""; }
 
-}  // namespace
-
-int StrUtil_stricmp(const char *a, const char *b) {
-    return StrUtil_strnicmp(a, b, -1);
-}
-
-int StrUtil_strnicmp(const char *a, const char *b, int n) {
+// Compares at most n characters; n < 0 means no limit.
+int compare(const char *a, const char *b, long n) {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(orEmpty(a));
     const unsigned char *q = reinterpret_cast<const unsigned char *>(orEmpty(b));
-    // n < 0 (internal use) means no limit; 0 compares nothing.
-    if (n == 0) return 0;
-    for (int i = 0; n < 0 || i < n; ++i) {
+    for (long i = 0; n < 0 || i < n; ++i) {
         int d = fold(p[i]) - fold(q[i]);
         if (d != 0 || p[i] == 0) return d;
     }
     return 0;
+}
+
+}  // namespace
+
+int StrUtil_stricmp(const char *a, const char *b) { return compare(a, b, -1); }
+
+int StrUtil_strnicmp(const char *a, const char *b, int n) {
+    return n <= 0 ? 0 : compare(a, b, n);
 }
 
 char *StrUtil_stristr(const char *text, const char *needle) {

@@ -42,6 +42,9 @@
  * own receive time-out, so a wait ends at the first transport time-out at or
  * after the terminal's deadline.
  *
+ * A command that is sent drops a partly received line (its bytes cannot
+ * belong to the new answer); complete unread lines stay.
+ *
  * Threads: one terminal is used by one thread at a time; nothing is locked.
  */
 #ifndef HUBKIT_AT_TE_H
@@ -153,9 +156,11 @@ HK_API int AtTe_setEcho(AtTe *at, int on);
 HK_API int AtTe_testLink(AtTe *at, int ms, int tries);
 
 /* Discards pending input: the unread bytes held by the terminal, and what
- * the link delivers until it is silent for one transport time-out
- * (unsolicited lines met on the way still reach their handlers).
- * 0, or -71 when the link closed. */
+ * the link delivers until it is silent for one transport time-out, at most
+ * for the terminal's receive time-out (unsolicited lines met on the way
+ * still reach their handlers). 0, or -71 when the link closed.
+ * A late answer to a command that timed out stays in the input and would
+ * be taken by the next command: clear the input first after a time-out. */
 HK_API int AtTe_clearRx(AtTe *at);
 
 /* ---- line level ------------------------------------------------------- */

@@ -19,13 +19,16 @@
  * only runs the requester's activate.
  *
  * Codes: -81 null manager, an id that is not registered (never registered,
- * already unregistered, or negative); -2 no free place or no
- * memory. Ids are 0 or more and stay valid until unregistered; the place of an
- * unregistered id may be given to a later registration.
+ * already unregistered, or negative); -2 no free place or no memory; -23 a
+ * request from inside a callback (below). Ids are 0 or more and stay valid
+ * until unregistered; the place of an unregistered id may be given to a
+ * later registration.
  *
  * Calls come on one thread at a time (the manager serialises users of the
- * link, not threads); callbacks must not unregister or delete through the
- * manager that is calling them. */
+ * link, not threads). A request for the link made from inside a callback of
+ * the same manager answers -23 without running anything (unless it comes
+ * from the holder, which answers 0); a callback may unregister items but
+ * must not delete the manager. */
 #ifndef HUBKIT_ITF_MNG_H
 #define HUBKIT_ITF_MNG_H
 

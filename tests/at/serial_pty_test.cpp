@@ -68,58 +68,33 @@ public:
         pid_ = -1;
     }
 #else
+    // Wine starts a Unix program given by its path on drive Z:. The server
+    // makes the COM port's link itself and ends after 2 s without input.
     bool start(const std::string &program, const std::string &link) {
-        // Wine starts a Unix program named by its Unix path.
-        SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-        HANDLE inR, inW, outR, outW;
-        if (!CreatePipe(&inR, &inW, &sa, 0) || !CreatePipe(&outR, &outW, &sa, 0)) return false;
-        SetHandleInformation(inW, HANDLE_FLAG_INHERIT, 0);
-        SetHandleInformation(outR, HANDLE_FLAG_INHERIT, 0);
+        std::string exe = "Z:" + program;
+        for (char &c : exe)
+            if (c == '/') c = '\\';
+        std::string cmd = "\"" + exe + "\" --link \"" + link +
+                          "\" --exit-on-idle 2000 --exit-after 60";
         STARTUPINFOA si{};
         si.cb = sizeof si;
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdInput = inR;
-        si.hStdOutput = outW;
-        si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-        std::string cmd = "\"" + program + "\" --link \"" + link +
-                          "\" --stdin-lifetime --exit-after 60";
         PROCESS_INFORMATION pi{};
-        BOOL ok = CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                 &si, &pi);
-        CloseHandle(inR);
-        CloseHandle(outW);
-        if (!ok) {
-            CloseHandle(inW);
-            CloseHandle(outR);
+        if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &si, &pi)) {
+            std::printf("CreateProcess %s: error %lu\n", exe.c_str(), GetLastError());
             return false;
         }
-        proc_ = pi.hProcess;
         CloseHandle(pi.hThread);
-        toChild_ = inW;
-        char c;
-        DWORD n;
-        while (ReadFile(outR, &c, 1, &n, nullptr) && n == 1 && c != '\n') path_ += c;
-        CloseHandle(outR);
-        while (!path_.empty() && path_.back() == '\r') path_.pop_back();
-        return !path_.empty();
+        CloseHandle(pi.hProcess);
+        path_ = link;
+        return true;
     }
-    void stop() {
-        if (toChild_) CloseHandle(toChild_);
-        toChild_ = nullptr;
-        if (proc_) {
-            WaitForSingleObject(proc_, 10000);
-            CloseHandle(proc_);
-        }
-        proc_ = nullptr;
-    }
+    void stop() {}
 #endif
     const std::string &path() const { return path_; }
 
 private:
-#ifdef _WIN32
-    HANDLE toChild_ = nullptr;
-    HANDLE proc_ = nullptr;
-#else
+#ifndef _WIN32
     int toChild_ = -1;
     pid_t pid_ = -1;
 #endif
@@ -130,8 +105,19 @@ std::string serverProgram() {
 #ifdef QT_PHONESIM_PTY
     return QT_PHONESIM_PTY;
 #else
+#ifdef _WIN32
+    // The folder of a native build: the build's QT_NATIVE_BIN setting, or at
+    // run time HUBKIT_NATIVE_BIN (Wine hands no QT_* variable to Windows
+    // programs).
+    std::string d = QT_NATIVE_BIN_DIR;
+    char dir[1024];
+    DWORD n = GetEnvironmentVariableA("HUBKIT_NATIVE_BIN", dir, sizeof dir);
+    if (n > 0 && n < sizeof dir) d = dir;
+#else
+    std::string d = "/work/main/build/native/bin";
     const char *dir = std::getenv("QT_NATIVE_BIN");
-    std::string d = dir && *dir ? dir : "/work/main/build/native/bin";
+    if (dir && *dir) d = dir;
+#endif
     return d + "/phonesim_pty";
 #endif
 }
@@ -152,7 +138,12 @@ void talkToPhone(int port) {
     Dax232 *d = Dax232_new(port, 115200, 2048, 2048);
     ASSERT_NE(nullptr, d);
     Sock *s = Dax232_toSock(d);
-    ASSERT_EQ(0, s->connect(s, 0, 0, 0));
+    // The port appears when the server has made its link (at most 10 s).
+    int r = -1;
+    for (int i = 0; i < 100 && (r = s->connect(s, 0, 0, 0)) != 0; ++i) DaxVos_delay(100);
+    ASSERT_EQ(0, r);
+    int on = 1;
+    s->setsockopt(s, 0xFFFF, 1, &on, 4);  // received data in the trace
     AtTe *at = AtTe_new(s);
     EXPECT_EQ(0, AtTe_testLink(at, 2000, 3));
     char buf[128];
@@ -189,8 +180,9 @@ TEST(SerialPty, PhoneOverARealSerialLine) {
         GTEST_SKIP() << "no native phonesim_pty at " << program
                      << " (set QT_NATIVE_BIN to a native build's bin folder)";
 #ifdef _WIN32
-    const char *prefix = std::getenv("WINEPREFIX");
-    if (!prefix || !*prefix) GTEST_SKIP() << "WINEPREFIX is not set: not under Wine";
+    char prefix[1024];
+    DWORD plen = GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
+    if (plen == 0 || plen >= sizeof prefix) GTEST_SKIP() << "WINEPREFIX is not set: not under Wine";
     const int port = 37;
     const std::string link = std::string(prefix) + "/dosdevices/com37";
 #else

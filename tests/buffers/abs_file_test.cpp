@@ -132,6 +132,8 @@ TEST(AbsFile, CopyReportsShortAndFailedWrites) {
     AbsFileMem_reset(src, text.data(), static_cast<int>(text.size()));
     FailingSink failSink = makeSink(0, -71);
     EXPECT_EQ(AbsFile_copy(&failSink.file, AbsFileMem_file(src)), -71);
+    // A host object without a read word cannot be a source.
+    EXPECT_EQ(AbsFile_copy(AbsFileMem_file(src), &failSink.file), -81);
     AbsFileMem_delete(src);
 }
 

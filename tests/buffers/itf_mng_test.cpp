@@ -187,6 +187,56 @@ TEST_F(ItfMngTest, UnknownIdsAreRefused) {
     EXPECT_LT(ItfMng_reg(nullptr, &sms, activateCb, deactivateCb), 0);
 }
 
+// A service whose activate asks the manager again, as a careless service
+// might, and one that ends its own registration while being activated.
+struct Reentrant {
+    ItfMng *mng;
+    int otherId;
+    int selfId;
+    int nestedResult;
+    int calls;
+};
+
+int askOther(void *item) {
+    auto *r = static_cast<Reentrant *>(item);
+    ++r->calls;
+    r->nestedResult = ItfMng_exec(r->mng, r->otherId);
+    return 0;
+}
+
+int unregSelf(void *item) {
+    auto *r = static_cast<Reentrant *>(item);
+    ++r->calls;
+    ItfMng_unreg(r->mng, r->selfId);
+    return 0;
+}
+
+TEST_F(ItfMngTest, RequestFromInsideACallbackIsRefused) {
+    Reentrant r{mng, -1, -1, 1, 0};
+    int b = reg(sms);
+    r.otherId = b;
+    int a = ItfMng_reg(mng, &r, askOther, nullptr);
+    EXPECT_EQ(ItfMng_exec(mng, a), 0);
+    EXPECT_EQ(r.calls, 1);  // no recursion
+    EXPECT_EQ(r.nestedResult, -23);
+    EXPECT_EQ(take(), V{});  // sms was neither activated nor deactivated
+    // The manager works normally afterwards.
+    EXPECT_EQ(ItfMng_exec(mng, b), 0);
+    EXPECT_EQ(take(), (V{"+sms"}));
+}
+
+TEST_F(ItfMngTest, ItemThatUnregistersWhileActivatedDoesNotHoldTheLink) {
+    Reentrant r{mng, -1, -1, 0, 0};
+    int a = ItfMng_reg(mng, &r, unregSelf, nullptr);
+    r.selfId = a;
+    int b = reg(sms);
+    EXPECT_EQ(ItfMng_exec(mng, a), 0);
+    EXPECT_EQ(ItfMng_exec(mng, a), -81);  // gone
+    // Nobody holds the link: sms is only activated.
+    EXPECT_EQ(ItfMng_exec(mng, b), 0);
+    EXPECT_EQ(take(), (V{"+sms"}));
+}
+
 TEST(ItfMng, CapacityIsEnforcedAndFreedPlacesAreReused) {
     ItfMng *m = ItfMng_new(3);
     ASSERT_NE(m, nullptr);

@@ -45,6 +45,7 @@ TEST(StrUtil, StrnicmpStopsAfterN) {
     EXPECT_EQ(StrUtil_strnicmp("+CPBR: 1", "+cpbr=?", 5), 0);
     EXPECT_LT(StrUtil_strnicmp("+CPBR: 1", "+cpbr=?", 6), 0);
     EXPECT_EQ(StrUtil_strnicmp("abc", "xyz", 0), 0);
+    EXPECT_EQ(StrUtil_strnicmp("abc", "xyz", -1), 0);
     EXPECT_EQ(StrUtil_strnicmp("ab", "AB", 10), 0);
     EXPECT_GT(StrUtil_strnicmp("abc", "AB", 10), 0);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hubkit/at_te.h"
+#include "hubkit/dax232.h"
 #include "hubkit/itf_mng.h"
 #include "hubkit/net_util.h"
 #include "kivo_conn_internal.h"
@@ -569,16 +570,19 @@ TEST_F(LinkTest, NegativeCheckResultLetsTheConnectGoOn) {
 // ---- the link check -------------------------------------------------------
 
 TEST_F(LinkTest, FirstCheckAfterConnectDiscardsPendingInput) {
-    // The answer to the first link test carries a stray +CGMI line behind
-    // its OK; the discard keeps it from being read as the manufacturer.
+    // The phone answers the first link test twice. Without the discard the
+    // second OK would end the next command early and every later answer
+    // would land one command late (the model would read the manufacturer).
     int checks = 0;
     sim.setInterceptor([&checks](PhoneSim &, const AtCommand &c, Reply &r) {
         if (c.key() != "" || ++checks != 1) return false;
-        r = Reply().ok().line("Stray");
+        r = Reply().ok().ok();
         return true;
     });
     ASSERT_EQ(connect(), 0);
     EXPECT_STREQ(KivoConn_getManu(conn), "Quintel");
+    EXPECT_STREQ(KivoConn_getModel1(conn), "QT-100");
+    EXPECT_EQ(commandCount("AT+CGMI"), 1);
 }
 
 TEST_F(LinkTest, LaterChecksKeepPendingInput) {
@@ -814,6 +818,36 @@ TEST_F(LinkTest, LongTextsAreCutToTheFields) {
     KivoConn_disc(conn);
     EXPECT_EQ(connect(longType.c_str()), -81);
     EXPECT_EQ(std::string(KivoConn_getCommType(conn)), std::string(63, 't'));
+}
+
+// ---- the base library's own transports ----------------------------------------
+
+class HubkitTransportTest : public LinkTest {
+protected:
+    HubkitTransportTest() { LinkTransports_set(nullptr); }
+};
+
+TEST_F(HubkitTransportTest, SerialPortThatCannotBeOpened) {
+    ASSERT_EQ(Dax232_mapPort(9, "/nonexistent/quintel-tty"), 0);
+    const int r = connect("Cable", "COM9", "115200");
+    Dax232_mapPort(9, nullptr);
+    EXPECT_EQ(r, -71);
+    EXPECT_EQ(sleeps(), (Sleeps{500, 1000}));
+    EXPECT_TRUE(trace.contains("Trace: VeloBase, "));
+    EXPECT_EQ(conn->sock, nullptr);
+    expectHostBuffersUnchanged(manuBuf, model1Buf, model2Buf);
+}
+
+TEST_F(HubkitTransportTest, IrdaWithoutAnIrdaStack) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the IrDA stack of this Windows decides";
+#endif
+    const int r = connect("IrDA", "none", "none");
+    EXPECT_TRUE(r == -71 || r == -8) << r;
+    EXPECT_EQ(sleeps().front(), 2000u);
+    EXPECT_EQ(lastSleeps(2), (Sleeps{500, 1000}));
+    EXPECT_FALSE(trace.contains("Trace: VeloBase"));
+    EXPECT_EQ(conn->sock, nullptr);
 }
 
 // ---- the Bluetooth adapter library -------------------------------------------

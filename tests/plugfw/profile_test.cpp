@@ -53,6 +53,16 @@ std::vector<KeyCase> keyCases() {
         {"blank lines", "\n\n[S]\n\n\nk=v\n\n", "S", "k", "d", 64, "v"},
         {"header blanks outside brackets", "  [S]  \nk=v\n", "S", "k", "d", 64, "v"},
         {"later section of the same name", "[S]\na=1\n[T]\nx=y\n[S]\nk=2\n", "S", "k", "d", 64, "d"},
+        {"section name with inner blank", "[Phone List]\nk=v\n", "Phone List", "k", "d", 64, "v"},
+        {"text after the closing bracket", "[S] ; note\nk=v\n", "S", "k", "d", 64, "v"},
+        {"header without closing bracket", "[S]\na=1\n[T\nk=v\n", "S", "k", "d", 64, "v"},
+        {"quotes only", "[S]\nk=\"\"\n", "S", "k", "d", 64, ""},
+        {"one quote", "[S]\nk=\"\n", "S", "k", "d", 64, "\""},
+        {"mixed quotes kept", "[S]\nk=\"v'\n", "S", "k", "d", 64, "\"v'"},
+        {"blank value", "[S]\nk=   \n", "S", "k", "d", 64, ""},
+        {"empty key name", "[S]\n=v\nk=w\n", "S", "k", "d", 64, "w"},
+        {"CR-only line ends", "[S]\rk=v\r", "S", "k", "d", 64, "d"},
+        {"UTF-8 byte order mark", "\xEF\xBB\xBF[PhoneList]\r\nA.B=C\r\n", "PhoneList", "A.B", "none", 64, "C"},
         {"dotted model key", "[PhoneList]\nMoravix.M-10 (b)=M10\n", "PhoneList", "Moravix.M-10 (b)", "none", 64,
          "M10"},
     };
@@ -104,6 +114,8 @@ std::vector<SectionCase> sectionCases() {
     return {
         {"lines of the section", phoneList, "phonelist", 4028, "Veloran.LUMO=\0Veloran.X=ModelX\0bare\0"s, 36},
         {"missing section", phoneList, "None", 4028, ""s, 0},
+        {"quoted values and odd lines", "[S]\r\nk=\"q\"\r\n=v\r\n  [T  \r\nx = 'y'\r\n", "S", 4028,
+         "k=\"q\"\0=v\0[T\0x='y'\0"s, 18},
         {"cut with two zeros", phoneList, "PhoneList", 20, "Veloran.LUMO=\0Velo"s, 18},
         {"cut inside the first line", phoneList, "PhoneList", 6, "Velo"s, 4},
     };

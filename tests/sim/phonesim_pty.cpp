@@ -3,12 +3,15 @@
 // prefix's dosdevices folder to the pty).
 //
 //   phonesim_pty [--link PATH] [--exit-after SECONDS] [--no-echo]
-//                [--manufacturer TEXT] [--model TEXT]
+//                [--manufacturer TEXT] [--model TEXT] [--stdin-lifetime]
+//                [--exit-on-idle MS]
 //
 // Prints the pty's path on the first line of its output (and makes the
 // symlink PATH to it when asked), then serves until SIGTERM/SIGINT, until
-// its input (stdin) reaches its end when started with --stdin-lifetime, or
-// until the given number of seconds has passed (default 120).
+// its input (stdin) reaches its end when started with --stdin-lifetime,
+// after MS milliseconds without input once a client has talked to it
+// (--exit-on-idle), or when the given number of seconds has passed
+// (default 120).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -43,6 +46,7 @@ int main(int argc, char **argv) {
     std::string link;
     int exitAfter = 120;
     bool stdinLifetime = false;
+    int exitOnIdle = 0;
     qt_sim::PhoneSim sim;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -53,6 +57,7 @@ int main(int argc, char **argv) {
         else if (a == "--manufacturer") sim.state().manufacturer = next();
         else if (a == "--model") sim.state().model = next();
         else if (a == "--stdin-lifetime") stdinLifetime = true;
+        else if (a == "--exit-on-idle") exitOnIdle = std::atoi(next().c_str());
         else {
             std::fprintf(stderr, "phonesim_pty: unknown argument %s\n", a.c_str());
             return 2;
@@ -90,13 +95,20 @@ int main(int argc, char **argv) {
 
     const uint64_t end = DaxVos_now() + static_cast<uint64_t>(exitAfter) * 1000u;
     char buf[512];
+    uint64_t lastInput = 0;
     while (!g_stop && DaxVos_now() < end) {
+        if (exitOnIdle > 0 && lastInput != 0 &&
+            DaxVos_now() - lastInput > static_cast<uint64_t>(exitOnIdle))
+            break;
         pollfd fds[2] = {{master, POLLIN, 0}, {0, POLLIN, 0}};
         int r = poll(fds, stdinLifetime ? 2 : 1, 20);
         if (r < 0 && errno != EINTR) break;
         if (r > 0 && (fds[0].revents & POLLIN)) {
             ssize_t n = read(master, buf, sizeof buf);
-            if (n > 0) sim.feed(buf, static_cast<size_t>(n));
+            if (n > 0) {
+                sim.feed(buf, static_cast<size_t>(n));
+                lastInput = DaxVos_now();
+            }
         }
         if (stdinLifetime && r > 0 && (fds[1].revents & (POLLIN | POLLHUP))) {
             ssize_t n = read(0, buf, sizeof buf);

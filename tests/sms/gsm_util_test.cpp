@@ -34,6 +34,8 @@ const NoCase kNoCases[] = {
     {"sipgate", GSMUTIL_NO_TP, "0DD0F334FC1CA69701"},
 };
 
+void PrintTo(const NoCase &c, std::ostream *os) { *os << '"' << c.number << "\" mode " << c.mode; }
+
 class GsmNo : public ::testing::TestWithParam<NoCase> {};
 
 TEST_P(GsmNo, EncodesAndDecodesTheField) {
@@ -54,7 +56,20 @@ TEST_P(GsmNo, EncodesAndDecodesTheField) {
     EXPECT_STREQ(text, c.number);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, GsmNo, ::testing::ValuesIn(kNoCases));
+std::string noCaseName(const ::testing::TestParamInfo<NoCase> &info) {
+    std::string name = info.param.mode == GSMUTIL_NO_SCA ? "Sca" : "Tp";
+    const char *n = info.param.number;
+    if (!*n) name += "Empty";
+    for (; *n; ++n) {
+        if (*n == '+') name += "Plus";
+        else if (*n == '*') name += "Star";
+        else if (*n == '#') name += "Hash";
+        else name += *n;
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, GsmNo, ::testing::ValuesIn(kNoCases), noCaseName);
 
 TEST(GsmNo, SkipsVisualSeparatorsOfANumber) {
     unsigned char out[32];
@@ -211,6 +226,28 @@ TEST(GsmUtil, CharacterSetNames) {
     EXPECT_STREQ(GsmUtil_csToStr(1), "UCS2");
     EXPECT_STREQ(GsmUtil_csToStr(2), "UTF-8");
     EXPECT_STREQ(GsmUtil_csToStr(3), "");
+}
+
+}  // namespace
+
+#include "hubkit/dax_assert.h"
+#include "trace_capture.h"
+
+namespace {
+
+TEST(DaxAssert, ReportsTheFailedConditionAndGoesOn) {
+    qt_test::TraceCapture trace;
+    int after = 0;
+    DAX_ASSERT(1 + 1 == 3);
+    after = 1;
+    DAX_ASSERT(after == 1);
+    _dax_assert(nullptr, nullptr, 7);
+    EXPECT_EQ(after, 1);
+    std::string text = trace.text();
+    EXPECT_NE(text.find("Assert: 1 + 1 == 3, "), std::string::npos) << text;
+    EXPECT_NE(text.find("gsm_util_test.cpp"), std::string::npos) << text;
+    EXPECT_EQ(text.find("after == 1"), std::string::npos) << "a true condition reports nothing";
+    EXPECT_NE(text.find("Assert: ?, ?, 7\n"), std::string::npos) << text;
 }
 
 }  // namespace

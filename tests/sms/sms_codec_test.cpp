@@ -215,6 +215,8 @@ struct FillCase {
     int headerSeptets;
 };
 
+void PrintTo(const FillCase &c, std::ostream *os) { *os << "UDHL " << c.udhl; }
+
 class HeaderFill : public ::testing::TestWithParam<FillCase> {};
 
 TEST_P(HeaderFill, TextStartsOnASeptetBoundary) {
@@ -247,7 +249,10 @@ TEST_P(HeaderFill, TextStartsOnASeptetBoundary) {
 INSTANTIATE_TEST_SUITE_P(Sms, HeaderFill,
                          ::testing::Values(FillCase{5, 1, 7}, FillCase{6, 0, 8}, FillCase{0, 6, 2},
                                            FillCase{1, 5, 3}, FillCase{2, 4, 4}, FillCase{3, 3, 5},
-                                           FillCase{4, 2, 6}, FillCase{11, 2, 14}, FillCase{13, 0, 16}));
+                                           FillCase{4, 2, 6}, FillCase{11, 2, 14}, FillCase{13, 0, 16}),
+                         [](const ::testing::TestParamInfo<FillCase> &info) {
+                             return "Udhl" + std::to_string(info.param.udhl);
+                         });
 
 TEST(SmsEncode, HeaderWithoutText) {
     SmsRecord rec = submitRecord("1", "");

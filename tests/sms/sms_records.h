@@ -2,6 +2,7 @@
 // examples of 3GPP TS 23.040 and messages that real phones and networks
 // produced, with every field their decoding must give.
 #pragma once
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct GoodPdu {
     int encodeDcsBits;         // DCS bits beyond the alphabet
     const char *reencoded;     // hexadecimal; "" when the same as tpdu
 };
+
+inline void PrintTo(const GoodPdu &g, std::ostream *os) { *os << g.name; }
 
 // The text of the Russian concatenated message below (its first part).
 extern const char kAssemblyText1[];

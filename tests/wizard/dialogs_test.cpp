@@ -188,9 +188,9 @@ TEST_F(DialogTest, PromptInTheTestLanguage) {
     EXPECT_EQ(v.text.rfind("Lassen Sie GPRS von Ihrem Netzbetreiber freischalten.\n", 0), 0u);
     EXPECT_NE(v.text.find("\nW\xE4hlen Sie mit der Verkn\xFCpfung"), std::string::npos);
     EXPECT_EQ(v.okFont.lfHeight, -13);  // 10 points at 96 pixels per inch
-    EXPECT_STREQ(v.okFont.lfFaceName, "Times New Roman");
+    EXPECT_STREQ(v.okFont.lfFaceName, "DejaVu Serif");
     EXPECT_EQ(v.cf.yHeight, 200);
-    EXPECT_STREQ(v.cf.szFaceName, "Times New Roman");
+    EXPECT_STREQ(v.cf.szFaceName, "DejaVu Serif");
     EXPECT_EQ(v.paras.size(), 4u);
 }
 
@@ -268,7 +268,7 @@ TEST_F(SelectActionTest, ShowsTheTestLanguage) {
     EXPECT_EQ(v.ok, "Weiter");
     EXPECT_EQ(v.items, (std::vector<std::string>{"Neue DF\xDC-Verbindung (Anschluss)", "Neue DF\xDC-Verbindung (Modem)",
                                                  "Verbindungen entfernen", "Bestehende Verbindung w\xE4hlen"}));
-    EXPECT_STREQ(v.listFont.lfFaceName, "Times New Roman");
+    EXPECT_STREQ(v.listFont.lfFaceName, "DejaVu Serif");
 }
 
 class SelectActionChoiceTest : public SelectActionTest, public ::testing::WithParamInterface<int> {};

@@ -29,7 +29,7 @@ TEST_P(AtCommandLine, JoinsCommands) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, AtCommandLine,
+    Lines, AtCommandLine,
     ::testing::Values(LineCase{";", {}, ""},                                // no command: empty, not "AT"
                       LineCase{"<cr>", {}, ""},                             //
                       LineCase{";", {"+CGDCONT=1"}, "AT+CGDCONT=1"},        // one command, any delimiter
@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"&X", {"E0", "V1"}, "ATE0&xV1"},             // delimiter lower-cased
                       LineCase{";", {"e0", "Vv"}, "ATe0;Vv"}));            // commands keep their case
 
-TEST(AtCommand, DelimiterAndTerminatorLowerCaseAsciiOnly) {
+TEST(AtCommandBuilder, DelimiterAndTerminatorLowerCaseAsciiOnly) {
     CAtCommand at;
     at.SetDelimiter("A;Z\xC4");
     at.SetTerminator("<CR>\xD6x");
@@ -52,7 +52,7 @@ TEST(AtCommand, DelimiterAndTerminatorLowerCaseAsciiOnly) {
     EXPECT_EQ(at.Terminator(), "<cr>\xD6x");
 }
 
-TEST(AtCommand, TerminatorNeverInLine) {
+TEST(AtCommandBuilder, TerminatorNeverInLine) {
     CAtCommand at;
     at.SetDelimiter(";");
     at.SetTerminator("\r\n");
@@ -63,7 +63,7 @@ TEST(AtCommand, TerminatorNeverInLine) {
     EXPECT_EQ(out, "ATE0;V1");
 }
 
-TEST(AtCommand, DefaultTemplateKeepsApnCase) {
+TEST(AtCommandBuilder, DefaultTemplateKeepsApnCase) {
     CModemSettings settings;  // the template of a new record
     char command[256];
     std::snprintf(command, sizeof command, settings.CmdContSet.c_str(), "Internet.TelCo.COM");
@@ -76,7 +76,7 @@ TEST(AtCommand, DefaultTemplateKeepsApnCase) {
     EXPECT_EQ(out, "AT+CGDCONT=1,\"IP\",\"Internet.TelCo.COM\"");
 }
 
-TEST(AtCommand, ManyCommandsAllKeptAndBuildRepeats) {
+TEST(AtCommandBuilder, ManyCommandsAllKeptAndBuildRepeats) {
     for (const char *delimiter : {";", "<cr>"}) {
         CAtCommand at;
         at.SetDelimiter(delimiter);

@@ -29,7 +29,7 @@ TEST_P(ComToken, FromFriendlyName) {
     EXPECT_EQ(ComPortOfFriendlyName(GetParam().friendlyName), GetParam().port) << GetParam().friendlyName;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ComToken,
+INSTANTIATE_TEST_SUITE_P(FriendlyNames, ComToken,
                          ::testing::Values(ComCase{"Communications Port (COM1)", "COM1"},
                                            ComCase{"ECP Printer Port (LPT1)", ""},
                                            ComCase{"Bluetooth Link (COM123)", ""},  // longer than 5
@@ -54,7 +54,7 @@ class FilterTail : public ::testing::TestWithParam<TailCase> {};
 
 TEST_P(FilterTail, AfterFirstBackslash) { EXPECT_EQ(HardwareIdTail(GetParam().id), GetParam().tail); }
 
-INSTANTIATE_TEST_SUITE_P(Table, FilterTail,
+INSTANTIATE_TEST_SUITE_P(HardwareIds, FilterTail,
                          ::testing::Values(TailCase{"USB\\VID_1234&PID_5678", "VID_1234&PID_5678"},
                                            TailCase{"MDMGEN", ""}, TailCase{"", ""},
                                            TailCase{"A\\B\\C", "B\\C"}, TailCase{"\\X", "X"},
@@ -77,7 +77,7 @@ TEST_P(HardwareIdFilter, MatchesFilterOrTail) {
 const char kUsbFilter[] = "USB\\VID_1234&PID_5678";
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, HardwareIdFilter,
+    HardwareIds, HardwareIdFilter,
     ::testing::Values(MatchCase{{"usb\\vid_1234&pid_5678"}, kUsbFilter, true},
                       MatchCase{{"VID_1234&PID_5678"}, kUsbFilter, true},
                       MatchCase{{"vid_1234&pid_5678"}, kUsbFilter, true},
@@ -130,9 +130,9 @@ TEST(DcbBaudPatch, ShortRecordLeftAlone) {
 
 // ---------------------------------------------------------------- ports
 
-using PortEnumTest = DeviceTreeTest;
+using PortEnum = DeviceTreeTest;
 
-TEST_F(PortEnumTest, ListPortsWithoutFilterListsEveryComPort) {
+TEST_F(PortEnum, ListPortsWithoutFilterListsEveryComPort) {
     Strings before;
     ListPorts("", before);
     const Strings usb = {"USB\\VID_1234&PID_5678"};
@@ -149,7 +149,7 @@ TEST_F(PortEnumTest, ListPortsWithoutFilterListsEveryComPort) {
     EXPECT_EQ(ports, expected);
 }
 
-TEST_F(PortEnumTest, FilterByHardwareIdOrItsTail) {
+TEST_F(PortEnum, FilterByHardwareIdOrItsTail) {
     const Strings lower = {"usb\\vid_1234&pid_5678"};
     const Strings tailOnly = {"VID_1234&PID_5678"};
     const Strings revision = {"USB\\VID_1234&PID_5678&REV_0100"};
@@ -170,7 +170,7 @@ TEST_F(PortEnumTest, FilterByHardwareIdOrItsTail) {
         EXPECT_NE(std::find(all.begin(), all.end(), p), all.end()) << p;
 }
 
-TEST_F(PortEnumTest, TwoFiltersGiveTwoSeparateLists) {
+TEST_F(PortEnum, TwoFiltersGiveTwoSeparateLists) {
     const Strings serial = {"QTEST\\SERIAL_CABLE"};
     const Strings bt = {"QTEST\\BT_SERIAL"};
     AddPort("Cable (COM21)", &serial);
@@ -184,7 +184,7 @@ TEST_F(PortEnumTest, TwoFiltersGiveTwoSeparateLists) {
     EXPECT_EQ(secondList, (Strings{"COM22"}));
 }
 
-TEST_F(PortEnumTest, HardwareIdsLongerThanFirstBuffer) {
+TEST_F(PortEnum, HardwareIdsLongerThanFirstBuffer) {
     Strings ids;
     for (int i = 0; i < 60; ++i) ids.push_back("QTEST\\FILLER_HARDWARE_ID_" + std::to_string(1000 + i));
     ids.push_back("QTEST\\AT_THE_END");
@@ -195,7 +195,7 @@ TEST_F(PortEnumTest, HardwareIdsLongerThanFirstBuffer) {
     EXPECT_EQ(ports, Strings{"COM31"});
 }
 
-TEST_F(PortEnumTest, FilterRefusedWhileScanningAndRefreshSeesNewDevices) {
+TEST_F(PortEnum, FilterRefusedWhileScanningAndRefreshSeesNewDevices) {
     const Strings id = {"QTEST\\SCAN"};
     AddPort("Scan (COM41)", &id);
     CPortEnum ports("QTEST\\SCAN");
@@ -214,7 +214,7 @@ TEST_F(PortEnumTest, FilterRefusedWhileScanningAndRefreshSeesNewDevices) {
     EXPECT_EQ(ports.Collected(), (Strings{"COM41", "COM42"}));
 }
 
-TEST_F(PortEnumTest, NullFilterKeepsFilterButDropsTail) {
+TEST_F(PortEnum, NullFilterKeepsFilterButDropsTail) {
     const Strings full = {"QTEST\\KEEP"};
     const Strings tail = {"KEEP"};
     AddPort("Full (COM51)", &full);
@@ -226,7 +226,7 @@ TEST_F(PortEnumTest, NullFilterKeepsFilterButDropsTail) {
     EXPECT_EQ(ports.Collected(), Strings{"COM51"});
 }
 
-TEST_F(PortEnumTest, DeviceExistsOverAllDevicesOfClass) {
+TEST_F(PortEnum, DeviceExistsOverAllDevicesOfClass) {
     AddModem({}, false, "QTEST\\PRESENT_MODEM");
     EXPECT_TRUE(DeviceExists(kModemClassGuid, "QTEST\\PRESENT_MODEM"));
     EXPECT_TRUE(DeviceExists(kModemClassGuid, "qtest\\present_modem"));
@@ -237,9 +237,9 @@ TEST_F(PortEnumTest, DeviceExistsOverAllDevicesOfClass) {
 
 // ---------------------------------------------------------------- modems
 
-using ModemEnumTest = DeviceTreeTest;
+using ModemEnum = DeviceTreeTest;
 
-TEST_F(ModemEnumTest, PortEnumNtReadsDriverKey) {
+TEST_F(ModemEnum, PortEnumNtReadsDriverKey) {
     AddModem({{"AttachedTo", "COM3"}, {"FriendlyName", "Qtest A"}});
     AddModem({{"FriendlyName", "Qtest B"}});  // no port: collected with an empty one
     AddModem({}, false);                       // no driver key: nothing
@@ -271,9 +271,9 @@ TEST_P(ModemEnum9x, PortEnumReadsHardwareKeyAndClassKey) {
     EXPECT_EQ(names.Collected(), (Strings{"Qtest Nine", "Qtest No Port", "Qtest No Driver", "Qtest Dangling"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, ModemEnum9x, ::testing::Values(ScopedOsVersion::Win98, ScopedOsVersion::WinMe));
+INSTANTIATE_TEST_SUITE_P(Win9x, ModemEnum9x, ::testing::Values(ScopedOsVersion::Win98, ScopedOsVersion::WinMe));
 
-TEST_F(ModemEnumTest, ListEnumNtNamesFromDriverKey) {
+TEST_F(ModemEnum, ListEnumNtNamesFromDriverKey) {
     AddModem({{"FriendlyName", "Qtest One"}});
     AddModem({{"AttachedTo", "COM2"}});  // no name: nothing
     AddModem({}, false);
@@ -293,7 +293,7 @@ std::vector<unsigned char> DcbWithBaud(uint32_t baud) {
     return dcb;
 }
 
-class ModemInitTest : public DeviceTreeTest {
+class ModemInitEnum : public DeviceTreeTest {
 protected:
     std::string AddNamedModem(const char *name, const std::vector<unsigned char> *dcb, DWORD dcbType = REG_BINARY) {
         std::string id = AddModem({{"FriendlyName", name}, {"UserInit", "AT+OLD"}});
@@ -333,7 +333,7 @@ protected:
     }
 };
 
-TEST_F(ModemInitTest, WritesCommandAndSpeedIntoNamedModemOnly) {
+TEST_F(ModemInitEnum, WritesCommandAndSpeedIntoNamedModemOnly) {
     const std::vector<unsigned char> dcb9600 = DcbWithBaud(9600);
     std::string titleCase = AddNamedModem("Qtest Phone Modem", &dcb9600);
     std::string otherCase = AddNamedModem("Qtest phone modem", &dcb9600);
@@ -358,7 +358,7 @@ TEST_F(ModemInitTest, WritesCommandAndSpeedIntoNamedModemOnly) {
     }
 }
 
-TEST_F(ModemInitTest, SpeedNotSetLeavesDcb) {
+TEST_F(ModemInitEnum, SpeedNotSetLeavesDcb) {
     for (int32_t speed : {-1, 0}) {
         const std::vector<unsigned char> dcb9600 = DcbWithBaud(9600);
         std::string id = AddNamedModem(("Qtest Speed " + std::to_string(speed)).c_str(), &dcb9600);
@@ -373,7 +373,7 @@ TEST_F(ModemInitTest, SpeedNotSetLeavesDcb) {
     }
 }
 
-TEST_F(ModemInitTest, DcbOfOtherTypeUnchanged) {
+TEST_F(ModemInitEnum, DcbOfOtherTypeUnchanged) {
     const std::vector<unsigned char> raw = DcbWithBaud(9600);
     std::string id = AddNamedModem("Qtest Typed", &raw, REG_NONE);
     CModemInitEnum e(115200, "Qtest Typed", "ATY");
@@ -386,7 +386,7 @@ TEST_F(ModemInitTest, DcbOfOtherTypeUnchanged) {
     EXPECT_EQ(Text(id, "UserInit"), "ATY");
 }
 
-TEST_F(ModemInitTest, EmptyCommandClearsEarlierOneWithoutDcb) {
+TEST_F(ModemInitEnum, EmptyCommandClearsEarlierOneWithoutDcb) {
     std::string id = AddNamedModem("Qtest Empty", nullptr);
     CModemInitEnum e(115200, "Qtest Empty", "");
     Walk(e);
@@ -397,7 +397,7 @@ TEST_F(ModemInitTest, EmptyCommandClearsEarlierOneWithoutDcb) {
     EXPECT_FALSE(Value(id, "DCB", &type, &dcb));  // none made up
 }
 
-TEST_F(ModemInitTest, WalkStopsAtFirstOfTwoSameNames) {
+TEST_F(ModemInitEnum, WalkStopsAtFirstOfTwoSameNames) {
     std::string first = AddNamedModem("Qtest Twin", nullptr);
     std::string second = AddNamedModem("Qtest Twin", nullptr);
     CModemInitEnum e(-1, "Qtest Twin", "AT&F");
@@ -407,7 +407,7 @@ TEST_F(ModemInitTest, WalkStopsAtFirstOfTwoSameNames) {
     EXPECT_EQ(Text(second, "UserInit"), "AT+OLD");
 }
 
-TEST_F(ModemInitTest, NoModemOfThatName) {
+TEST_F(ModemInitEnum, NoModemOfThatName) {
     std::string id = AddNamedModem("Qtest Someone", nullptr);
     AddModem({}, false);  // no driver key
     CModemInitEnum e(115200, "Qtest Nobody", "ATZ");
@@ -416,7 +416,7 @@ TEST_F(ModemInitTest, NoModemOfThatName) {
     EXPECT_EQ(Text(id, "UserInit"), "AT+OLD");
 }
 
-TEST_F(ModemInitTest, SameOnWindows98) {
+TEST_F(ModemInitEnum, SameOnWindows98) {
     ScopedOsVersion os(ScopedOsVersion::Win98);
     const std::vector<unsigned char> dcb9600 = DcbWithBaud(9600);
     std::string id = AddNamedModem("Qtest Nine Init", &dcb9600);

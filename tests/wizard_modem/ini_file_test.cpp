@@ -13,7 +13,7 @@ using qt_wiz::ScopedTempCwd;
 
 const char kIni[] = "ini\\mdmSet.ini";
 
-TEST(ModemSettings, NewRecordDefaults) {
+TEST(ModemSettingsRecord, NewRecordDefaults) {
     CModemSettings s;
     EXPECT_EQ(s.InfName, "");
     EXPECT_EQ(s.CmdDelimitor, ";");
@@ -22,7 +22,7 @@ TEST(ModemSettings, NewRecordDefaults) {
     EXPECT_EQ(s.PortSpeed, -1);
 }
 
-TEST(ModemSettings, CopyCarriesAllFields) {
+TEST(ModemSettingsRecord, CopyCarriesAllFields) {
     CModemSettings a;
     a.InfName = "C:\\x.inf";
     a.CmdDelimitor = "<cr>";
@@ -38,7 +38,7 @@ TEST(ModemSettings, CopyCarriesAllFields) {
     EXPECT_EQ(b.PortSpeed, 57600);
 }
 
-TEST(IniFile, ModelListStopsAtFirstGap) {
+TEST(ModelDataFile, ModelListStopsAtFirstGap) {
     ScopedTempCwd dir;
     dir.Write(kIni, "[PhoneList]\r\n0=Alpha\r\n1=Beta Phone\r\n3=Never\r\n");
     std::vector<std::string> models = {"stale"};
@@ -46,7 +46,7 @@ TEST(IniFile, ModelListStopsAtFirstGap) {
     EXPECT_EQ(models, (std::vector<std::string>{"Alpha", "Beta Phone"}));
 }
 
-TEST(IniFile, ModelListEmptyWhenFirstKeyEmpty) {
+TEST(ModelDataFile, ModelListEmptyWhenFirstKeyEmpty) {
     ScopedTempCwd dir;
     dir.Write(kIni, "[PhoneList]\r\n0=\r\n1=Beta\r\n2=Gamma\r\n");
     std::vector<std::string> models = {"stale"};
@@ -54,7 +54,7 @@ TEST(IniFile, ModelListEmptyWhenFirstKeyEmpty) {
     EXPECT_TRUE(models.empty());
 }
 
-TEST(IniFile, MissingFileReadsDefaults) {
+TEST(ModelDataFile, MissingFileReadsDefaults) {
     ScopedTempCwd dir;  // holds no ini folder
     std::vector<std::string> models = {"stale"};
     ReadModelList(kIni, models);
@@ -75,7 +75,7 @@ TEST(IniFile, MissingFileReadsDefaults) {
     EXPECT_EQ(filters, (std::vector<std::string>{"", "", ""}));
 }
 
-TEST(IniFile, SectionWithOnlyInfNameGivesReaderDefaults) {
+TEST(ModelDataFile, SectionWithOnlyInfNameGivesReaderDefaults) {
     ScopedTempCwd dir;
     dir.Write(kIni, "[PhoneList]\r\n0=Phone A\r\n[Phone A]\r\nInfName=C:\\drivers\\a.inf\r\n");
     CModemSettings s;
@@ -87,7 +87,7 @@ TEST(IniFile, SectionWithOnlyInfNameGivesReaderDefaults) {
     EXPECT_EQ(s.PortSpeed, -1);
 }
 
-TEST(IniFile, AllModelKeysRead) {
+TEST(ModelDataFile, AllModelKeysRead) {
     ScopedTempCwd dir;
     dir.Write(kIni,
               "[Phone B]\r\nCmdDelimitor=<CR>\r\nCmdTerminator=<LF>\r\nInfName=b.inf\r\n"
@@ -107,7 +107,7 @@ TEST(IniFile, AllModelKeysRead) {
     EXPECT_EQ(s.PortSpeed, -1);
 }
 
-TEST(IniFile, ComSetThreeTextsInOrder) {
+TEST(ModelDataFile, ComSetThreeTextsInOrder) {
     ScopedTempCwd dir;
     dir.Write(kIni, "[ComSet]\r\nIrDA=IR\\X\r\nBlueTooth=BTH\\Y\r\nSerial=USB\\VID_1&PID_2\r\n");
     std::vector<std::string> filters;
@@ -115,7 +115,7 @@ TEST(IniFile, ComSetThreeTextsInOrder) {
     EXPECT_EQ(filters, (std::vector<std::string>{"USB\\VID_1&PID_2", "BTH\\Y", "IR\\X"}));
 }
 
-TEST(IniFile, ComSetOnlySerial) {
+TEST(ModelDataFile, ComSetOnlySerial) {
     ScopedTempCwd dir;
     dir.Write(kIni, "[ComSet]\r\nSerial=USB\\VID_1&PID_2\r\n");
     std::vector<std::string> filters = {"a", "b", "c", "d"};
@@ -123,7 +123,7 @@ TEST(IniFile, ComSetOnlySerial) {
     EXPECT_EQ(filters, (std::vector<std::string>{"USB\\VID_1&PID_2", "", ""}));
 }
 
-TEST(IniFile, LongValueCutTo1023) {
+TEST(ModelDataFile, LongValueCutTo1023) {
     ScopedTempCwd dir;
     std::string longValue;
     for (int i = 0; i < 2000; ++i) longValue.push_back(static_cast<char>('a' + i % 26));
@@ -136,7 +136,7 @@ TEST(IniFile, LongValueCutTo1023) {
     EXPECT_EQ(models[0], longValue.substr(0, 1023));
 }
 
-TEST(IniFile, RelativePathFollowsCurrentDirectory) {
+TEST(ModelDataFile, RelativePathFollowsCurrentDirectory) {
     ScopedTempCwd one;
     one.Write(kIni, "[PhoneList]\r\n0=First Folder\r\n");
     std::vector<std::string> models;
@@ -150,7 +150,7 @@ TEST(IniFile, RelativePathFollowsCurrentDirectory) {
     }
 }
 
-TEST(IniFile, GetStringAndIntDefaults) {
+TEST(ModelDataFile, GetStringAndIntDefaults) {
     ScopedTempCwd dir;
     dir.Write(kIni, "[S]\r\nN=42\r\nT=text\r\n");
     CIniFile ini(kIni);
@@ -164,7 +164,7 @@ TEST(IniFile, GetStringAndIntDefaults) {
     EXPECT_EQ(empty.GetString("S", "T", "fallback"), "fallback");
 }
 
-TEST(IniFile, ShippedFileOffersGenericModel) {
+TEST(ModelDataFile, ShippedFileOffersGenericModel) {
     // The data file shipped in dist/ini, read from the program's folder.
     char cwd[MAX_PATH] = "";
     GetCurrentDirectoryA(sizeof cwd, cwd);

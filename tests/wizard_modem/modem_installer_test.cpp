@@ -174,8 +174,9 @@ TEST(FindInfModel, FindModeComparesFieldTwoExactly) {
         {"qtmodem.inf", "qtest\\other_modem", false, ""},        // case-sensitive
         {"qtmodem.inf", "QTEST\\GPRS_PHONE_COMPAT", false, ""},  // field 3 is not looked at
         {"qtmodem.inf", "", false, ""},
-        {"mdmgen.inf", "MDMGEN", true, "Qtest Standard Modem"},  // not the "mdmgen" line
-        {"mdmgen.inf", "mdmgen", true, "Qtest Lower Case Modem"},
+        {"mdmgen.inf", "MDMGEN", true, "Qtest Standard Modem"},  // not the first line
+        {"mdmgen.inf", "MDMGEN_VOICE", true, "Qtest Voice Modem"},
+        {"mdmgen.inf", "MDMGE", false, ""},
         {"missing.inf", "MDMGEN", false, ""},
     };
     for (const Case &c : cases) {
@@ -202,6 +203,16 @@ TEST(FindInfModel, MalformedInfs) {
         EXPECT_FALSE(FindInfModel(path.c_str(), id, sizeof id, desc, sizeof desc)) << name;
         std::strcpy(id, "X\\A");
         EXPECT_FALSE(FindInfModel(path.c_str(), id, 0, desc, sizeof desc)) << name;
+    }
+    // Hardware IDs are compared case-sensitively: "mdmgen" is not "MDMGEN".
+    dir.Write("cases.inf", head + "[Manufacturer]\r\n\"M\"=Models\r\n[Models]\r\n\"Lower\"=I, mdmgen\r\n"
+                                  "\"Upper\"=I, MDMGEN\r\n");
+    {
+        std::string casesPath = dir.path() + "\\cases.inf";
+        char generic[128] = "MDMGEN";
+        char found[261] = "";
+        EXPECT_TRUE(FindInfModel(casesPath.c_str(), generic, 0, found, sizeof found));
+        EXPECT_STREQ(found, "Upper");
     }
     // A line without field 2 is passed over in find mode; in first mode it
     // gives an empty hardware ID.
@@ -399,7 +410,7 @@ void CountingHook(HDEVINFO list, SP_DEVINFO_DATA *dev, void *ctx) {
     WriteModemDriverKey(list, dev, ctx);
 }
 
-class InstallTest : public DeviceTreeTest {
+class ModemInstall : public DeviceTreeTest {
 protected:
     void SetUp() override {
         DeviceTreeTest::SetUp();
@@ -439,7 +450,7 @@ protected:
     }
 };
 
-TEST_F(InstallTest, NtInstallsDriverOfDescription) {
+TEST_F(ModemInstall, NtInstallsDriverOfDescription) {
     ScopedOsVersion os(ScopedOsVersion::WinXp);
     ScopedWineSetupApi wine;
     const std::string inf = DataFile("qtmodem.inf");
@@ -473,7 +484,7 @@ TEST_F(InstallTest, NtInstallsDriverOfDescription) {
     EXPECT_TRUE(DeviceExists(kModemClassGuid, "QTEST\\GPRS_PHONE"));
 }
 
-TEST_F(InstallTest, DescriptionComparedIgnoringCase) {
+TEST_F(ModemInstall, DescriptionComparedIgnoringCase) {
     ScopedWineSetupApi wine;
     ModemInstallContext ctx = Context("COM7", "", "QTEST OTHER MODEM");
     EXPECT_EQ(InstallDeviceFromInf(kModemClassGuid, "QTEST\\OTHER_MODEM", "QTEST OTHER MODEM",
@@ -482,7 +493,7 @@ TEST_F(InstallTest, DescriptionComparedIgnoringCase) {
     EXPECT_EQ(SetupLog().selectedDescription, "Qtest Other Modem");
 }
 
-TEST_F(InstallTest, NoDescriptionMatchSelectsLastDriver) {
+TEST_F(ModemInstall, NoDescriptionMatchSelectsLastDriver) {
     ScopedWineSetupApi wine;
     ModemInstallContext ctx = Context("COM7", "", "No Such Model");
     EXPECT_EQ(InstallDeviceFromInf(kModemClassGuid, "QTEST\\THIRD_MODEM", "No Such Model",
@@ -494,7 +505,7 @@ TEST_F(InstallTest, NoDescriptionMatchSelectsLastDriver) {
     EXPECT_EQ(DriverText(modems[0], "InstalledSection"), "Other_Install");
 }
 
-TEST_F(InstallTest, MissingInfRemovesDevice) {
+TEST_F(ModemInstall, MissingInfRemovesDevice) {
     ScopedWineSetupApi wine;
     ModemInstallContext ctx = Context("COM7", "", "Qtest GPRS Phone");
     DWORD rc = InstallDeviceFromInf(kModemClassGuid, "QTEST\\GPRS_PHONE", "Qtest GPRS Phone",
@@ -508,7 +519,7 @@ TEST_F(InstallTest, MissingInfRemovesDevice) {
     EXPECT_EQ(Count("DestroyDeviceInfoList"), 1);
 }
 
-TEST_F(InstallTest, OverlongInfPathFailsBeforeCopy) {
+TEST_F(ModemInstall, OverlongInfPathFailsBeforeCopy) {
     ScopedWineSetupApi wine;
     std::string path = "C:\\" + std::string(300, 'p') + ".inf";
     ModemInstallContext ctx = Context("COM7", "", "x");
@@ -518,7 +529,7 @@ TEST_F(InstallTest, OverlongInfPathFailsBeforeCopy) {
     EXPECT_TRUE(NewModems().empty());
 }
 
-TEST_F(InstallTest, FolderOrEmptyPathSetsNoSingleInfFlag) {
+TEST_F(ModemInstall, FolderOrEmptyPathSetsNoSingleInfFlag) {
     struct Case {
         std::string path;
         std::string driverPath;
@@ -539,7 +550,7 @@ TEST_F(InstallTest, FolderOrEmptyPathSetsNoSingleInfFlag) {
     }
 }
 
-TEST_F(InstallTest, FailingStepsReturnTheirCodeAndClean) {
+TEST_F(ModemInstall, FailingStepsReturnTheirCodeAndClean) {
     struct Case {
         const char *call;
         DWORD error;
@@ -581,7 +592,7 @@ TEST_F(InstallTest, FailingStepsReturnTheirCodeAndClean) {
     }
 }
 
-TEST_F(InstallTest, ExistingDeviceWithHardwareIdGivesZeroDespiteFailure) {
+TEST_F(ModemInstall, ExistingDeviceWithHardwareIdGivesZeroDespiteFailure) {
     AddModem({}, false, "QTEST\\GPRS_PHONE");
     ScopedWineSetupApi wine;
     SetupLog().failCall = "CallClassInstaller";
@@ -598,9 +609,9 @@ struct NineCase {
     DWORD recordSize;
 };
 
-class Install9x : public InstallTest, public ::testing::WithParamInterface<NineCase> {};
+class ModemInstall9x : public ModemInstall, public ::testing::WithParamInterface<NineCase> {};
 
-TEST_P(Install9x, CreatesRootDeviceAndLinksDriver) {
+TEST_P(ModemInstall9x, CreatesRootDeviceAndLinksDriver) {
     ScopedOsVersion os(GetParam().os);
     ScopedWineSetupApi wine;
     WriteText(HKEY_LOCAL_MACHINE, std::string(kServicesModem) + "\\0000", "FriendlyName", "Qtest Nine Phone");
@@ -626,11 +637,11 @@ TEST_P(Install9x, CreatesRootDeviceAndLinksDriver) {
     EXPECT_EQ(modems[0], "ROOT\\MODEM\\0000");
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, Install9x,
+INSTANTIATE_TEST_SUITE_P(Win9x, ModemInstall9x,
                          ::testing::Values(NineCase{ScopedOsVersion::Win95, 796}, NineCase{ScopedOsVersion::Win98, 780},
                                            NineCase{ScopedOsVersion::WinMe, 780}));
 
-TEST_F(InstallTest, VistaTakesNtRoad) {
+TEST_F(ModemInstall, VistaTakesNtRoad) {
     ScopedOsVersion os(ScopedOsVersion::Vista);
     ScopedWineSetupApi wine;
     ModemInstallContext ctx = Context("COM7", "", "Qtest GPRS Phone");
@@ -645,9 +656,9 @@ TEST_F(InstallTest, VistaTakesNtRoad) {
 
 // ---------------------------------------------------------------- on a port
 
-using PortInstallTest = InstallTest;
+using ModemOnPort = ModemInstall;
 
-TEST_F(PortInstallTest, ModemAlreadyOnPortIsReturned) {
+TEST_F(ModemOnPort, ModemAlreadyOnPortIsReturned) {
     AddModem({{"AttachedTo", "COM3"}, {"FriendlyName", "Qtest Present Modem"}});
     ScopedWineSetupApi wine;
     EXPECT_EQ(InstallModemOnPort("", "COM3", DataFile("qtmodem.inf")), "Qtest Present Modem");
@@ -655,7 +666,7 @@ TEST_F(PortInstallTest, ModemAlreadyOnPortIsReturned) {
     EXPECT_EQ(NewModems().size(), 1u);
 }
 
-TEST_F(PortInstallTest, InstallsFromModelInf) {
+TEST_F(ModemOnPort, InstallsFromModelInf) {
     AddModem({{"AttachedTo", "com3"}, {"FriendlyName", "Qtest Lower Port"}});  // com3 is not COM3
     ScopedWineSetupApi wine;
     EXPECT_EQ(InstallModemOnPort("", "COM3", DataFile("qtmodem.inf")), "Qtest GPRS Phone");
@@ -668,7 +679,7 @@ TEST_F(PortInstallTest, InstallsFromModelInf) {
     EXPECT_EQ(*Find(values, "FriendlyName"), (RegValue{"FriendlyName", REG_SZ, TextBytes("Qtest GPRS Phone")}));
 }
 
-TEST_F(PortInstallTest, FriendlyNameGoesIntoModel) {
+TEST_F(ModemOnPort, FriendlyNameGoesIntoModel) {
     ScopedWineSetupApi wine;
     EXPECT_EQ(InstallModemOnPort("Qtest Named", "COM6", DataFile("qtmodem.inf")), "Qtest GPRS Phone");
     std::vector<std::string> modems = NewModems();
@@ -676,7 +687,7 @@ TEST_F(PortInstallTest, FriendlyNameGoesIntoModel) {
     EXPECT_EQ(DriverText(modems[0], "Model"), "Qtest Named");
 }
 
-TEST_F(PortInstallTest, EmptyNamedModemOnPortDoesNotStopInstall) {
+TEST_F(ModemOnPort, EmptyNamedModemOnPortDoesNotStopInstall) {
     AddModem({{"AttachedTo", "COM3"}, {"FriendlyName", ""}});
     ScopedWineSetupApi wine;
     // The modem without a name comes first in the second walk.
@@ -685,7 +696,7 @@ TEST_F(PortInstallTest, EmptyNamedModemOnPortDoesNotStopInstall) {
     EXPECT_EQ(Count("CallClassInstaller"), 1);
 }
 
-TEST_F(PortInstallTest, GenericInfFromWindowsFolder) {
+TEST_F(ModemOnPort, GenericInfFromWindowsFolder) {
     char windows[MAX_PATH] = "";
     GetWindowsDirectoryA(windows, sizeof windows);
     ScopedFile generic(DataFile("mdmgen.inf"), std::string(windows) + "\\inf\\mdmgen.inf");
@@ -697,14 +708,14 @@ TEST_F(PortInstallTest, GenericInfFromWindowsFolder) {
     EXPECT_TRUE(DeviceExists(kModemClassGuid, "MDMGEN"));
 }
 
-TEST_F(PortInstallTest, MissingInfLeavesNoModem) {
+TEST_F(ModemOnPort, MissingInfLeavesNoModem) {
     ScopedWineSetupApi wine;
     EXPECT_EQ(InstallModemOnPort("", "COM3", DataFile("absent.inf")), "");
     EXPECT_TRUE(NewModems().empty());
     EXPECT_GE(Count("RemoveDevice"), 1);
 }
 
-TEST_F(PortInstallTest, ContextTextsCutTo260) {
+TEST_F(ModemOnPort, ContextTextsCutTo260) {
     ScopedWineSetupApi wine;
     const std::string port(300, 'P');
     const std::string name(280, 'N');

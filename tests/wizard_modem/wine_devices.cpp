@@ -329,27 +329,40 @@ bool Called(const char *name) {
 
 const SetupApiTable &Sys() { return SystemSetupApi(); }
 
-// Every hardware ID of every model line of the INF.
-std::vector<std::string> InfHardwareIds(const char *infPath) {
-    std::vector<std::string> ids;
+// The model lines of an INF: description (field 0) and first hardware ID
+// (field 2), with the manufacturer's name.
+struct InfDriver {
+    std::string description;
+    std::string manufacturer;
+    std::string hardwareId;
+};
+
+std::vector<InfDriver> InfDrivers(const char *infPath) {
+    std::vector<InfDriver> drivers;
     HINF inf = SetupOpenInfFileA(infPath, nullptr, INF_STYLE_WIN4, nullptr);
-    if (inf == INVALID_HANDLE_VALUE) return ids;
+    if (inf == INVALID_HANDLE_VALUE) return drivers;
     INFCONTEXT line;
     char models[256];
+    char mfg[256] = "";
     if (SetupFindFirstLineA(inf, "Manufacturer", nullptr, &line) &&
+        SetupGetStringFieldA(&line, 0, mfg, sizeof mfg, nullptr) &&
         SetupGetStringFieldA(&line, 1, models, sizeof models, nullptr) &&
         SetupFindFirstLineA(inf, models, nullptr, &line)) {
         do {
-            DWORD n = SetupGetFieldCount(&line);
-            for (DWORD f = 2; f <= n; ++f) {
-                char id[256];
-                if (SetupGetStringFieldA(&line, f, id, sizeof id, nullptr)) ids.push_back(id);
-            }
+            char desc[256] = "";
+            char id[256] = "";
+            SetupGetStringFieldA(&line, 0, desc, sizeof desc, nullptr);
+            SetupGetStringFieldA(&line, 2, id, sizeof id, nullptr);
+            drivers.push_back({desc, mfg, id});
         } while (SetupFindNextLine(&line, &line));
     }
     SetupCloseInfFile(inf);
-    return ids;
+    return drivers;
 }
+
+// The class-driver list of the device being installed (one at a time).
+std::vector<InfDriver> g_classDrivers;
+DWORD g_classDriversDevice = 0;
 
 BOOL SetHardwareIds(HDEVINFO set, PSP_DEVINFO_DATA dev, const std::vector<std::string> &ids) {
     std::string ms = MultiString(ids);
@@ -408,35 +421,51 @@ BOOL WINAPI FakeBuildDriverInfoList(HDEVINFO s, PSP_DEVINFO_DATA d, DWORD type) 
     SP_DEVINSTALL_PARAMS_A p;
     p.cbSize = sizeof p;
     if (!SetupDiGetDeviceInstallParamsA(s, d, &p)) return FALSE;
-    if (p.DriverPath[0] && !SetHardwareIds(s, d, InfHardwareIds(p.DriverPath))) return FALSE;
-    return Sys().BuildDriverInfoList(s, d, SPDIT_COMPATDRIVER);
+    g_classDrivers = InfDrivers(p.DriverPath);
+    g_classDriversDevice = d->DevInst;
+    return TRUE;
 }
 
 BOOL WINAPI FakeEnumDriverInfo(HDEVINFO s, PSP_DEVINFO_DATA d, DWORD type, DWORD i, PSP_DRVINFO_DATA_A drv) {
     if (!Called("EnumDriverInfo")) return FALSE;
-    return Sys().EnumDriverInfo(s, d, type == SPDIT_CLASSDRIVER ? SPDIT_COMPATDRIVER : type, i, drv);
+    if (type != SPDIT_CLASSDRIVER) return Sys().EnumDriverInfo(s, d, type, i, drv);
+    if (drv->cbSize != 780 && drv->cbSize != sizeof(SP_DRVINFO_DATA_A)) {
+        SetLastError(ERROR_INVALID_USER_BUFFER);
+        return FALSE;
+    }
+    if (d->DevInst != g_classDriversDevice || i >= g_classDrivers.size()) {
+        SetLastError(ERROR_NO_MORE_ITEMS);
+        return FALSE;
+    }
+    drv->DriverType = SPDIT_CLASSDRIVER;
+    drv->Reserved = i + 1;
+    lstrcpynA(drv->Description, g_classDrivers[i].description.c_str(), LINE_LEN);
+    lstrcpynA(drv->MfgName, g_classDrivers[i].manufacturer.c_str(), LINE_LEN);
+    lstrcpynA(drv->ProviderName, "", LINE_LEN);
+    return TRUE;
 }
 
 BOOL WINAPI FakeSetSelectedDriver(HDEVINFO s, PSP_DEVINFO_DATA d, PSP_DRVINFO_DATA_A drv) {
     if (!Called("SetSelectedDriver")) return FALSE;
     g_log.selectedDescription = drv->Description;
     g_log.selectedRecordSize = drv->cbSize;
-    if (drv->Reserved == 0) {  // no driver node enumerated into the record
+    if (drv->Reserved == 0 || drv->Reserved > g_classDrivers.size() || d->DevInst != g_classDriversDevice) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    SP_DRVINFO_DATA_A copy = *drv;
-    copy.cbSize = sizeof copy;
-    char buf[4096];
-    SP_DRVINFO_DETAIL_DATA_A *detail = reinterpret_cast<SP_DRVINFO_DETAIL_DATA_A *>(buf);
-    detail->cbSize = sizeof *detail;
-    if (!SetupDiGetDriverInfoDetailA(s, d, &copy, detail, sizeof buf, nullptr) &&
-        GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-        return FALSE;
-    if (!SetHardwareIds(s, d, {detail->HardwareID})) return FALSE;
-    SetupDiDestroyDriverInfoList(s, d, SPDIT_COMPATDRIVER);
+    // Wine builds a device's driver list once and picks the best match of
+    // its hardware IDs: give the device the chosen model's ID only.
+    const InfDriver &chosen = g_classDrivers[drv->Reserved - 1];
+    if (!SetHardwareIds(s, d, {chosen.hardwareId})) return FALSE;
     if (!Sys().BuildDriverInfoList(s, d, SPDIT_COMPATDRIVER)) return FALSE;
-    return SetupDiSelectBestCompatDrv(s, d);
+    if (!SetupDiSelectBestCompatDrv(s, d)) return FALSE;
+    SP_DRVINFO_DATA_A selected;
+    selected.cbSize = sizeof selected;
+    if (!SetupDiGetSelectedDriverA(s, d, &selected) || chosen.description != selected.Description) {
+        SetLastError(ERROR_NO_DRIVER_SELECTED);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL WINAPI FakeRegisterDeviceInfo(HDEVINFO s, PSP_DEVINFO_DATA d, DWORD f, PSP_DETSIG_CMPPROC c, PVOID cc,

@@ -94,7 +94,6 @@ struct WineSetupLog {
     DWORD selectedRecordSize = 0;
     std::string failCall;     // name of the entry that fails, "" for none
     DWORD failError = 0;
-    int hookCalls = 0;        // set by tests that wrap the hook
     std::string installParamsDriverPath;
     DWORD installParamsFlags = 0;
     DWORD installParamsFlagsEx = 0;

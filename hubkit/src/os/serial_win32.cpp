@@ -76,11 +76,42 @@ void serialSetRxTimeout(SerialPort *p, int ms) {
     if (p) applyReadTimeout(p, static_cast<DWORD>(ms < 0 ? 0 : ms));
 }
 
+namespace {
+
+// Bytes waiting in the driver's receive queue (0 when unknown).
+DWORD queued(SerialPort *p) {
+    DWORD errors = 0;
+    COMSTAT st{};
+    if (!ClearCommError(p->h, &errors, &st)) return 0;
+    return st.cbInQue;
+}
+
+}  // namespace
+
+// Reads what has arrived; with nothing there, waits for the first byte at
+// most until the deadline (the port's read time-outs), then takes what
+// came with it. Only counts that are there are asked for, so no driver
+// waits for a full buffer.
 int serialRead(SerialPort *p, void *buf, int max, uint64_t deadline) {
-    applyReadTimeout(p, DaxVos_remaining(deadline));
+    char *b = static_cast<char *>(buf);
+    DWORD want = queued(p);
     DWORD got = 0;
-    if (!ReadFile(p->h, buf, static_cast<DWORD>(max), &got, nullptr)) return 0;
-    return got > 0 ? static_cast<int>(got) : -12;
+    if (want > 0) {
+        if (want > static_cast<DWORD>(max)) want = static_cast<DWORD>(max);
+        if (!ReadFile(p->h, b, want, &got, nullptr)) return 0;
+        return got > 0 ? static_cast<int>(got) : -12;
+    }
+    applyReadTimeout(p, DaxVos_remaining(deadline));
+    if (!ReadFile(p->h, b, 1, &got, nullptr)) return 0;
+    if (got == 0) return -12;
+    int n = 1;
+    want = queued(p);
+    if (want > 0 && max > 1) {
+        if (want > static_cast<DWORD>(max - 1)) want = static_cast<DWORD>(max - 1);
+        DWORD more = 0;
+        if (ReadFile(p->h, b + 1, want, &more, nullptr)) n += static_cast<int>(more);
+    }
+    return n;
 }
 
 int serialWrite(SerialPort *p, const void *buf, int len) {

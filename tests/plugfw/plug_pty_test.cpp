@@ -1,0 +1,104 @@
+// End to end over a real serial line, on real time: the host loads
+// VeloranLumo.base and TestPlug.plug by name and reaches the phone (the
+// native phone-simulator program on a pty; under Wine through a COM port of
+// the prefix) through the connection and the plug-in's device-information
+// table.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host_file.h"
+#include "phone_process.h"
+#include "plug_api.h"
+#include "temp_dir.h"
+
+namespace {
+
+class PlugOverSerial : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string err = mods.load();
+        ASSERT_EQ(err, "");
+    }
+
+    // Starts the phone and makes COM<port> lead to it; skips the test when
+    // the native phone program or the Wine prefix is not at hand.
+    void startPhone(int port, const std::vector<std::string> &args) {
+        const std::string program = qt_host::PhoneProcess::findProgram();
+        if (program.empty()) GTEST_SKIP() << "native phone simulator program phonesim_pty not found";
+        std::string link;
+#ifdef _WIN32
+        const char *prefix = std::getenv("WINEPREFIX");
+        if (!prefix || !*prefix) GTEST_SKIP() << "not running under Wine (WINEPREFIX unset)";
+        link = std::string(prefix) + "/dosdevices/com" + std::to_string(port);
+#endif
+        ASSERT_TRUE(phone.start(program, link, args)) << phone.error();
+#ifndef _WIN32
+        const std::string name = "HUBKIT_COM" + std::to_string(port);
+        setenv(name.c_str(), phone.ptyPath().c_str(), 1);
+#endif
+        comPort = "COM" + std::to_string(port);
+    }
+
+    std::string call(int (*entry)(InfoItfTable *, char *, int), InfoItfTable *t) {
+        char buf[64];
+        std::memset(buf, '#', sizeof buf);
+        last = entry(t, buf, sizeof buf);
+        return last < 0 ? std::string() : std::string(buf);
+    }
+
+    qt_test::TempCwd cwd;
+    qt_test::HostModules mods;
+    qt_host::PhoneProcess phone;
+    std::string comPort;
+    int last = 0;
+};
+
+TEST_F(PlugOverSerial, DeviceInformationThroughTheTable) {
+    startPhone(31, {"--manufacturer", "Quintel", "--model", "QT-100"});
+    if (IsSkipped() || HasFatalFailure()) return;
+    KivoConn *conn = mods.conn.create();
+    ASSERT_NE(conn, nullptr);
+    char manu[80] = "", m1[256] = "", m2[256] = "";
+    ASSERT_EQ(mods.conn.conn(conn, "Cable", comPort.c_str(), "115200", manu, sizeof manu, m1, sizeof m1, m2,
+                             sizeof m2, nullptr),
+              0);
+    EXPECT_STREQ(manu, "Quintel");
+
+    KivoPlugHandle plug = mods.plug.create(conn, nullptr);
+    ASSERT_NE(plug, nullptr);
+    EXPECT_EQ(mods.plug.init(plug), 0);
+    qt_test::HostFile dev;
+    EXPECT_EQ(mods.plug.getDevProf(plug, dev.file()), 0);
+    EXPECT_EQ(dev.text().rfind("[Lcd]\r\n", 0), 0u);
+
+    void *table = nullptr;
+    ASSERT_EQ(mods.plug.getItf(plug, 131, &table), 0);
+    ASSERT_EQ(ItfTable_tag(table), 0xBD3B7BA6u);
+    auto *info = static_cast<InfoItfTable *>(table);
+    EXPECT_EQ(call(info->getManu, info), "Quintel");
+    EXPECT_EQ(call(info->getModel1, info), "QT-100");
+    EXPECT_EQ(call(info->getImei, info), "351234567890123");
+    EXPECT_EQ(call(info->getHomeNetwork, info), "26201");
+    EXPECT_EQ(last, 5);
+    std::string clock = call(info->getClock, info);
+    EXPECT_EQ(clock.size(), 25u) << clock;  // yyyy-mm-ddThh:mm:ss+hh:mm
+    EXPECT_EQ(info->setClock(info, clock.c_str()), 0);
+    int level = -1, status = -1, percent = -2;
+    EXPECT_EQ(info->getBattery(info, &level, &status), 0);
+    EXPECT_GE(level, 0);
+    EXPECT_EQ(info->getSignal(info, &percent), 0);
+    EXPECT_GE(percent, 0);
+    EXPECT_EQ(mods.conn.isConn(conn), 1);
+    EXPECT_EQ(call(info->getVersion1, info), "R1A/01");
+
+    EXPECT_EQ(mods.plug.exit(plug), 0);
+    mods.plug.destroy(plug);
+    EXPECT_EQ(mods.conn.disc(conn), 0);
+    mods.conn.destroy(conn);
+}
+
+}  // namespace

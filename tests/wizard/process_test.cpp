@@ -1,0 +1,241 @@
+// The Airvane program itself, started as a process the way Windows starts
+// it: a second instance beside a running one, the start with "startup",
+// and the run through the prompt and Select Action to its end. The
+// program uses the registry of the test prefix; the tests put back what
+// they change.
+#include "registry_state.h"
+#include "resource.h"
+#include "wizard_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <psapi.h>
+
+#include <cstring>
+
+using namespace wiztest;
+
+namespace {
+
+struct FindData {
+    DWORD pid;
+    HWND found;
+    HWND except;
+};
+
+BOOL CALLBACK FindDialog(HWND hwnd, LPARAM l) {
+    auto fd = reinterpret_cast<FindData *>(l);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != fd->pid || hwnd == fd->except || !IsWindowVisible(hwnd)) return TRUE;
+    char cls[64] = {0};
+    GetClassNameA(hwnd, cls, sizeof cls);
+    if (std::strcmp(cls, "#32770") != 0) return TRUE;
+    fd->found = hwnd;
+    return FALSE;
+}
+
+// A visible dialog window of a process, other than except.
+HWND WaitForDialog(DWORD pid, HWND except = nullptr, DWORD ms = 30000) {
+    for (DWORD waited = 0; waited < ms; waited += 50) {
+        FindData fd{pid, nullptr, except};
+        EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&fd));
+        if (fd.found) return fd.found;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+int CountDialogs(DWORD pid) {
+    int n = 0;
+    HWND except = nullptr;
+    for (;;) {
+        FindData fd{pid, nullptr, except};
+        EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&fd));
+        if (!fd.found) return n;
+        ++n;
+        except = fd.found;
+        if (n > 10) return n;
+    }
+}
+
+class Program {
+public:
+    explicit Program(const std::string &args) {
+        std::string cmd = "\"" + BinDir() + "\\Airvane.exe\"" + (args.empty() ? "" : " " + args);
+        STARTUPINFOA si;
+        std::memset(&si, 0, sizeof si);
+        si.cb = sizeof si;
+        std::memset(&m_pi, 0, sizeof m_pi);
+        std::string dir = BinDir();
+        m_started = CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &m_pi) != 0;
+    }
+    ~Program() {
+        if (!m_started) return;
+        if (WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(m_pi.hProcess, 99);
+        CloseHandle(m_pi.hThread);
+        CloseHandle(m_pi.hProcess);
+    }
+    bool Started() const { return m_started; }
+    DWORD Pid() const { return m_pi.dwProcessId; }
+    // The exit code, or -1 when the program is still running after ms.
+    long WaitExit(DWORD ms = 30000) {
+        if (WaitForSingleObject(m_pi.hProcess, ms) != WAIT_OBJECT_0) return -1;
+        DWORD code = 0;
+        GetExitCodeProcess(m_pi.hProcess, &code);
+        return static_cast<long>(code);
+    }
+
+private:
+    PROCESS_INFORMATION m_pi;
+    bool m_started = false;
+};
+
+// The image size of a module file, from its PE header.
+DWORD ImageSizeOfFile(const std::string &path) {
+    std::string bytes = ReadFileText(path);
+    if (bytes.size() < sizeof(IMAGE_DOS_HEADER)) return 0;
+    auto dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(bytes.data());
+    if (dos->e_lfanew <= 0 || static_cast<size_t>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS32) > bytes.size()) return 0;
+    auto nt = reinterpret_cast<const IMAGE_NT_HEADERS32 *>(bytes.data() + dos->e_lfanew);
+    return nt->OptionalHeader.SizeOfImage;
+}
+
+// The image size of the remote-access module that a process has loaded,
+// 0 when it has none.
+DWORD RasModuleImageSize(DWORD pid) {
+    HANDLE p = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (!p) return 0;
+    HMODULE mods[512];
+    DWORD needed = 0;
+    DWORD size = 0;
+    if (EnumProcessModules(p, mods, sizeof mods, &needed)) {
+        for (DWORD i = 0; i < needed / sizeof(HMODULE) && i < 512; ++i) {
+            char path[MAX_PATH] = {0};
+            GetModuleFileNameExA(p, mods[i], path, MAX_PATH);
+            std::string s(path);
+            std::string base = s.substr(s.find_last_of("\\/") + 1);
+            MODULEINFO info;
+            if (lstrcmpiA(base.c_str(), "Rasapi32.dll") == 0 && GetModuleInformation(p, mods[i], &info, sizeof info))
+                size = info.SizeOfImage;
+        }
+    }
+    CloseHandle(p);
+    return size;
+}
+
+void Press(HWND dlg, int id) {
+    PostMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
+}
+
+std::string Caption(HWND h) {
+    char buf[256] = {0};
+    GetWindowTextA(h, buf, sizeof buf);
+    return buf;
+}
+
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override { Clean(); }
+    void TearDown() override { Clean(); }
+    static void Clean() {
+        DeleteWizardSettings();
+        ClearAutoStart();
+    }
+    static void SetAutoStartValue() {
+        RegWriteString(HKEY_LOCAL_MACHINE, kRunKeyPath, kAutoStartValue, "\"C:\\Airvane\\Airvane.exe\" startup");
+    }
+    static void StoreRecord() {
+        std::memset(&WizardSettings, 0, sizeof WizardSettings);
+        std::strcpy(WizardSettings.Port, "COM7");
+        SaveWizardSettings();
+    }
+    static bool AutoStartThere() { return RegHasValue(HKEY_LOCAL_MACHINE, kRunKeyPath, kAutoStartValue); }
+    static bool RecordThere() { return RegHasKey(HKEY_CURRENT_USER, kResumeKeyPath); }
+    FakeRasSandbox m_ras;  // inherited by the program through FAKERAS_DIR
+};
+
+TEST_F(ProcessTest, SecondStartEndsSilentlyBesideTheFirstAndANewStartWorksAfterIt) {
+    Program first("");
+    ASSERT_TRUE(first.Started());
+    HWND prompt = WaitForDialog(first.Pid());
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(Caption(prompt), "Prompt");
+
+    SetAutoStartValue();
+    StoreRecord();
+    Program second("startup");
+    ASSERT_TRUE(second.Started());
+    EXPECT_EQ(second.WaitExit(), 0);
+    // The second start touched nothing, and the first still shows its prompt.
+    EXPECT_TRUE(AutoStartThere());
+    EXPECT_TRUE(RecordThere());
+    EXPECT_TRUE(IsWindow(prompt) && IsWindowVisible(prompt));
+    EXPECT_EQ(CountDialogs(first.Pid()), 1);
+
+    Press(prompt, IDCANCEL);
+    EXPECT_EQ(first.WaitExit(), 0);
+
+    Program third("");
+    ASSERT_TRUE(third.Started());
+    HWND again = WaitForDialog(third.Pid());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Caption(again), "Prompt");
+    EXPECT_FALSE(AutoStartThere());  // deleted by every start that passes the checks
+    Press(again, IDCANCEL);
+    EXPECT_EQ(third.WaitExit(), 0);
+}
+
+TEST_F(ProcessTest, NormalRunEndsAfterTheChosenAction) {
+    Program app("");
+    ASSERT_TRUE(app.Started());
+    HWND prompt = WaitForDialog(app.Pid());
+    ASSERT_NE(prompt, nullptr);
+    // The prefix gives the program the stand-in beside it, not the system's
+    // module.
+    DWORD standIn = ImageSizeOfFile(BinDir() + "\\Rasapi32.dll");
+    EXPECT_NE(standIn, 0u);
+    EXPECT_EQ(RasModuleImageSize(app.Pid()), standIn);
+    Press(prompt, IDOK);
+    HWND select = WaitForDialog(app.Pid(), prompt);
+    ASSERT_NE(select, nullptr);
+    EXPECT_EQ(Caption(select), "Select Action");
+    HWND list = GetDlgItem(select, IDC_ACTION_LIST);
+    EXPECT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 4);
+    EXPECT_EQ(SendMessageA(list, CB_GETCURSEL, 0, 0), 0);
+    Press(select, IDOK);
+    EXPECT_EQ(app.WaitExit(), 0);
+}
+
+TEST_F(ProcessTest, StartupWithoutARecordEndsWithoutAWindow) {
+    SetAutoStartValue();
+    Program app("startup");
+    ASSERT_TRUE(app.Started());
+    EXPECT_EQ(WaitForDialog(app.Pid(), nullptr, 3000), nullptr);
+    EXPECT_EQ(app.WaitExit(), 0);
+    EXPECT_FALSE(AutoStartThere());
+}
+
+TEST_F(ProcessTest, StartupWithARecordConsumesIt) {
+    SetAutoStartValue();
+    StoreRecord();
+    Program app("startup");
+    ASSERT_TRUE(app.Started());
+    EXPECT_EQ(app.WaitExit(), 0);
+    EXPECT_FALSE(RecordThere());
+    EXPECT_FALSE(AutoStartThere());
+}
+
+TEST_F(ProcessTest, StartupInAnotherLetterCaseTakesTheNormalFlow) {
+    StoreRecord();
+    Program app("Startup");
+    ASSERT_TRUE(app.Started());
+    HWND prompt = WaitForDialog(app.Pid());
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(Caption(prompt), "Prompt");
+    Press(prompt, IDCANCEL);
+    EXPECT_EQ(app.WaitExit(), 0);
+    EXPECT_TRUE(RecordThere());
+}
+
+}  // namespace
