@@ -25,9 +25,15 @@ std::vector<Section> parse(const char *text, size_t len) {
     std::vector<Section> sections;
     sections.push_back(Section{});  // lines before the first section header
     size_t pos = 0;
+    // A UTF-8 byte order mark in front of the text is no part of it.
+    if (len >= 3 && static_cast<unsigned char>(text[0]) == 0xEF && static_cast<unsigned char>(text[1]) == 0xBB &&
+        static_cast<unsigned char>(text[2]) == 0xBF) {
+        pos = 3;
+    }
     while (pos < len) {
+        // A line ends at LF or CR (CR LF leaves an empty line, which is dropped).
         size_t eol = pos;
-        while (eol < len && text[eol] != '\n') ++eol;
+        while (eol < len && text[eol] != '\n' && text[eol] != '\r') ++eol;
         const char *b = text + pos;
         const char *e = text + eol;
         pos = eol + 1;
@@ -82,6 +88,7 @@ bool sameIgnoringCase(const std::string &a, const std::string &b) {
 
 const Section *findSection(const std::vector<Section> &sections, const char *name) {
     std::string want = trimmed(name);
+    if (want.empty()) return nullptr;  // an empty name asks for no section
     for (size_t i = 1; i < sections.size(); ++i) {
         if (sameIgnoringCase(sections[i].name, want)) return &sections[i];
     }

@@ -3,7 +3,8 @@
 // asked for are trimmed, the file's section names are not), blanks around
 // key names and values dropped, a value in matching single or double quotes
 // given without them, lines beginning with ';' ignored, the first matching
-// section and key winning, results cut to the caller's buffer.
+// section and key winning, results cut to the caller's buffer. Lines end at
+// LF or CR; a UTF-8 byte order mark at the start is skipped.
 #pragma once
 
 #include <cstddef>

@@ -61,8 +61,12 @@ std::vector<KeyCase> keyCases() {
         {"mixed quotes kept", "[S]\nk=\"v'\n", "S", "k", "d", 64, "\"v'"},
         {"blank value", "[S]\nk=   \n", "S", "k", "d", 64, ""},
         {"empty key name", "[S]\n=v\nk=w\n", "S", "k", "d", 64, "w"},
-        {"CR-only line ends", "[S]\rk=v\r", "S", "k", "d", 64, "d"},
+        {"CR-only line ends", "[S]\rk=v\r", "S", "k", "d", 64, "v"},
         {"UTF-8 byte order mark", "\xEF\xBB\xBF[PhoneList]\r\nA.B=C\r\n", "PhoneList", "A.B", "none", 64, "C"},
+        {"bracket inside the section name", "[a]b]\nk=v\n", "a]b", "k", "d", 64, "v"},
+        {"blanks inside the key", "[S]\na  b = c\n", "S", "a  b", "d", 64, "c"},
+        {"very long line before the key", "[S]\nx=" + std::string(3000, 'x') + "\nk=v\n", "S", "k", "d", 64, "v"},
+        {"empty section name asked", "[]\nk=v\n", "  ", "k", "d", 64, "d"},
         {"dotted model key", "[PhoneList]\nMoravix.M-10 (b)=M10\n", "PhoneList", "Moravix.M-10 (b)", "none", 64,
          "M10"},
     };
@@ -114,6 +118,7 @@ std::vector<SectionCase> sectionCases() {
     return {
         {"lines of the section", phoneList, "phonelist", 4028, "Veloran.LUMO=\0Veloran.X=ModelX\0bare\0"s, 36},
         {"missing section", phoneList, "None", 4028, ""s, 0},
+        {"empty section name asked", "[]\r\na=b\r\n", "", 4028, ""s, 0},
         {"quoted values and odd lines", "[S]\r\nk=\"q\"\r\n=v\r\n  [T  \r\nx = 'y'\r\n", "S", 4028,
          "k=\"q\"\0=v\0[T\0x='y'\0"s, 18},
         {"cut with two zeros", phoneList, "PhoneList", 20, "Veloran.LUMO=\0Velo"s, 18},

@@ -82,12 +82,12 @@ void WriteText(HKEY root, const std::string &path, const char *name, const std::
 void DeleteTree(HKEY root, const std::string &path);
 
 // A SetupAPI table that runs the installation on Wine: the class-driver
-// list, which Wine does not build, becomes the list of compatible drivers of
-// every model of the INF, and selecting a driver (unimplemented in Wine)
-// narrows the device's hardware IDs to that driver's and lets Wine pick it
-// as the best compatible driver. Root devices that the Windows 98/ME path
-// writes into the registry are made known to Wine when they are opened.
-// Every call is logged; one call can be made to fail.
+// list, which Wine does not build, is read from the INF's model lines by the
+// table itself, and selecting one of its drivers (unimplemented in Wine)
+// gives the device that model's hardware ID and lets Wine build its
+// compatible-driver list and pick that driver. Root devices that the
+// Windows 95/98/ME path writes into the registry are made known to Wine
+// when they are opened. Every call is logged; one call can be made to fail.
 struct WineSetupLog {
     std::vector<std::string> calls;
     std::string selectedDescription;
