@@ -12,27 +12,41 @@ add_subdirectory(${QT_GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL
 add_library(qt_gtest_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/gtest_main.cpp)
 target_link_libraries(qt_gtest_main PUBLIC GTest::gtest)
 
+# Windows tests that need a native helper program (the phone simulator on a
+# pty) find it in a native build's bin folder: this setting, or at run time
+# the environment variable QUINTEL_NATIVE_BIN (Wine hands no variable that
+# begins with "QT_" to Windows programs).
+set(QUINTEL_NATIVE_BIN ${PROJECT_SOURCE_DIR}/build/native/bin CACHE PATH
+  "bin folder of a native build of this tree")
+
 if(WIN32)
   set(QT_TEST_LABEL windows)
 else()
   set(QT_TEST_LABEL native)
 endif()
 
-# qt_gtest(name SOURCES ... LIBS ... [TIMEOUT s] [LABELS ...]): one GoogleTest
+# qt_gtest(name SOURCES ... LIBS ... [TIMEOUT s] [LABELS ...]
+#          [RESOURCE_LOCK name...]): one GoogleTest
 # program whose cases ctest runs one by one. Under cross-compiling the cases
 # are listed and run through the emulator (Wine) at test time, never at build
-# time.
+# time. Cases of programs that share a resource lock (a registry key, the
+# device tree) never run at the same time, also under ctest -j.
 function(qt_gtest name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 60)
   endif()
   add_executable(${name} ${A_SOURCES})
   qt_defaults(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} qt_gtest_main GTest::gmock)
+  if(A_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK "${A_RESOURCE_LOCK}")
+  else()
+    set(lock)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${QT_TEST_LABEL};${A_LABELS}")
+    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${QT_TEST_LABEL};${A_LABELS}" ${lock})
 endfunction()

@@ -30,6 +30,8 @@ int daysIn(int year, int month) {
 bool parse(DateRec &rec, const char *p) {
     int year, month, day;
     if (!digits(p, 4, year)) return false;
+    // Years 0 to 99 would read back as 2000 to 2099.
+    if (year < 100) return false;
     bool ext = *p == '-';
     if (ext) ++p;
     if (!digits(p, 2, month)) return false;

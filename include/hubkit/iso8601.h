@@ -37,7 +37,8 @@ HK_API int Iso8601Date_enc(const DateRec *rec, char *buf, int size, int extended
  * time (hh:mm[:ss] or hhmm[ss], a decimal fraction of the second is
  * dropped) and a zone ("Z", "+hh", "+hh:mm", "+hhmm" or the same with "-";
  * the zone must be whole quarters of an hour, at most 14 hours). Years 2000
- * to 2099 are stored as two digits. A date alone gives the time 00:00:00 in
+ * to 2099 are stored as two digits; years below 100 are refused (the
+ * record keeps those numbers for 2000 to 2099). A date alone gives the time 00:00:00 in
  * zone 0. Returns 0, or -81 when the text is no such date (the record is
  * then zeroed). */
 HK_API int Iso8601Date_dec(DateRec *rec, const char *text);

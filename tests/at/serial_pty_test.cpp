@@ -106,17 +106,14 @@ std::string serverProgram() {
     return QT_PHONESIM_PTY;
 #else
 #ifdef _WIN32
-    // The folder of a native build: the build's QT_NATIVE_BIN setting, or at
-    // run time HUBKIT_NATIVE_BIN (Wine hands no QT_* variable to Windows
-    // programs).
-    std::string d = QT_NATIVE_BIN_DIR;
+    // The folder of a native build: the build's setting, or at run time
+    // QUINTEL_NATIVE_BIN.
+    std::string d = QUINTEL_NATIVE_BIN_DIR;
     char dir[1024];
-    DWORD n = GetEnvironmentVariableA("HUBKIT_NATIVE_BIN", dir, sizeof dir);
+    DWORD n = GetEnvironmentVariableA("QUINTEL_NATIVE_BIN", dir, sizeof dir);
     if (n > 0 && n < sizeof dir) d = dir;
 #else
-    std::string d = "/work/main/build/native/bin";
-    const char *dir = std::getenv("QT_NATIVE_BIN");
-    if (dir && *dir) d = dir;
+    std::string d;
 #endif
     return d + "/phonesim_pty";
 #endif
@@ -178,7 +175,7 @@ TEST(SerialPty, PhoneOverARealSerialLine) {
     const std::string program = serverProgram();
     if (!fileExists(program))
         GTEST_SKIP() << "no native phonesim_pty at " << program
-                     << " (set QT_NATIVE_BIN to a native build's bin folder)";
+                     << " (set QUINTEL_NATIVE_BIN to a native build's bin folder)";
 #ifdef _WIN32
     char prefix[1024];
     DWORD plen = GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);

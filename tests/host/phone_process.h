@@ -19,7 +19,7 @@ public:
 
     // Where the native program is: natively beside this program; under Wine
     // in the folder that QUINTEL_NATIVE_BIN names (a Unix path, default
-    // /work/main/build/native/bin). Empty when it is not there.
+    // the build's QUINTEL_NATIVE_BIN setting). Empty when it is not there.
     static std::string findProgram();
 
     // Starts the program (Unix path) with its arguments; linkPath (a Unix

@@ -28,7 +28,7 @@ std::string unixToWinePath(const std::string &unixPath) {
 
 std::string PhoneProcess::findProgram() {
     const char *dir = std::getenv("QUINTEL_NATIVE_BIN");
-    std::string d = dir && *dir ? dir : "/work/main/build/native/bin";
+    std::string d = dir && *dir ? dir : QUINTEL_NATIVE_BIN_DIR;
     if (d.back() != '/') d += '/';
     const std::string p = d + "phonesim_pty";
     return fileExists(unixToWinePath(p)) ? p : std::string();

@@ -57,6 +57,27 @@ TEST(HostTables, TagSitsInThe32BitWordBeforeWordZero) {
     }
 }
 
+TEST(HostTables, WordsArePointerSizedAnd32BitOnWindows) {
+    EXPECT_EQ(sizeof(FldItfTable), 16 * sizeof(void *));
+    EXPECT_EQ(sizeof(MsgItfTable), 11 * sizeof(void *));
+    EXPECT_EQ(sizeof(PimItfTable), 23 * sizeof(void *));
+    EXPECT_EQ(sizeof(InfoItfTable), 21 * sizeof(void *));
+#ifdef _WIN32
+    // The host's layout: 4-byte words.
+    EXPECT_EQ(sizeof(InfoItfTable), 84u);
+    EXPECT_EQ(sizeof(PimItfTable), 92u);
+    EXPECT_EQ(sizeof(MsgItfTable), 44u);
+    EXPECT_EQ(sizeof(FldItfTable), 64u);
+#endif
+    // The listener word follows the message-transport table directly.
+    AbsMsg msg;
+    SmsRxListener l{};
+    msg.toItfTable()->setListener(msg.toItfTable(), &l);
+    void *after;
+    std::memcpy(&after, reinterpret_cast<const char *>(msg.toItfTable()) + sizeof(MsgItfTable), sizeof after);
+    EXPECT_EQ(after, &l);
+}
+
 TEST(HostTables, WordZeroIsTheAdapterAndNullWordsAreNull) {
     AbsFld fld;
     AbsMsg msg;

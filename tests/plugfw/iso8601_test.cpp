@@ -109,6 +109,7 @@ TEST(Iso8601, RefusesNearMissesAndZeroesTheRecord) {
         "2005-08-30+02:00",           // zone without time
         "2005-08-30T10:11:53+02:00x", // trailing text
         "2005-08-30T1011:53",         // mixed time separators
+        "0050-01-01T00:00:00",        // a year the record cannot keep
     };
     for (const char *text : bad) {
         DateRec got = rec(1, 2, 3, 4, 5, 6, 7);
@@ -146,6 +147,52 @@ TEST(Iso8601, OutOfRangeValuesFromAPhoneStillEncodeBounded) {
     EXPECT_EQ(n, static_cast<int>(std::strlen(buf)));
     char small[20];
     EXPECT_EQ(Iso8601Date_enc(&r, small, sizeof small, 1), -81);
+}
+
+}  // namespace
+
+namespace {
+
+// Any text either is refused or gives a record in range that encodes to a
+// text that decodes to the same record.
+TEST(Iso8601, AnyTextIsRefusedOrRoundTrips) {
+    const char alphabet[] = "0123456789-:T+Z.,tz ";
+    const size_t alphabetLen = sizeof alphabet - 1;
+    const char *seeds[] = {"2005-08-30T10:11:53+02:00", "20050830T101153+0200", "2008-02-29", "2005-08-30T10:11"};
+    uint32_t seed = 777;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    int accepted = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = seeds[next() % 4];
+        int edits = 1 + static_cast<int>(next() % 3);
+        for (int e = 0; e < edits; ++e) {
+            size_t at = next() % (text.size() + 1);
+            switch (next() % 3) {
+                case 0: text.insert(at, 1, alphabet[next() % alphabetLen]); break;
+                case 1: if (at < text.size()) text.erase(at, 1); break;
+                default: if (at < text.size()) text[at] = alphabet[next() % alphabetLen]; break;
+            }
+        }
+        DateRec r{};
+        int rc = Iso8601Date_dec(&r, text.c_str());
+        if (rc != 0) {
+            ASSERT_EQ(rc, -81) << text;
+            continue;
+        }
+        ++accepted;
+        ASSERT_TRUE(r.month >= 1 && r.month <= 12 && r.day >= 1 && r.day <= 31) << text;
+        ASSERT_TRUE(r.hour >= 0 && r.hour <= 23 && r.minute >= 0 && r.minute <= 59) << text;
+        ASSERT_TRUE(r.second >= 0 && r.second <= 59 && r.zone >= -56 && r.zone <= 56) << text;
+        char buf[64];
+        ASSERT_GT(Iso8601Date_enc(&r, buf, sizeof buf, static_cast<int>(round & 1)), 0);
+        DateRec back{};
+        ASSERT_EQ(Iso8601Date_dec(&back, buf), 0) << buf;
+        ASSERT_EQ(std::memcmp(&back, &r, sizeof r), 0) << text << " -> " << buf;
+    }
+    EXPECT_GT(accepted, 100);  // the mutations keep many texts valid
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // reader on the same text, so under Wine the system is the reference.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,45 @@ TEST(PluginProfileFile, WholeSectionReadLikeTheSystemFunction) {
         EXPECT_EQ(ownGot, got);
         size_t upTo = static_cast<size_t>(got) + 1;
         EXPECT_EQ(std::string(own.data(), upTo), std::string(buf.data(), upTo));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Texts made of the characters that matter to the reader, in any order:
+// every answer stays inside the buffer and is what the result says.
+TEST(PluginProfileFile, AnyTextGivesBoundedAnswers) {
+    const char alphabet[] = "[]=;\r\n \t\"'abAB.\xEF\xBB\xBF";
+    const size_t alphabetLen = sizeof alphabet - 1;
+    uint32_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    const char *names[] = {"a", "b", "A", "ab", " a ", "", "[a]", "a=b"};
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        size_t len = next() % 60;
+        for (size_t i = 0; i < len; ++i) text += alphabet[next() % alphabetLen];
+        const char *section = names[next() % 8];
+        const char *key = names[next() % 8];
+        int size = 1 + static_cast<int>(next() % 12);
+
+        std::vector<char> buf(static_cast<size_t>(size) + 4, '#');
+        int got = IniText_getString(text.data(), text.size(), section, key, "dflt", buf.data(), size);
+        ASSERT_GE(got, 0);
+        ASSERT_LE(got, size - 1);
+        ASSERT_EQ(buf[static_cast<size_t>(got)], '\0') << text;
+        ASSERT_EQ(buf[static_cast<size_t>(size)], '#') << text;
+
+        std::vector<char> sec(static_cast<size_t>(size) + 4, '#');
+        int n = IniText_getSection(text.data(), text.size(), section, sec.data(), size);
+        ASSERT_GE(n, 0);
+        ASSERT_LE(n, size > 1 ? size - 1 : 0);
+        ASSERT_EQ(sec[static_cast<size_t>(n)], '\0') << text;
+        ASSERT_EQ(sec[static_cast<size_t>(size)], '#') << text;
     }
 }
 
