@@ -1,0 +1,521 @@
+// Phonebook AT terminal.
+#include "te/pb_te_3.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "at_info.h"
+#include "hubkit/at_lex.h"
+#include "hubkit/cs_util.h"
+#include "hubkit/gsm_util.h"
+#include "hubkit/ira_util.h"
+#include "hubkit/net_util.h"
+#include "hubkit/stdout.h"
+#include "hubkit/str_util.h"
+
+namespace {
+
+const char kSource[] = "te/pb_te_3";
+const char kErrPrefix[] = "+CME";
+
+enum {
+    kAnswerSize = 128,   // "+CPBS?" and "+CPBR=?" answers
+    // An entry line: index, number, type, a UCS2 name of 127 bytes of UTF-8
+    // (up to 508 hexadecimal digits) and an e-mail of 255 bytes (up to 1020)
+    // fit whole, so long entries are never cut on the way in.
+    kLineSize = 2048,
+    kHexBytes = 512,     // bytes of one hexadecimal text field
+    kNumberCopy = 160,   // number as written: at most 159 characters
+    kCmdSize = 2048      // command text: at most 2047 characters
+};
+
+int trace(int line, int rc) {
+    Stdout_printf("Trace: %s, %d\n", kSource, line);
+    return rc;
+}
+
+// The value of a digits-only token, capped at INT_MAX.
+int numberValue(const char *s) {
+    long long v = 0;
+    for (; *s >= '0' && *s <= '9'; ++s) {
+        v = v * 10 + (*s - '0');
+        if (v > INT_MAX) return INT_MAX;
+    }
+    return static_cast<int>(v);
+}
+
+bool isText(int token) { return token == LEX_QUOTED || token == LEX_WORD; }
+
+// Length of the UTF-8 prefix of text[0..len) that ends on a character
+// boundary (a cut multi-byte character is dropped).
+int utf8Boundary(const char *text, int len) {
+    int end = len;
+    int back = 0;
+    while (end > 0 && back < 4 && (static_cast<unsigned char>(text[end - 1]) & 0xC0) == 0x80) {
+        --end;
+        ++back;
+    }
+    if (end == 0) return len;  // no lead byte: not UTF-8, keep the bytes
+    const unsigned char lead = static_cast<unsigned char>(text[end - 1]);
+    int need = 1;
+    if (lead >= 0xF0) need = 4;
+    else if (lead >= 0xE0) need = 3;
+    else if (lead >= 0xC0) need = 2;
+    else return len;  // ASCII last: whole
+    return (back + 1 >= need) ? len : end - 1;
+}
+
+// Copies at most size - 1 bytes, cutting UTF-8 only between characters.
+void copyUtf8(const char *src, int len, char *out, int size) {
+    int n = len < size - 1 ? len : size - 1;
+    if (n < len) n = utf8Boundary(src, n);
+    std::memcpy(out, src, static_cast<size_t>(n));
+    out[n] = '\0';
+}
+
+// Length of a text held in a fixed field (never beyond the field).
+int fieldLen(const char *field, int size) {
+    const void *z = std::memchr(field, 0, static_cast<size_t>(size));
+    return z ? static_cast<int>(static_cast<const char *>(z) - field) : size;
+}
+
+}  // namespace
+
+// ---- codecs -------------------------------------------------------------
+
+int PbTe3_decodeText(const char *text, int charset, int hexUtf8, char *out, int size) {
+    if (!out || size < 1) return -81;
+    out[0] = '\0';
+    if (!text) return 0;
+    const int len = static_cast<int>(std::strlen(text));
+    if (charset == PB_CS_UCS2 || (charset == PB_CS_UTF8 && hexUtf8)) {
+        unsigned char bytes[kHexBytes];
+        const int n = IraUtil_iraToBuf(text, bytes, sizeof bytes);
+        if (n < 0) return -92;
+        if (charset == PB_CS_UCS2) {
+            CsUtil_ucs2ToUtf8(bytes, n / 2, out, size);
+        } else {
+            // The bytes end at a zero byte, as a terminated text does.
+            const int textLen = fieldLen(reinterpret_cast<const char *>(bytes), n);
+            copyUtf8(reinterpret_cast<const char *>(bytes), textLen, out, size);
+        }
+        return 0;
+    }
+    if (charset == PB_CS_UTF8) copyUtf8(text, len, out, size);
+    else StrUtil_strxfrm(out, text, size);
+    return 0;
+}
+
+int PbTe3_encodeText(const char *text, int charset, int hexUtf8, char *out, int size) {
+    if (!out || size < 1) return -81;
+    out[0] = '\0';
+    if (!text) return 0;
+    if (charset == PB_CS_UCS2) {
+        unsigned char units[2 * 256];
+        const int n = CsUtil_utf8ToUcs2(text, -1, units, 256);
+        const int r = IraUtil_bufToIra(units, 2 * n, out, size);
+        if (r < 0) out[0] = '\0';
+        return r;
+    }
+    const int len = static_cast<int>(std::strlen(text));
+    if (charset == PB_CS_UTF8 && hexUtf8) {
+        const int r = IraUtil_bufToIra(text, len, out, size);
+        if (r < 0) out[0] = '\0';
+        return r;
+    }
+    // The text travels as it is, inside double quotes: a quote, a backslash
+    // or a control character (CR ends the command line, Ctrl-Z and ESC end
+    // data phases) would break out of the quoted string, so these are sent
+    // as the \hh escapes of quoted AT strings.
+    static const char hex[] = "0123456789ABCDEF";
+    int o = 0;
+    for (int i = 0; i < len; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool esc = c == '"' || c == '\\' || c < 0x20 || c == 0x7F;
+        const int need = esc ? 3 : 1;
+        if (o + need > size - 1) {
+            out[0] = '\0';
+            return -81;
+        }
+        if (esc) {
+            out[o++] = '\\';
+            out[o++] = hex[c >> 4];
+            out[o++] = hex[c & 15];
+        } else {
+            out[o++] = static_cast<char>(c);
+        }
+    }
+    out[o] = '\0';
+    return o;
+}
+
+// ---- the terminal ---------------------------------------------------------
+
+PbTe3::PbTe3(AtTe *atTe)
+    : at(atTe),
+      tokenBuf(StrBuf_new(128)),
+      lexFile(AbsFileMem_new(nullptr, 0)),
+      charset(0),
+      firstIndex(0),
+      lastIndex(0),
+      batchEnd(0),
+      usedCount(0),
+      totalCount(0),
+      listedCount(0),
+      hexUtf8(0),
+      batchSize(PB_BATCH_SIZE),
+      asciiGsm(0),
+      savedCharset(0),
+      abortRequested(0) {}
+
+PbTe3::~PbTe3() {
+    AbsFileMem_delete(lexFile);
+    StrBuf_delete(tokenBuf);
+}
+
+void PbTe3_setAsciiGsm(PbTe3 *te, int on) {
+    if (te) te->asciiGsm = on ? 1 : 0;
+}
+
+const char *PbTe3::charsetName(int code) const {
+    // A phone that offers only "UTF8" refuses "UTF-8": return to the name
+    // that init selected.
+    if (code == PB_CS_UTF8 && hexUtf8) return "UTF8";
+    return GsmUtil_csToStr(code);
+}
+
+int PbTe3::settle() {
+    if (!batchPending_) return 0;
+    batchPending_ = 0;
+    resumeBatch_ = 1;
+    char rest[kLineSize];
+    const int r = AtTe_recvRsp(at, kErrPrefix, rest, sizeof rest, nullptr, nullptr);
+    if (r < 0 && NetUtil_isFaultErr(r)) {
+        resumeBatch_ = 0;
+        return r;
+    }
+    return 0;
+}
+
+int PbTe3::init() {
+    int r = settle();
+    if (r < 0) return r;
+    char sets[kAnswerSize + 1];
+    sets[0] = '\0';
+    r = AtInfo_getCharsets(at, sets, sizeof sets);
+    if (r < 0) return NetUtil_isFaultErr(r) ? r : 0;
+    const char *name = "GSM";
+    int code = PB_CS_GSM;
+    if (StrUtil_stristr(sets, "UTF-8")) {
+        name = "UTF-8";
+        code = PB_CS_UTF8;
+    } else if (StrUtil_stristr(sets, "UTF8")) {
+        name = "UTF8";
+        code = PB_CS_UTF8;
+        hexUtf8 = 1;
+    } else if (StrUtil_stristr(sets, "UCS2")) {
+        name = "UCS2";
+        code = PB_CS_UCS2;
+    }
+    r = AtInfo_setCharset(at, name);
+    if (r < 0) return NetUtil_isFaultErr(r) ? r : 0;
+    charset = code;
+    savedCharset = code;
+    return 0;
+}
+
+int PbTe3::getStorage(int *storage, int *used, int *total) {
+    if (used) *used = -1;
+    if (total) *total = -1;
+    if (!storage) return -81;
+    if (!tokenBuf || !lexFile) return -2;
+    int r = settle();
+    if (r < 0) return r;
+    char answer[kAnswerSize];
+    answer[0] = '\0';
+    r = AtTe_getAny(at, "+CPBS?", "+CPBS:", kErrPrefix, answer, sizeof answer, nullptr);
+    if (r < 0) return r;
+    AbsFileMem_reset(lexFile, answer, r);
+    AbsFile *f = AbsFileMem_file(lexFile);
+    if (AtLex_do(f, tokenBuf) != LEX_QUOTED) return -92;
+    *storage = memCode(StrBuf_str(tokenBuf));
+    if (AtLex_do(f, tokenBuf) != ',' || AtLex_do(f, tokenBuf) != LEX_NUMBER) return 0;
+    if (used) *used = numberValue(StrBuf_str(tokenBuf));
+    if (AtLex_do(f, tokenBuf) != ',' || AtLex_do(f, tokenBuf) != LEX_NUMBER) return 0;
+    if (total) *total = numberValue(StrBuf_str(tokenBuf));
+    return 0;
+}
+
+int PbTe3::selectStorage(int storage) {
+    int r = settle();
+    if (r < 0) return r;
+    char cmd[40];
+    std::snprintf(cmd, sizeof cmd, "+CPBS=\"%s\"", memName(storage));
+    return AtTe_setAny(at, cmd, kErrPrefix, nullptr);
+}
+
+int PbTe3::queryRange(int *last, int *first, int *numberLength, int *textLength,
+                      int *emailLength) {
+    if (last) *last = 0;
+    if (first) *first = 0;
+    if (numberLength) *numberLength = 0;
+    if (textLength) *textLength = 0;
+    if (emailLength) *emailLength = -1;
+    if (!tokenBuf || !lexFile) return -2;
+    int r = settle();
+    if (r < 0) return r;
+    char answer[kAnswerSize];
+    answer[0] = '\0';
+    r = AtTe_getAny(at, "+CPBR=?", "+CPBR:", kErrPrefix, answer, sizeof answer, nullptr);
+    if (r < 0) return r;
+    AbsFileMem_reset(lexFile, answer, r);
+    AbsFile *f = AbsFileMem_file(lexFile);
+    int range[2] = {0, 0};
+    if (parseRange(f, range) != 0) return trace(177, -1);
+    if (first) *first = range[0];
+    if (last) *last = range[1];
+    int *lengths[3] = {numberLength, textLength, emailLength};
+    for (int *out : lengths) {
+        if (AtLex_do(f, tokenBuf) != ',' || AtLex_do(f, tokenBuf) != LEX_NUMBER) break;
+        if (out) *out = numberValue(StrBuf_str(tokenBuf));
+    }
+    return 0;
+}
+
+int PbTe3::sendBatch(int from, int to) {
+    char cmd[40];
+    std::snprintf(cmd, sizeof cmd, "+CPBR=%d,%d", from, to);
+    const int r = AtTe_sendCmd(at, cmd);
+    if (r < 0) return r;
+    batchPending_ = 1;
+    return 0;
+}
+
+int PbTe3::list(int *index, PbEntry *entry, int first) {
+    if (!entry) return -81;
+    std::memset(entry, 0, sizeof *entry);
+    if (first) {
+        // A new listing drops what is left of an earlier one.
+        listing_ = 0;
+        resumeBatch_ = 0;
+        int r = settle();
+        resumeBatch_ = 0;
+        if (r < 0) return r;
+        if (abortRequested) {
+            abortRequested = 0;
+            return 0;
+        }
+        r = queryRange(&lastIndex, &firstIndex, nullptr, nullptr, nullptr);
+        if (r < 0) return r;
+        int storage = 0;
+        r = getStorage(&storage, &usedCount, &totalCount);
+        if (r < 0) return r;
+        listedCount = 0;
+        // Indexes beyond INT_MAX cannot be asked for.
+        if (lastIndex > INT_MAX - batchSize) lastIndex = INT_MAX - batchSize;
+        const long long n = static_cast<long long>(lastIndex) - firstIndex + 1;
+        if (n <= 0 || usedCount == 0) return 0;
+        batchEnd = firstIndex + static_cast<int>(n < batchSize ? n : batchSize);
+        nextIndex_ = firstIndex;
+        r = sendBatch(firstIndex, batchEnd - 1);
+        if (r < 0) return r;
+        listing_ = 1;
+    }
+    if (!listing_) return 0;
+    const int r = nextStep(index, entry);
+    if (r != 1) listing_ = 0;
+    return r;
+}
+
+int PbTe3::nextStep(int *index, PbEntry *entry) {
+    int r;
+    if (resumeBatch_) {
+        // Another command came between two steps: ask again for the rest
+        // of the interrupted batch.
+        resumeBatch_ = 0;
+        if (nextIndex_ < batchEnd) {
+            r = sendBatch(nextIndex_, batchEnd - 1);
+            if (r < 0) return r;
+        }
+    }
+    for (;;) {
+        if (batchPending_) {
+            int phoneIndex = 0;
+            r = readLines(&phoneIndex, entry);
+            if (r != 1) batchPending_ = 0;
+            if (r < 0) return r;
+            if (r == 1) {
+                ++listedCount;
+                if (index) *index = phoneIndex;
+                if (phoneIndex >= nextIndex_ && phoneIndex < batchEnd) nextIndex_ = phoneIndex + 1;
+                return 1;
+            }
+        }
+        // The batch's final result has arrived.
+        if (usedCount >= 0 && listedCount >= usedCount) return 0;
+        const long long rest = static_cast<long long>(lastIndex) - batchEnd + 1;
+        if (rest <= 0) return 0;
+        if (abortRequested) {
+            abortRequested = 0;
+            return 0;
+        }
+        const int step = static_cast<int>(rest < batchSize ? rest : batchSize);
+        const int from = batchEnd;
+        batchEnd += step;
+        nextIndex_ = from;
+        r = sendBatch(from, batchEnd - 1);
+        if (r < 0) return r;
+    }
+}
+
+int PbTe3::readLines(int *index, PbEntry *entry) {
+    char line[kLineSize];
+    for (;;) {
+        line[0] = '\0';
+        const int r = AtTe_recvFrmLineExt(at, kErrPrefix, line, sizeof line, nullptr);
+        if (r < 0) return r;
+        if (r == AT_LINE_FINAL) return 0;
+        if (StrUtil_strnicmp(line, "AT+", 3) == 0) continue;
+        const int len = static_cast<int>(std::strlen(line));
+        if (parseEntry(line, len, index, entry) == 0) return 1;
+    }
+}
+
+int PbTe3::parseEntry(const char *line, int length, int *index, PbEntry *entry) {
+    if (!entry) return -81;
+    std::memset(entry, 0, sizeof *entry);
+    if (!line || length < 6 || !tokenBuf || !lexFile) return -92;
+    AbsFileMem_reset(lexFile, line + 6, length - 6);
+    AbsFile *f = AbsFileMem_file(lexFile);
+    StrBuf *tok = tokenBuf;
+    int t = AtLex_do(f, tok);
+    if (t != LEX_NUMBER) return -92;
+    const int at_index = numberValue(StrBuf_str(tok));
+    if (AtLex_do(f, tok) != ',') return -92;
+    if (!isText(AtLex_do(f, tok))) return -92;
+    char number[sizeof entry->number];
+    StrUtil_strxfrm(number, StrBuf_str(tok), sizeof number);
+    if (AtLex_do(f, tok) != ',' || AtLex_do(f, tok) != LEX_NUMBER || AtLex_do(f, tok) != ',')
+        return -92;
+    if (!isText(BnfLex_get1(f, tok, nullptr))) return -92;
+    char name[sizeof entry->name];
+    if (PbTe3_decodeText(StrBuf_str(tok), charset, hexUtf8, name, sizeof name) < 0) return -92;
+    std::memcpy(entry->number, number, sizeof number);
+    std::memcpy(entry->name, name, sizeof name);
+    // An optional e-mail address; one that does not decode is left out.
+    if (AtLex_do(f, tok) == ',' && isText(BnfLex_get1(f, tok, nullptr))) {
+        if (PbTe3_decodeText(StrBuf_str(tok), charset, hexUtf8, entry->email,
+                             sizeof entry->email) < 0)
+            entry->email[0] = '\0';
+    }
+    if (index) *index = at_index;
+    return 0;
+}
+
+int PbTe3::read(int index, PbEntry *entry) {
+    if (!entry) return -81;
+    std::memset(entry, 0, sizeof *entry);
+    int r = settle();
+    if (r < 0) return r;
+    char cmd[40];
+    std::snprintf(cmd, sizeof cmd, "+CPBR=%d", index);
+    r = AtTe_sendCmd(at, cmd);
+    if (r < 0) return r;
+    int phoneIndex = index;
+    r = readLines(&phoneIndex, entry);
+    if (r != 1) return r;
+    char rest[kLineSize];
+    r = AtTe_recvRsp(at, kErrPrefix, rest, sizeof rest, nullptr, nullptr);
+    return r < 0 ? r : 1;
+}
+
+int PbTe3::write(int index, const PbEntry *entry) {
+    if (!entry) return -81;
+    int r = settle();
+    if (r < 0) return r;
+    char command[kCmdSize];
+    const int nameLen = fieldLen(entry->name, sizeof entry->name);
+    const int numberLen = fieldLen(entry->number, sizeof entry->number);
+    if (nameLen == 0 && numberLen == 0) {
+        std::snprintf(command, sizeof command, "+CPBW=%d", index);
+    } else {
+        char name[sizeof entry->name];
+        char email[sizeof entry->email];
+        char number[kNumberCopy];
+        copyUtf8(entry->name, nameLen, name, sizeof name);
+        copyUtf8(entry->email, fieldLen(entry->email, sizeof entry->email), email, sizeof email);
+        std::memcpy(number, entry->number, static_cast<size_t>(numberLen));
+        number[numberLen] = '\0';
+        StrUtil_strlwr(number);
+        if (asciiGsm && StrUtil_isAllAscii(name) && StrUtil_isAllAscii(email)) {
+            savedCharset = charset;
+            charset = PB_CS_GSM;
+        }
+        // Whole fields: a UCS2 name of 127 characters takes 508 digits, an
+        // e-mail of 255 characters 1020.
+        char encName[4 * sizeof entry->name + 1];
+        char encEmail[4 * sizeof entry->email + 1];
+        char encNumber[3 * kNumberCopy + 1];
+        if (PbTe3_encodeText(name, charset, hexUtf8, encName, sizeof encName) < 0 ||
+            PbTe3_encodeText(email, charset, hexUtf8, encEmail, sizeof encEmail) < 0 ||
+            PbTe3_encodeText(number, PB_CS_GSM, 0, encNumber, sizeof encNumber) < 0) {
+            charset = savedCharset;
+            return -81;
+        }
+        const int type = number[0] == '+' ? 145 : 129;
+        int n;
+        if (encEmail[0]) {
+            n = index < 0 ? std::snprintf(command, sizeof command, "+CPBW=,\"%s\",%d,\"%s\",\"%s\"",
+                                          encNumber, type, encName, encEmail)
+                          : std::snprintf(command, sizeof command, "+CPBW=%d,\"%s\",%d,\"%s\",\"%s\"",
+                                          index, encNumber, type, encName, encEmail);
+        } else {
+            n = index < 0 ? std::snprintf(command, sizeof command, "+CPBW=,\"%s\",%d,\"%s\"",
+                                          encNumber, type, encName)
+                          : std::snprintf(command, sizeof command, "+CPBW=%d,\"%s\",%d,\"%s\"",
+                                          index, encNumber, type, encName);
+        }
+        if (n < 0 || n >= static_cast<int>(sizeof command)) {
+            charset = savedCharset;
+            return -81;
+        }
+    }
+    if (!asciiGsm) return AtTe_setAny(at, command, kErrPrefix, nullptr);
+
+    if (charset != savedCharset) {
+        r = AtInfo_setCharset(at, charsetName(charset));
+        if (r < 0) {
+            charset = savedCharset;
+            if (NetUtil_isFaultErr(r)) return r;
+        }
+    }
+    const int result = AtTe_setAny(at, command, kErrPrefix, nullptr);
+    if (savedCharset != charset) {
+        r = AtInfo_setCharset(at, charsetName(savedCharset));
+        if (r >= 0) {
+            charset = savedCharset;
+        } else {
+            savedCharset = charset;
+            if (NetUtil_isFaultErr(r)) return r;
+        }
+    }
+    return result;
+}
+
+int PbTe3::insert(const PbEntry *entry) { return write(-1, entry); }
+
+int PbTe3::remove(int index) {
+    PbEntry scratch;
+    const int r = read(index, &scratch);
+    if (r <= 0) return r;
+    scratch.name[0] = '\0';
+    scratch.number[0] = '\0';
+    return write(index, &scratch);
+}
+
+int PbTe3::setOpt(int option, int, int) {
+    if (option != PB_OPT_ABORT) return -95;
+    abortRequested = 1;
+    return 0;
+}

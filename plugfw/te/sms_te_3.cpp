@@ -1,0 +1,835 @@
+// SMS AT terminal over the phone's AT terminal (3GPP TS 27.005).
+#include "te/sms_te_3.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "at_info.h"
+#include "hubkit/at_lex.h"
+#include "hubkit/cs_util.h"
+#include "hubkit/gsm_util.h"
+#include "hubkit/ira_util.h"
+#include "hubkit/net_util.h"
+#include "hubkit/stdout.h"
+#include "hubkit/str_util.h"
+
+namespace {
+
+const char kSource[] = "te/sms_te_3.cpp";
+const char kCms[] = "+CMS";
+
+enum {
+    LIST_LINE_SIZE = 381,   // +CMGL lines: at most 380 characters
+    READ_LINE_SIZE = 401,   // +CMGR lines: at most 400 characters
+    SUBMIT_RSP_SIZE = 512,  // final answer of a submit
+    MAX_SCA_LEN = 38,       // service-centre number of a submit
+    MAX_SET_SCA_LEN = 32,   // service-centre number of +CSCA=
+    TEXT_FIELDS = 10,
+    CTRL_Z = 0x1A,
+    ESC = 0x1B
+};
+
+// Whether the len characters at text begin with prefix (ignoring case).
+bool startsWithNoCase(const char *text, int len, const char *prefix) {
+    int n = static_cast<int>(std::strlen(prefix));
+    if (len < n) return false;
+    for (int i = 0; i < n; ++i)
+        if (std::toupper(static_cast<unsigned char>(text[i])) !=
+            std::toupper(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
+// Decimal value of a run of digits (at most 9 are taken); -1 when text
+// does not begin with a digit.
+int decimal(const char *text) {
+    if (!text || *text < '0' || *text > '9') return -1;
+    int v = 0;
+    for (int i = 0; i < 9 && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10 + (text[i] - '0');
+    return v;
+}
+
+// Two digits at text[pos] (a non-digit counts as 0).
+int twoDigits(const char *text, int pos) {
+    int v = 0;
+    for (int i = 0; i < 2; ++i) {
+        char c = text[pos + i];
+        v = v * 10 + ((c >= '0' && c <= '9') ? c - '0' : 0);
+    }
+    return v;
+}
+
+void copyBounded(char *dst, int size, const char *src) {
+    if (size < 1) return;
+    size_t n = std::strlen(src);
+    if (n > static_cast<size_t>(size - 1)) n = static_cast<size_t>(size - 1);
+    std::memcpy(dst, src, n);
+    dst[n] = 0;
+}
+
+// A text that goes inside a quoted command argument: no quote, no control
+// character (which would end or change the command).
+bool safeArgument(const char *text) {
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p)
+        if (*p == '"' || *p < 0x20 || *p == 0x7F) return false;
+    return true;
+}
+
+}  // namespace
+
+int SmsTe3::failed(int line, int rc) {
+    Stdout_printf("Trace: %s, %d\n", kSource, line);
+    return rc;
+}
+
+SmsTe3::SmsTe3(AtTe *atTe)
+    : at(atTe), token(StrBuf_new(128)), lexSrc(AbsFileMem_new(nullptr, 0)) {}
+
+SmsTe3::~SmsTe3() {
+    StrBuf_delete(token);
+    AbsFileMem_delete(lexSrc);
+}
+
+void SmsTe3_setUseList(SmsTe3 *te, int flag) {
+    if (te) te->useIndexScan = flag == 0 ? 1 : 0;
+}
+
+// ---- names and small parsers -------------------------------------------------
+
+namespace {
+const char *const kStatusNames[] = {"REC UNREAD", "REC READ", "STO UNSENT", "STO SENT", "ALL"};
+}
+
+const char *SmsTe3::statusName(int code) {
+    return (code >= 0 && code <= 4) ? kStatusNames[code] : kStatusNames[4];
+}
+
+int SmsTe3::statusCode(const char *name) {
+    for (int i = 0; i < 4; ++i)
+        if (name && StrUtil_stricmp(name, kStatusNames[i]) == 0) return i;
+    return 4;
+}
+
+void SmsTe3::parseTextTime(const char *text, GsmObsTime *t) {
+    if (!t) return;
+    std::memset(t, 0, sizeof *t);
+    if (!text || std::strlen(text) < 17) return;
+    t->year = 2000 + twoDigits(text, 0);
+    t->month = twoDigits(text, 3);
+    t->day = twoDigits(text, 6);
+    t->hour = twoDigits(text, 9);
+    t->minute = twoDigits(text, 12);
+    t->second = twoDigits(text, 15);
+}
+
+int SmsTe3::lexStart(const char *text, int len) {
+    if (!token || !lexSrc) return -2;
+    if (AbsFileMem_reset(lexSrc, text, len) < 0) return -81;
+    return lexNext();
+}
+
+int SmsTe3::lexNext() { return AtLex_do(AbsFileMem_file(lexSrc), token); }
+
+int SmsTe3::drainAnswer() {
+    char rest[SUBMIT_RSP_SIZE];
+    int err = 0;
+    return AtTe_recvRsp(at, kCms, rest, sizeof rest, nullptr, &err);
+}
+
+// ---- set-up --------------------------------------------------------------------
+
+int SmsTe3::init() {
+    int err = 0;
+    int rc = AtTe_setAny(at, "+CSMS=0", kCms, &err);
+    if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(146, rc);
+
+    rc = AtTe_setAny(at, "+CMGF=0", kCms, &err);
+    if (rc >= 0) {
+        textMode = 0;
+        rc = AtTe_setAny(at, "+CSCS=\"GSM\"", kCms, &err);
+        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(161, rc);
+        return 0;
+    }
+    if (NetUtil_isFaultErr(rc)) return failed(153, rc);
+
+    rc = AtTe_setAny(at, "+CMGF=1", kCms, &err);
+    if (rc < 0) return failed(174, rc);
+    textMode = 1;
+    charset = 0;
+
+    char sets[128];
+    rc = AtInfo_getCharsets(at, sets, sizeof sets);
+    if (rc < 0) {
+        if (NetUtil_isFaultErr(rc)) return failed(183, rc);
+        return 0;
+    }
+    struct Choice {
+        const char *name;
+        const char *cmd;
+        int code;
+        int line;
+    };
+    static const Choice kChoices[] = {
+        {"UTF-8", "+CSCS=\"UTF-8\"", 2, 192},
+        {"UTF8", "+CSCS=\"UTF8\"", 2, 200},
+        {"UCS2", "+CSCS=\"UCS2\"", 1, 208},
+        {"GSM", "+CSCS=\"GSM\"", 0, 216},
+    };
+    for (const Choice &c : kChoices) {
+        if (!StrUtil_stristr(sets, c.name)) continue;
+        rc = AtTe_setAny(at, c.cmd, kCms, &err);
+        if (rc < 0) return failed(c.line, rc);
+        charset = c.code;
+        return 0;
+    }
+    return 0;
+}
+
+// ---- storage --------------------------------------------------------------------
+
+int SmsTe3::getStorage(int *storage, int *usedOut, int *totalOut) {
+    if (usedOut) *usedOut = -1;
+    if (totalOut) *totalOut = -1;
+    char answer[128];
+    int err = 0;
+    int rc = AtTe_getAny(at, "+CPMS?", "+CPMS:", kCms, answer, sizeof answer, &err);
+    if (rc < 0) return failed(__LINE__, rc);
+
+    if (lexStart(answer, rc) != LEX_QUOTED) return failed(__LINE__, -92);
+    int code = memCode(StrBuf_str(token));
+    if (lexNext() != ',' || lexNext() != LEX_NUMBER) return failed(__LINE__, -92);
+    int u = decimal(StrBuf_str(token));
+    if (lexNext() != ',' || lexNext() != LEX_NUMBER) return failed(__LINE__, -92);
+    int t = decimal(StrBuf_str(token));
+    used = u;
+    total = t;
+    if (storage) *storage = code;
+    if (usedOut) *usedOut = u;
+    if (totalOut) *totalOut = t;
+    return 0;
+}
+
+int SmsTe3::selectStorage(int storage, int *usedOut, int *totalOut) {
+    if (storage != MEM_SM && storage != MEM_ME) return failed(__LINE__, -81);
+    char cmd[40];
+    std::snprintf(cmd, sizeof cmd, "+CPMS=\"%s\",\"%s\"", memName(storage), memName(storage));
+    char answer[80];
+    int err = 0;
+    int rc = AtTe_getAny(at, cmd, "+CPMS:", kCms, answer, sizeof answer, &err);
+    if (rc < 0) return failed(__LINE__, rc);
+
+    int tok = lexStart(answer, rc);
+    if (tok == LEX_QUOTED) {  // phones that repeat the storage name
+        if (lexNext() != ',') return failed(__LINE__, -92);
+        tok = lexNext();
+    }
+    if (tok != LEX_NUMBER) return failed(__LINE__, -92);
+    int u = decimal(StrBuf_str(token));
+    if (lexNext() != ',' || lexNext() != LEX_NUMBER) return failed(__LINE__, -92);
+    int t = decimal(StrBuf_str(token));
+    used = u;
+    total = t;
+    if (usedOut) *usedOut = u;
+    if (totalOut) *totalOut = t;
+    return 0;
+}
+
+// ---- listing ---------------------------------------------------------------------
+
+int SmsTe3::listFirst(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status,
+                      int statusFilter) {
+    if (!useIndexScan) {
+        char cmd[40];
+        if (textMode)
+            std::snprintf(cmd, sizeof cmd, "+CMGL=\"%s\"", statusName(statusFilter));
+        else
+            std::snprintf(cmd, sizeof cmd, "+CMGL=%d", statusFilter);
+        int rc = AtTe_sendCmd(at, cmd);
+        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
+        if (rc >= 0) {
+            scanning = 0;
+            rc = listNextEntry(tpdu, size, tpduLen, index, status);
+            if (rc >= 0) return rc;
+            if (NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
+        }
+        // The phone refused the listing or ended it with a failure: read
+        // index after index instead.
+    }
+    filter = statusFilter;
+    scanning = 1;
+    nextIndex = 1;
+    found = 0;
+    int storage = 0;
+    int rc = getStorage(&storage, nullptr, nullptr);
+    if (rc < 0) return failed(__LINE__, rc);
+    return scanNext(tpdu, size, tpduLen, index, status);
+}
+
+int SmsTe3::listNext(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status) {
+    if (scanning == 1) return scanNext(tpdu, size, tpduLen, index, status);
+    return listNextEntry(tpdu, size, tpduLen, index, status);
+}
+
+int SmsTe3::listNextEntry(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status) {
+    return textMode ? listNextText(tpdu, size, tpduLen, index, status)
+                    : listNextPdu(tpdu, size, tpduLen, index, status);
+}
+
+namespace {
+// One line of a listing: 2 a data line, 0 the final OK, -9 a final failure,
+// or a link fault.
+int listLine(AtTe *at, char *line, int size, int *len) {
+    int err = 0;
+    int n = 0;
+    int rc = AtTe_recvFrmLine(at, kCms, line, size, &n, 0, &err);
+    if (len) *len = n;
+    if (rc == AT_LINE_FINAL) return 0;
+    if (rc == AT_LINE_DATA) return 2;
+    return rc;
+}
+}  // namespace
+
+int SmsTe3::listNextPdu(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status) {
+    char line[LIST_LINE_SIZE];
+    int len = 0;
+    for (;;) {
+        int rc = listLine(at, line, sizeof line, &len);
+        if (rc <= 0) return rc;
+        int idx = -1, st = SMS_STAT_ALL;
+        parseListHeader(line, len, &idx, &st);
+        rc = listLine(at, line, sizeof line, &len);
+        if (rc <= 0) return rc;
+        int n = pduLineToTpdu(line, len, tpdu, size);
+        if (n < 0) continue;  // a PDU that does not convert: the next entry
+        if (index) *index = idx;
+        if (status) *status = st;
+        if (tpduLen) *tpduLen = n;
+        return 1;
+    }
+}
+
+int SmsTe3::listNextText(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status) {
+    char line[LIST_LINE_SIZE];
+    int len = 0;
+    int rc = listLine(at, line, sizeof line, &len);
+    for (;;) {
+        if (rc <= 0) return rc;
+        if (!startsWithNoCase(line, len, "+CMGL:")) {  // a stray line, or the rest
+            rc = listLine(at, line, sizeof line, &len);  // of a skipped entry
+            continue;
+        }
+        SmsRecord rec;
+        int type = 3, st = SMS_STAT_ALL, idx = -1;
+        if (parseTextHeader(line, len, 0, &type, &rec, &st, &idx) < 0) {
+            rc = listLine(at, line, sizeof line, &len);
+            continue;
+        }
+        int n;
+        if (type == SMS_DELIVER || type == SMS_SUBMIT) {
+            rc = listLine(at, line, sizeof line, &len);
+            if (rc <= 0) return rc;
+            n = textToTpdu(type, &rec, line, len, tpdu, size);
+        } else {
+            n = textToTpdu(type, &rec, "", 0, tpdu, size);
+        }
+        if (n < 0) {
+            rc = listLine(at, line, sizeof line, &len);
+            continue;
+        }
+        if (index) *index = idx;
+        if (status) *status = st;
+        if (tpduLen) *tpduLen = n;
+        return 1;
+    }
+}
+
+int SmsTe3::scanNext(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status) {
+    if (abortRequested) {
+        abortRequested = 0;
+        return 0;
+    }
+    return textMode ? scanText(tpdu, size, tpduLen, index, status)
+                    : scanPdu(tpdu, size, tpduLen, index, status);
+}
+
+int SmsTe3::scanPdu(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status) {
+    char line[READ_LINE_SIZE];
+    int len = 0;
+    while (nextIndex <= total && found < used) {
+        int idx = nextIndex++;
+        if (index) *index = idx;
+        char cmd[24];
+        std::snprintf(cmd, sizeof cmd, "+CMGR=%d", idx);
+        int rc = AtTe_sendCmd(at, cmd);
+        if (rc < 0) return failed(__LINE__, rc);
+        rc = listLine(at, line, sizeof line, &len);
+        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
+        if (rc <= 0) continue;  // a final result: an empty index
+        int st = SMS_STAT_ALL;
+        if (parseReadHeader(line, len, &st) < 0) {
+            rc = drainAnswer();
+            if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
+            return failed(__LINE__, -92);
+        }
+        if (filter != SMS_STAT_ALL && st != filter) {
+            rc = drainAnswer();
+            if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
+            continue;
+        }
+        if (status) *status = st;
+        rc = listLine(at, line, sizeof line, &len);
+        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
+        if (rc <= 0) continue;  // the answer ended without a PDU
+        int n = pduLineToTpdu(line, len, tpdu, size);
+        rc = drainAnswer();
+        if (rc == -9) continue;
+        if (rc < 0) return failed(__LINE__, rc);
+        if (n < 0) continue;
+        ++found;
+        if (tpduLen) *tpduLen = n;
+        return 1;
+    }
+    return 0;
+}
+
+int SmsTe3::scanText(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status) {
+    char line[READ_LINE_SIZE];
+    int len = 0;
+    while (nextIndex <= total && found < used) {
+        int idx = nextIndex++;
+        if (index) *index = idx;
+        char cmd[24];
+        std::snprintf(cmd, sizeof cmd, "+CMGR=%d", idx);
+        int rc = AtTe_sendCmd(at, cmd);
+        if (rc < 0) return failed(__LINE__, rc);
+        rc = listLine(at, line, sizeof line, &len);
+        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
+        if (rc <= 0) continue;  // an empty index
+        SmsRecord rec;
+        int type = 3, st = SMS_STAT_ALL, unused = -1;
+        if (parseTextHeader(line, len, 1, &type, &rec, &st, &unused) < 0 ||
+            (filter != SMS_STAT_ALL && st != filter)) {
+            rc = drainAnswer();
+            if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
+            continue;
+        }
+        int n;
+        if (type == SMS_DELIVER || type == SMS_SUBMIT) {
+            rc = listLine(at, line, sizeof line, &len);
+            if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
+            if (rc == -9) continue;
+            if (rc == 0) {  // the body was empty: the final OK came at once
+                n = textToTpdu(type, &rec, "", 0, tpdu, size);
+            } else {
+                n = textToTpdu(type, &rec, line, len, tpdu, size);
+                rc = drainAnswer();
+            }
+        } else {
+            n = textToTpdu(type, &rec, "", 0, tpdu, size);
+            rc = drainAnswer();
+        }
+        if (rc == -9) continue;
+        if (rc < 0) return failed(__LINE__, rc);
+        if (n < 0) continue;
+        ++found;
+        if (status) *status = st;
+        if (tpduLen) *tpduLen = n;
+        return 1;
+    }
+    return 0;
+}
+
+// ---- reading ------------------------------------------------------------------------
+
+int SmsTe3::read(int index, unsigned char *tpdu, int size, int *tpduLen, int *status) {
+    return textMode ? readText(index, tpdu, size, tpduLen, status)
+                    : readPdu(index, tpdu, size, tpduLen, status);
+}
+
+int SmsTe3::readPdu(int index, unsigned char *tpdu, int size, int *tpduLen, int *status) {
+    char cmd[24];
+    std::snprintf(cmd, sizeof cmd, "+CMGR=%d", index);
+    int rc = AtTe_sendCmd(at, cmd);
+    if (rc < 0) return failed(__LINE__, rc);
+    char line[READ_LINE_SIZE];
+    int len = 0;
+    rc = listLine(at, line, sizeof line, &len);
+    if (rc == 0 || rc == -9) return 0;  // no message at that index
+    if (rc < 0) return failed(__LINE__, rc);
+    int st = SMS_STAT_ALL;
+    if (parseReadHeader(line, len, &st) < 0) {
+        rc = drainAnswer();
+        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
+        return failed(__LINE__, -92);
+    }
+    if (status) *status = st;
+    rc = listLine(at, line, sizeof line, &len);
+    if (rc == 0 || rc == -9) return 0;  // a header without a PDU
+    if (rc < 0) return failed(__LINE__, rc);
+    int n = pduLineToTpdu(line, len, tpdu, size);
+    rc = drainAnswer();
+    if (rc == -9) return 0;
+    if (rc < 0) return failed(__LINE__, rc);
+    if (tpduLen) *tpduLen = n < 0 ? 0 : n;
+    return n >= 0 ? 1 : 0;
+}
+
+int SmsTe3::readText(int index, unsigned char *tpdu, int size, int *tpduLen, int *status) {
+    char cmd[24];
+    std::snprintf(cmd, sizeof cmd, "+CMGR=%d", index);
+    int rc = AtTe_sendCmd(at, cmd);
+    if (rc < 0) return failed(__LINE__, rc);
+    char line[READ_LINE_SIZE];
+    int len = 0;
+    rc = listLine(at, line, sizeof line, &len);
+    if (rc == 0 || rc == -9) return 0;
+    if (rc < 0) return failed(__LINE__, rc);
+    SmsRecord rec;
+    int type = 3, st = SMS_STAT_ALL, unused = -1;
+    if (parseTextHeader(line, len, 1, &type, &rec, &st, &unused) < 0) {
+        rc = drainAnswer();
+        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
+        return 0;
+    }
+    if (status) *status = st;
+    int n;
+    if (type == SMS_STATUS_REPORT || type == 3) {
+        n = textToTpdu(type, &rec, "", 0, tpdu, size);
+        rc = drainAnswer();
+    } else {
+        rc = listLine(at, line, sizeof line, &len);
+        if (rc == -9) return 0;
+        if (rc < 0) return failed(__LINE__, rc);
+        if (rc == 0) {  // the body was empty: the final OK came at once
+            n = textToTpdu(type, &rec, "", 0, tpdu, size);
+        } else {
+            n = textToTpdu(type, &rec, line, len, tpdu, size);
+            rc = drainAnswer();
+        }
+    }
+    if (rc == -9) return 0;
+    if (rc < 0) return failed(__LINE__, rc);
+    if (tpduLen) *tpduLen = n < 0 ? 0 : n;
+    return n >= 0 ? 1 : 0;
+}
+
+// ---- parsers and conversions ------------------------------------------------------------
+
+int SmsTe3::parseListHeader(const char *line, int len, int *index, int *status) {
+    if (index) *index = -1;
+    if (status) *status = SMS_STAT_ALL;
+    if (!line || len < 0) return -92;
+    int skip = startsWithNoCase(line, len, "+CMGL:") ? 6 : 0;
+    if (skip > len) return -92;
+    if (lexStart(line + skip, len - skip) != LEX_NUMBER) return -92;
+    int idx = decimal(StrBuf_str(token));
+    if (lexNext() != ',' || lexNext() != LEX_NUMBER) return -92;
+    int st = decimal(StrBuf_str(token));
+    if (index) *index = idx;
+    if (status) *status = st;
+    return 0;
+}
+
+int SmsTe3::parseReadHeader(const char *line, int len, int *status) {
+    if (!line || len < 0) return -92;
+    int skip = startsWithNoCase(line, len, "+CMGR:") ? 6 : 0;
+    if (skip > len) return -92;
+    if (lexStart(line + skip, len - skip) != LEX_NUMBER) return -92;
+    if (status) *status = decimal(StrBuf_str(token));
+    return 0;
+}
+
+int SmsTe3::parseTextHeader(const char *line, int len, int readForm, int *type, SmsRecord *rec,
+                            int *status, int *index) {
+    if (status) *status = SMS_STAT_ALL;
+    if (type) *type = 3;
+    if (rec) std::memset(rec, 0, sizeof *rec);
+    if (!line || len < 0 || !rec) return SMS_TE_ERR_BAD_HEADER;
+    const char *prefix = readForm ? "+CMGR:" : "+CMGL:";
+    int skip = startsWithNoCase(line, len, prefix) ? 6 : 0;
+    if (skip > len) return SMS_TE_ERR_BAD_HEADER;
+    if (!token || !lexSrc || AbsFileMem_reset(lexSrc, line + skip, len - skip) < 0)
+        return SMS_TE_ERR_BAD_HEADER;
+    if (!readForm) {
+        int tok = lexNext();
+        if (tok != LEX_NUMBER && tok != LEX_WORD) return SMS_TE_ERR_BAD_HEADER;
+        int idx = decimal(StrBuf_str(token));
+        if (lexNext() != ',') return SMS_TE_ERR_BAD_HEADER;
+        if (index) *index = idx;
+    }
+    AtField fields[TEXT_FIELDS];
+    int count = splitFields(AbsFileMem_file(lexSrc), fields, TEXT_FIELDS);
+    if (count < 2) return SMS_TE_ERR_BAD_HEADER;
+
+    int st = statusCode(fields[0].text);
+    if (status) *status = st;
+    if (count > 2 && fields[2].kind == LEX_WORD) {
+        // A status report: <fo>,<mr>,[<ra>],[<tora>],<scts>,<dt>,<st>.
+        if (type) *type = SMS_STATUS_REPORT;
+        rec->replyPath = decimal(fields[1].text) < 0 ? 0 : decimal(fields[1].text);
+        int mr = decimal(fields[2].text);
+        rec->srrOrSri = mr < 0 ? 0 : (mr & 0xFF);
+        if (count > 3) copyBounded(rec->address, SMS_ADDRESS_SIZE - 1, fields[3].text);
+        if (count > 5) parseTextTime(fields[5].text, &rec->scTime);
+        if (count > 7) {
+            int v = decimal(fields[7].text);
+            rec->status = static_cast<uint8_t>(v < 0 ? 0 : v);
+        }
+        return 0;
+    }
+    copyBounded(rec->address, SMS_ADDRESS_SIZE - 1, fields[1].text);
+    int t = (st == SMS_STAT_REC_UNREAD || st == SMS_STAT_REC_READ) ? SMS_DELIVER : SMS_SUBMIT;
+    if (type) *type = t;
+    if (t == SMS_DELIVER && count > 3) parseTextTime(fields[3].text, &rec->scTime);
+    return 0;
+}
+
+int SmsTe3::pduLineToTpdu(const char *line, int len, unsigned char *buf, int size) {
+    if (!line || !buf || size < 1 || len < 0) return -92;
+    // Trailing blanks that some phones leave after the digits.
+    while (len > 0 && (line[len - 1] == ' ' || line[len - 1] == '\t')) --len;
+    std::vector<char> hex(line, line + len);
+    hex.push_back(0);
+    int n = IraUtil_iraToBuf(hex.data(), buf, size);
+    if (n < 1) return -92;
+    int scaLen = GsmUtil_getNoPduLen(buf, n, GSMUTIL_NO_SCA);
+    if (scaLen < 1 || scaLen >= n) return -92;
+    std::memmove(buf, buf + scaLen, static_cast<size_t>(n - scaLen));
+    return n - scaLen;
+}
+
+int SmsTe3::textToTpdu(int type, SmsRecord *rec, const char *text, int len, unsigned char *buf,
+                       int size) {
+    if (!rec || !text || len < 0) return -81;
+    if (charset == 1) {
+        std::vector<char> hex(text, text + len);
+        hex.push_back(0);
+        unsigned char ucs2[LIST_LINE_SIZE];
+        int n = IraUtil_iraToBuf(hex.data(), ucs2, sizeof ucs2);
+        if (n < 0) return failed(__LINE__, -92);
+        int bytes = CsUtil_ucs2ToUtf8(ucs2, n / 2, rec->text, SMS_TEXT_SIZE);
+        rec->textLength = static_cast<uint8_t>(bytes < 0 ? 0 : bytes);
+    } else {
+        int n = len < SMS_TEXT_SIZE - 1 ? len : SMS_TEXT_SIZE - 1;
+        std::memcpy(rec->text, text, static_cast<size_t>(n));
+        rec->text[n] = 0;
+        rec->textLength = static_cast<uint8_t>(n);
+    }
+    rec->isBinary = 0;
+    return Sms_encode(type, rec, buf, size);
+}
+
+// ---- sending and writing ---------------------------------------------------------------
+
+int SmsTe3::recvSubmitAnswer(char *rsp, int size) {
+    int len = 0, err = 0;
+    if (!rsp || size < 1) return failed(__LINE__, -81);
+    rsp[0] = 0;
+    int rc = AtTe_recvRsp(at, kCms, rsp, size, &len, &err);
+    if (rc >= 0) return 0;
+    if (std::strstr(rsp, "330")) return failed(__LINE__, SMS_TE_ERR_NO_SCA);
+    // Any other failure (an ERROR answer, a silent phone, a closed link) is
+    // the submit's result: a message that may not have gone out is never
+    // reported as sent.
+    return failed(__LINE__, rc);
+}
+
+int SmsTe3::submitResult(const char *rsp, int write, int *index) {
+    const char *key = write ? "+CMGW:" : "+CMGS:";
+    const char *p = rsp ? StrUtil_stristr(rsp, key) : nullptr;
+    if (write) {
+        if (index) *index = -1;
+        if (p) {
+            p += 6;
+            while (*p == ' ' || *p == ',' || *p == '\r' || *p == '\n') ++p;
+            if (index) *index = decimal(p);
+        }
+        return 0;
+    }
+    if (!p) return 0;
+    p += 6;
+    while (*p == ' ' || *p == ',' || *p == '\r' || *p == '\n') ++p;
+    char tok[16];
+    int n = 0;
+    while (p[n] && p[n] != ' ' && p[n] != ',' && p[n] != '\r' && p[n] != '\n' && n < 15) {
+        tok[n] = p[n];
+        ++n;
+    }
+    tok[n] = 0;
+    int ref = decimal(tok);
+    if (ref < 0) {  // no number: the phone named no reference
+        Stdout_printf("Sms send ret: %d\n", 0);
+        return 0;
+    }
+    if (ref == 0) ref = 256;
+    Stdout_printf("ref: %s, %d\n", tok, ref);
+    Stdout_printf("Sms send ret: %d\n", ref);
+    return ref;
+}
+
+int SmsTe3::sendSubmitPdu(const unsigned char *tpdu, int len, const char *sca, int write,
+                          int status, int *index) {
+    if (write && index) *index = -1;
+    if (sca && std::strlen(sca) > MAX_SCA_LEN) return failed(__LINE__, -81);
+    if (!tpdu || len < 1 || len > 255) return failed(__LINE__, -81);
+
+    // Both hexadecimal texts are made before anything is sent, so a number
+    // that does not encode never leaves the phone waiting at its prompt.
+    char scaHex[2 * 24 + 1] = "00";
+    if (sca && *sca) {
+        unsigned char field[24];
+        int n = GsmUtil_encNo(sca, GSMUTIL_NO_SCA, field, sizeof field);
+        if (n < 1 || IraUtil_bufToIra(field, n, scaHex, sizeof scaHex) < 0)
+            return failed(__LINE__, -81);
+    }
+    std::vector<char> pduHex(static_cast<size_t>(2 * len + 1));
+    if (IraUtil_bufToIra(tpdu, len, pduHex.data(), static_cast<int>(pduHex.size())) < 0)
+        return failed(__LINE__, -81);
+
+    char cmd[40];
+    if (write)
+        std::snprintf(cmd, sizeof cmd, "+CMGW=%d,%d", len, status);
+    else
+        std::snprintf(cmd, sizeof cmd, "+CMGS=%d", len);
+    int rc = AtTe_sendCmd(at, cmd);
+    if (rc < 0) return failed(__LINE__, rc);
+    int err = 0;
+    rc = AtTe_waitUntil(at, "> ", kCms, &err);
+    if (rc < 0) return failed(__LINE__, rc);
+
+    rc = AtTe_sendData(at, scaHex, static_cast<int>(std::strlen(scaHex)));
+    if (rc < 0) return failed(__LINE__, rc);
+    rc = AtTe_sendData(at, pduHex.data(), 2 * len);
+    if (rc < 0) return failed(__LINE__, rc);
+    const char ctrlZ = CTRL_Z;
+    rc = AtTe_sendData(at, &ctrlZ, 1);
+    if (rc < 0) return failed(__LINE__, rc);
+    return 0;
+}
+
+int SmsTe3::submitPdu(const unsigned char *tpdu, int len, const char *sca, int write, int status,
+                      int *index) {
+    int rc = sendSubmitPdu(tpdu, len, sca, write, status, index);
+    if (rc < 0) return rc;
+    char rsp[SUBMIT_RSP_SIZE];
+    rc = recvSubmitAnswer(rsp, sizeof rsp);
+    if (rc < 0) return rc;
+    return submitResult(rsp, write, index);
+}
+
+int SmsTe3::submitText(const unsigned char *tpdu, int len, const char *sca, int write, int status,
+                       int *index) {
+    (void)sca;
+    (void)status;
+    if (write && index) *index = -1;
+    if (!tpdu || len < 1) return failed(__LINE__, -81);
+    SmsRecord rec;
+    std::memset(&rec, 0, sizeof rec);
+    int type = 0;
+    int rc = Sms_decode(&type, &rec, tpdu, len);
+    if (rc < 0) return failed(__LINE__, rc);
+    rec.address[SMS_ADDRESS_SIZE - 1] = 0;
+    // The address goes inside the quoted argument of the command.
+    if (!safeArgument(rec.address)) return failed(__LINE__, -81);
+
+    // The body before the command, so that nothing is left half sent.
+    std::vector<char> body;
+    int textLen = rec.textLength < SMS_TEXT_SIZE ? rec.textLength : SMS_TEXT_SIZE - 1;
+    if (charset == 1) {
+        unsigned char ucs2[2 * 212];
+        int units = CsUtil_utf8ToUcs2(rec.text, textLen, ucs2, 212);
+        body.resize(static_cast<size_t>(4 * units + 1));
+        if (units > 0 &&
+            IraUtil_bufToIra(ucs2, 2 * units, body.data(), static_cast<int>(body.size())) < 0)
+            return failed(__LINE__, -81);
+        body.resize(static_cast<size_t>(4 * units));
+    } else {
+        body.assign(rec.text, rec.text + textLen);
+        // Ctrl-Z and ESC end or cancel the text on the phone's side.
+        for (char c : body)
+            if (c == CTRL_Z || c == ESC) return failed(__LINE__, -81);
+    }
+
+    char cmd[64];
+    std::snprintf(cmd, sizeof cmd, write ? "+CMGW=\"%s\"" : "+CMGS=\"%s\"", rec.address);
+    rc = AtTe_sendCmd(at, cmd);
+    if (rc < 0) return failed(__LINE__, rc);
+    int err = 0;
+    rc = AtTe_waitUntil(at, "> ", kCms, &err);
+    if (rc < 0) return failed(__LINE__, rc);
+    if (!body.empty()) {
+        rc = AtTe_sendData(at, body.data(), static_cast<int>(body.size()));
+        if (rc < 0) return failed(__LINE__, rc);
+    }
+    const char ctrlZ = CTRL_Z;
+    rc = AtTe_sendData(at, &ctrlZ, 1);
+    if (rc < 0) return failed(__LINE__, rc);
+    char rsp[SUBMIT_RSP_SIZE];
+    rc = recvSubmitAnswer(rsp, sizeof rsp);
+    if (rc < 0) return rc;
+    return submitResult(rsp, write, index);
+}
+
+int SmsTe3::submit(const unsigned char *tpdu, int len, const char *sca, int write, int status,
+                   int *index) {
+    return textMode ? submitText(tpdu, len, sca, write, status, index)
+                    : submitPdu(tpdu, len, sca, write, status, index);
+}
+
+int SmsTe3::send(const unsigned char *tpdu, int len, const char *sca) {
+    int previous = AtTe_setRxTimeout(at, SMS_TE_SEND_RX_TIMEOUT);
+    int rc = submit(tpdu, len, sca, 0, 0, nullptr);
+    AtTe_setRxTimeout(at, previous);
+    return rc;
+}
+
+int SmsTe3::write(const unsigned char *tpdu, int len, const char *sca, int status, int *index) {
+    int rc = submit(tpdu, len, sca, 1, status, index);
+    return rc < 0 ? rc : 0;
+}
+
+// ---- other commands ----------------------------------------------------------------------
+
+int SmsTe3::remove(int index) {
+    char cmd[24];
+    std::snprintf(cmd, sizeof cmd, "+CMGD=%d", index);
+    int err = 0;
+    return AtTe_setAny(at, cmd, kCms, &err);
+}
+
+int SmsTe3::sendStored(int index) {
+    char cmd[24];
+    std::snprintf(cmd, sizeof cmd, "+CMSS=%d", index);
+    int err = 0;
+    return AtTe_setAny(at, cmd, kCms, &err);
+}
+
+int SmsTe3::setSca(const char *number) {
+    if (!number || std::strlen(number) > MAX_SET_SCA_LEN) return failed(__LINE__, -81);
+    if (!safeArgument(number)) return failed(__LINE__, -81);
+    char cmd[64];
+    std::snprintf(cmd, sizeof cmd, "+CSCA=\"%s\",%d", number, number[0] == '+' ? 145 : 129);
+    int err = 0;
+    return AtTe_setAny(at, cmd, kCms, &err);
+}
+
+int SmsTe3::getSca(char *buf, int size) {
+    if (!buf || size < 1) return failed(__LINE__, -81);
+    char answer[80];
+    int err = 0;
+    int rc = AtTe_getAny(at, "+CSCA?", "+CSCA:", kCms, answer, sizeof answer, &err);
+    if (rc < 0) return failed(__LINE__, rc);
+    if (lexStart(answer, rc) != LEX_QUOTED) return failed(__LINE__, -92);
+    copyBounded(buf, size, StrBuf_str(token));
+    return 0;
+}
+
+int SmsTe3::setOpt(int option, int arg1, int arg2) {
+    (void)arg1;
+    (void)arg2;
+    if (option != SMS_TE_OPT_ABORT) return -95;
+    abortRequested = 1;
+    return 0;
+}

@@ -1,0 +1,146 @@
+// SMS AT terminal: the SMS commands of 3GPP TS 27.005 on the phone's AT
+// terminal for one SMS service object (a store or the transport): message
+// service set-up, storage selection and query, listing, reading, writing,
+// deleting and sending messages, sending a stored message, and the
+// service-centre number.
+//
+// PDU mode is used where the phone accepts it, text mode otherwise. In both
+// modes the users get and give TPDUs without the service-centre address:
+// text-mode answers are turned into TPDUs, and TPDUs into text-mode
+// commands, through the PDU codec (sms.h).
+//
+// Results: 0 or a positive value on success, a negative code on failure;
+// the AT terminal's errors are passed up unchanged (NetUtil_isFaultErr
+// tells link faults from refusals).
+#pragma once
+
+#include "hubkit/abs_file_mem.h"
+#include "hubkit/at_te.h"
+#include "hubkit/str_buf.h"
+#include "sms.h"
+
+enum {
+    SMS_TE_OPT_ABORT = 20001,    // setOpt: abort the running index scan
+    SMS_TE_SEND_RX_TIMEOUT = 30000,  // ms, receive time-out of a send
+    SMS_TE_ERR_NO_SCA = -300,    // the phone has no service-centre address
+    SMS_TE_ERR_BAD_HEADER = -251 // a text-mode header that does not parse
+};
+
+class SmsTe3 {
+public:
+    explicit SmsTe3(AtTe *at);
+    SmsTe3(const SmsTe3 &) = delete;
+    SmsTe3 &operator=(const SmsTe3 &) = delete;
+
+    // Message service set-up: +CSMS=0, then PDU mode (+CMGF=0) or text mode
+    // (+CMGF=1) with the best character set the phone offers.
+    virtual int init();
+    // +CPMS?: the current storage code and its filling (used, total may be
+    // null; both are -1 until the answer gives them). 0; -92 malformed.
+    virtual int getStorage(int *storage, int *used, int *total);
+    // +CPMS="SM","SM" (1) or "ME","ME" (2). 0; -81 other code; -92 malformed.
+    virtual int selectStorage(int storage, int *used, int *total);
+    // A listing: 1 and one message, 0 at the end, negative on error.
+    virtual int listFirst(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status,
+                          int filter);
+    virtual int listNext(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
+    // +CMGR: 1 message delivered, 0 no message at that index.
+    virtual int read(int index, unsigned char *tpdu, int size, int *tpduLen, int *status);
+    // +CMGW: 0 with the phone's index (or -1) through index (may be null).
+    virtual int write(const unsigned char *tpdu, int len, const char *sca, int status, int *index);
+    virtual int remove(int index);  // +CMGD
+    // +CMGS: the message reference 1 to 256, or 0 when the phone named none.
+    virtual int send(const unsigned char *tpdu, int len, const char *sca);
+    virtual int sendStored(int index);     // +CMSS
+    virtual int setSca(const char *number);  // +CSCA=; -81 over 32 characters
+    virtual int getSca(char *buf, int size);  // +CSCA?; 0; -92 malformed
+
+    // The submit paths of send (write 0) and write (write 1).
+    virtual int submitPdu(const unsigned char *tpdu, int len, const char *sca, int write,
+                          int status, int *index);
+    virtual int submitText(const unsigned char *tpdu, int len, const char *sca, int write,
+                           int status, int *index);
+    virtual int submit(const unsigned char *tpdu, int len, const char *sca, int write, int status,
+                       int *index);
+
+    // Answer parsers and conversions.
+    // PDU-mode +CMGL header "[+CMGL:] index,stat,...": 0, or -92 with
+    // index -1 and status 4.
+    virtual int parseListHeader(const char *line, int len, int *index, int *status);
+    // Text-mode header of +CMGR (readForm 1) or +CMGL (readForm 0) into a
+    // cleared record: 0, or -251.
+    virtual int parseTextHeader(const char *line, int len, int readForm, int *type,
+                                SmsRecord *rec, int *status, int *index);
+    // PDU-mode +CMGR header "[+CMGR:] stat,...": 0, or -92.
+    virtual int parseReadHeader(const char *line, int len, int *status);
+    // A PDU line in hexadecimal (with its service-centre address field) into
+    // the TPDU: its length, or -92.
+    virtual int pduLineToTpdu(const char *line, int len, unsigned char *buf, int size);
+    // A text-mode message (header in rec, body line text) into a TPDU: its
+    // length or the codec's error.
+    virtual int textToTpdu(int type, SmsRecord *rec, const char *text, int len,
+                           unsigned char *buf, int size);
+
+    // Steps of the listing.
+    virtual int listNextPdu(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
+    virtual int listNextText(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
+    virtual int listNextEntry(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
+    virtual int scanPdu(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
+    virtual int scanText(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
+    virtual int scanNext(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
+    virtual int readPdu(int index, unsigned char *tpdu, int size, int *tpduLen, int *status);
+    virtual int readText(int index, unsigned char *tpdu, int size, int *tpduLen, int *status);
+
+    // SMS_TE_OPT_ABORT: 0 (the next step of an index scan ends it); any
+    // other option -95.
+    virtual int setOpt(int option, int arg1, int arg2);
+
+    virtual ~SmsTe3();
+
+    // The text-mode name of a status code ("REC UNREAD" ... "ALL"; "ALL"
+    // outside 0..4) and the code of a name (ignoring case; 4 for others).
+    static const char *statusName(int code);
+    static int statusCode(const char *name);
+    // Text-mode time stamp "yy/MM/dd,hh:mm:ss+zz": a text shorter than 17
+    // characters leaves t zero; the time zone stays 0.
+    static void parseTextTime(const char *text, GsmObsTime *t);
+
+    AtTe *at;
+    StrBuf *token;     // each token of an answer
+    AbsFileMem *lexSrc;  // the answer being tokenised
+    int total = 0;     // capacity of the current storage (last +CPMS)
+    int used = 0;      // messages in it (last +CPMS)
+    int found = 0;     // messages delivered by the running index scan
+    int nextIndex = 0; // next index the index scan reads
+    int scanning = 0;  // 1: index scan, 0: +CMGL answer
+    int filter = 0;    // status filter of the running index scan
+    int textMode = 0;  // 0 PDU mode, 1 text mode
+    int charset = 0;   // text mode: 0 GSM, 1 UCS2, 2 UTF-8
+    int useIndexScan = 0;    // 1: every listing is an index scan
+    int abortRequested = 0;  // set by SMS_TE_OPT_ABORT
+
+protected:
+    // Points the lexer at text and reads its first token.
+    int lexStart(const char *text, int len);
+    int lexNext();
+    // Reads the rest of an answer up to its final result (0, -9, faults).
+    int drainAnswer();
+    // The steps of a PDU-mode submit, for operations that add to them:
+    // the checks, "+CMGS=%d" or "+CMGW=%d,%d", the prompt, the
+    // service-centre field and the TPDU in hexadecimal and Ctrl-Z (0, or
+    // the error; -81 before anything is sent for bad arguments) ...
+    int sendSubmitPdu(const unsigned char *tpdu, int len, const char *sca, int write, int status,
+                      int *index);
+    // ... the final answer into rsp (0; -300 for a failure naming 330, else
+    // the failure) ...
+    int recvSubmitAnswer(char *rsp, int size);
+    // ... and the result taken from it: the reference of a send (0 becoming
+    // 256; 0 when none is named), or 0 with the index of a write (-1 when
+    // none is named).
+    int submitResult(const char *rsp, int write, int *index);
+    // Writes the failure trace line of a source line and gives rc.
+    static int failed(int line, int rc);
+};
+
+// useIndexScan becomes 1 when flag is 0, else 0.
+void SmsTe3_setUseList(SmsTe3 *te, int flag);

@@ -1,0 +1,77 @@
+// Shared fixture of the phonebook terminal suite: the phone simulator with
+// its phonebook model on the virtual clock, a connected AT terminal and the
+// phonebook terminal over it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hubkit/at_te.h"
+#include "pb_phone.h"
+#include "phone_sim.h"
+#include "te/pb_te_3.h"
+#include "trace_capture.h"
+#include "virtual_clock.h"
+
+namespace pbte_test {
+
+using Cmds = std::vector<std::string>;
+
+inline PbEntry makeEntry(const std::string &name, const std::string &number,
+                         const std::string &email = std::string()) {
+    PbEntry e;
+    std::memset(&e, 0, sizeof e);
+    std::strncpy(e.name, name.c_str(), sizeof e.name - 1);
+    std::strncpy(e.number, number.c_str(), sizeof e.number - 1);
+    std::strncpy(e.email, email.c_str(), sizeof e.email - 1);
+    return e;
+}
+
+inline qt_sim::PbRecord rec(const std::string &number, const std::string &name,
+                            const std::string &email = std::string()) {
+    qt_sim::PbRecord r;
+    r.number = number;
+    r.type = !number.empty() && number[0] == '+' ? 145 : 129;
+    r.name = name;
+    r.email = email;
+    return r;
+}
+
+class PbTeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(0, sim.sock()->connect(sim.sock(), 0, 0, 0));
+        sim.state().echo = false;
+        at = AtTe_new(sim.sock());
+        ASSERT_NE(nullptr, at);
+        te = new PbTe3(at);
+    }
+    void TearDown() override {
+        delete te;
+        AtTe_delete(at);
+    }
+    // Puts phone and terminal in a character set without sending anything.
+    void useCharset(const std::string &name, int code, int hex = 0) {
+        sim.state().charsets = {"GSM", "IRA", "UCS2", "UTF-8", "UTF8"};
+        sim.state().charset = name;
+        te->charset = code;
+        te->savedCharset = code;
+        te->hexUtf8 = hex;
+    }
+    Cmds takeCommands() {
+        Cmds c = sim.commands();
+        sim.clearCommands();
+        return c;
+    }
+
+    qt_test::VirtualClock clock;
+    qt_sim::PhoneSim sim;
+    qt_sim::PbPhone pb{sim};
+    AtTe *at = nullptr;
+    PbTe3 *te = nullptr;
+};
+
+}  // namespace pbte_test

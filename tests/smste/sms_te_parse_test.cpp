@@ -1,0 +1,410 @@
+// The SMS AT terminal's answer parsers and conversions: tables of answers
+// as real phones write them beside near-miss malformed rows. Pure: no AT
+// terminal is needed.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sms.h"
+#include "te/sms_te_3.h"
+
+namespace {
+
+// A DELIVER from +31641600986, "How are you?", behind a service-centre
+// address of 8 octets.
+const char kDeliverLine[] = "07911326040000F0040B911346610089F60000208062917314080CC8F71D14969741F977FD07";
+// A SUBMIT to +46708251358, "hellohello", behind the empty address "00".
+const char kSubmitLine[] = "0011000B916407281553F80000AA0AE8329BFD4697D9EC37";
+
+class SmsTeParse : public ::testing::Test {
+protected:
+    SmsTe3 te{nullptr};
+    unsigned char buf[512] = {};
+};
+
+// ---- PDU-mode headers ---------------------------------------------------
+
+struct ListHeaderRow {
+    const char *line;
+    int rc, index, status;
+};
+
+TEST_F(SmsTeParse, ListHeadersOfRealPhonesAndNearMisses) {
+    const ListHeaderRow rows[] = {
+        {"+CMGL: 1,0,,23", 0, 1, 0},
+        {"+CMGL: 12,1,\"\",39", 0, 12, 1},
+        {"+CMGL: 3,2,,24", 0, 3, 2},
+        {"+CMGL:1,1,,22", 0, 1, 1},     // no blank after the colon
+        {"+cmgl: 7,3,,20", 0, 7, 3},    // lower case
+        {"4,3,,20", 0, 4, 3},           // phones that leave out the prefix
+        {"+CMGL: 250,1", 0, 250, 1},    // no length
+        {"+CMGL: ,1,,22", -92, -1, 4},  // no index
+        {"+CMGL: 1", -92, -1, 4},       // no status
+        {"+CMGL: 1,", -92, -1, 4},
+        {"+CMGL: x,1,,22", -92, -1, 4},
+        {"+CMGL: 1;1,,22", -92, -1, 4},
+        {"+CMGL: 1,\"REC READ\",,22", -92, -1, 4},  // a text-mode header
+        {"+CMGL:", -92, -1, 4},
+        {"", -92, -1, 4},
+    };
+    for (const ListHeaderRow &r : rows) {
+        int index = 99, status = 99;
+        EXPECT_EQ(te.parseListHeader(r.line, static_cast<int>(std::strlen(r.line)), &index, &status), r.rc) << r.line;
+        EXPECT_EQ(index, r.index) << r.line;
+        EXPECT_EQ(status, r.status) << r.line;
+    }
+}
+
+TEST_F(SmsTeParse, ReadHeadersOfRealPhonesAndNearMisses) {
+    struct Row {
+        const char *line;
+        int rc, status;
+    };
+    const Row rows[] = {
+        {"+CMGR: 1,,23", 0, 1},
+        {"+CMGR: 0,\"\",39", 0, 0},
+        {"+CMGR: 3,\"Alice\",24", 0, 3},
+        {"+CMGR:2,,20", 0, 2},
+        {"1,,23", 0, 1},
+        {"+CMGR: 0,,0", 0, 0},  // the empty-slot answer of some phones
+        {"+CMGR: ,,23", -92, 77},
+        {"+CMGR: \"REC READ\",\"+4917\",,", -92, 77},
+        {"+CMGR: ", -92, 77},
+        {"", -92, 77},
+    };
+    for (const Row &r : rows) {
+        int status = 77;
+        EXPECT_EQ(te.parseReadHeader(r.line, static_cast<int>(std::strlen(r.line)), &status), r.rc) << r.line;
+        EXPECT_EQ(status, r.status) << r.line;
+    }
+}
+
+// ---- text-mode headers ----------------------------------------------------
+
+struct TextHeaderRow {
+    const char *line;
+    int readForm;
+    int rc, type, status, index;
+    const char *address;
+    int year, month, day, hour, minute, second;
+};
+
+TEST_F(SmsTeParse, TextHeadersOfRealPhones) {
+    const TextHeaderRow rows[] = {
+        {"+CMGL: 1,\"REC UNREAD\",\"+31628870634\",,\"11/01/09,10:26:26+04\"", 0, 0, SMS_DELIVER, 0, 1,
+         "+31628870634", 2011, 1, 9, 10, 26, 26},
+        {"+CMGL: 2,\"REC READ\",\"+85291234567\",,\"07/02/18,00:05:10+32\"", 0, 0, SMS_DELIVER, 1, 2,
+         "+85291234567", 2007, 2, 18, 0, 5, 10},
+        {"+CMGL: 6,\"REC UNREAD\",\"+4917012345\",\"Alice\",\"26/12/18,18:50:00+04\",145,4", 0, 0,
+         SMS_DELIVER, 0, 6, "+4917012345", 2026, 12, 18, 18, 50, 0},
+        {"+CMGL: 3,\"STO UNSENT\",\"+85291234567\",,", 0, 0, SMS_SUBMIT, 2, 3, "+85291234567", 0, 0, 0, 0, 0, 0},
+        {"+CMGL: 4,\"STO SENT\",\"0170111222\"", 0, 0, SMS_SUBMIT, 3, 4, "0170111222", 0, 0, 0, 0, 0, 0},
+        {"+CMGL: 7,\"rec read\",\"123\",,\"26/01/02,03:04:05+00\"", 0, 0, SMS_DELIVER, 1, 7, "123", 2026, 1, 2, 3,
+         4, 5},
+        {"+CMGL: 8,\"DRAFT\",\"123\",,", 0, 0, SMS_SUBMIT, 4, 8, "123", 0, 0, 0, 0, 0, 0},
+        {"+CMGL: 9,\"REC READ\",\"Vodafone\",,\"26/12/18\"", 0, 0, SMS_DELIVER, 1, 9, "Vodafone", 0, 0, 0, 0, 0,
+         0},  // a time stamp shorter than 17 characters stays zero
+        {"+CMGR: \"REC READ\",\"+31628870634\",,\"11/01/09,10:26:26+04\"", 1, 0, SMS_DELIVER, 1, -5,
+         "+31628870634", 2011, 1, 9, 10, 26, 26},
+        {"+CMGR: \"STO UNSENT\",\"+31628870634\",,", 1, 0, SMS_SUBMIT, 2, -5, "+31628870634", 0, 0, 0, 0, 0, 0},
+        {"\"REC UNREAD\",\"+4917\",,\"26/12/18,18:50:00+04\"", 1, 0, SMS_DELIVER, 0, -5, "+4917", 2026, 12, 18, 18,
+         50, 0},
+    };
+    for (const TextHeaderRow &r : rows) {
+        SmsRecord rec;
+        std::memset(&rec, 0x5A, sizeof rec);
+        int type = 99, status = 99, index = -5;
+        EXPECT_EQ(te.parseTextHeader(r.line, static_cast<int>(std::strlen(r.line)), r.readForm, &type, &rec,
+                                     &status, &index),
+                  r.rc)
+            << r.line;
+        EXPECT_EQ(type, r.type) << r.line;
+        EXPECT_EQ(status, r.status) << r.line;
+        EXPECT_EQ(index, r.index) << r.line;
+        EXPECT_STREQ(rec.address, r.address) << r.line;
+        EXPECT_EQ(rec.textLength, 0) << r.line;  // the record was cleared
+        if (r.type == SMS_DELIVER) {
+            EXPECT_EQ(rec.scTime.year, r.year) << r.line;
+            EXPECT_EQ(rec.scTime.month, r.month) << r.line;
+            EXPECT_EQ(rec.scTime.day, r.day) << r.line;
+            EXPECT_EQ(rec.scTime.hour, r.hour) << r.line;
+            EXPECT_EQ(rec.scTime.minute, r.minute) << r.line;
+            EXPECT_EQ(rec.scTime.second, r.second) << r.line;
+            EXPECT_EQ(rec.scTime.timeZone, 0) << r.line;
+        }
+    }
+}
+
+TEST_F(SmsTeParse, TextStatusReportHeaders) {
+    // <stat>,<fo>,<mr>,<ra>,<tora>,<scts>,<dt>,<st>
+    const char *line =
+        "+CMGL: 5,\"REC READ\",6,233,\"+491701234567\",145,\"26/12/18,10:00:00+04\",\"26/12/18,10:00:05+04\",48";
+    SmsRecord rec;
+    int type = 0, status = 0, index = 0;
+    ASSERT_EQ(te.parseTextHeader(line, static_cast<int>(std::strlen(line)), 0, &type, &rec, &status, &index), 0);
+    EXPECT_EQ(type, SMS_STATUS_REPORT);
+    EXPECT_EQ(index, 5);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(rec.srrOrSri, 233);
+    EXPECT_EQ(rec.replyPath, 6);
+    EXPECT_STREQ(rec.address, "+491701234567");
+    EXPECT_EQ(rec.scTime.year, 2026);
+    EXPECT_EQ(rec.scTime.second, 0);
+    EXPECT_EQ(rec.status, 48);
+
+    // The read form, with a reference over 8 bits and the fields after the
+    // address missing.
+    const char *read = "+CMGR: \"REC UNREAD\",6,300,\"+4917\"";
+    ASSERT_EQ(te.parseTextHeader(read, static_cast<int>(std::strlen(read)), 1, &type, &rec, &status, &index), 0);
+    EXPECT_EQ(type, SMS_STATUS_REPORT);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(rec.srrOrSri, 300 & 0xFF);
+    EXPECT_STREQ(rec.address, "+4917");
+    EXPECT_EQ(rec.scTime.year, 0);
+    EXPECT_EQ(rec.status, 0);
+}
+
+TEST_F(SmsTeParse, MalformedTextHeadersGive251) {
+    struct Row {
+        const char *line;
+        int readForm;
+    };
+    const Row rows[] = {
+        {"+CMGL: \"REC READ\",\"+491\",,", 0},  // no index
+        {"+CMGL: 1 \"REC READ\",\"+491\"", 0},  // no comma after the index
+        {"+CMGL: 1,\"REC READ\"", 0},           // one field only
+        {"+CMGL: 1,", 0},
+        {"+CMGL:", 0},
+        {"", 0},
+        {"+CMGL: ,\"REC READ\",\"+491\"", 0},
+        {"+CMGR: \"REC READ\"", 1},
+        {"+CMGR:", 1},
+        {"", 1},
+    };
+    for (const Row &r : rows) {
+        SmsRecord rec;
+        int type = 0, status = 0, index = 0;
+        EXPECT_EQ(te.parseTextHeader(r.line, static_cast<int>(std::strlen(r.line)), r.readForm, &type, &rec,
+                                     &status, &index),
+                  -251)
+            << r.line;
+        EXPECT_EQ(type, 3) << r.line;
+        EXPECT_EQ(status, 4) << r.line;
+    }
+}
+
+TEST_F(SmsTeParse, LongAddressIsCutTo41Characters) {
+    std::string digits(70, '7');
+    std::string line = "+CMGL: 1,\"REC READ\",\"" + digits + "\",,\"26/12/18,18:50:00+04\"";
+    SmsRecord rec;
+    int type = 0, status = 0, index = 0;
+    ASSERT_EQ(te.parseTextHeader(line.c_str(), static_cast<int>(line.size()), 0, &type, &rec, &status, &index), 0);
+    EXPECT_EQ(std::string(rec.address), std::string(41, '7'));
+}
+
+// Every cut of a real answer parses or fails with its code, never reading
+// past the given length (the sanitizer build checks the reads).
+TEST_F(SmsTeParse, EveryCutOfRealAnswersIsHandled) {
+    const char *lines[] = {
+        "+CMGL: 5,\"REC READ\",6,233,\"+491701234567\",145,\"26/12/18,10:00:00+04\",\"26/12/18,10:00:05+04\",0",
+        "+CMGL: 1,\"REC UNREAD\",\"+31628870634\",,\"11/01/09,10:26:26+04\"",
+        "+CMGR: \"REC READ\",\"+31628870634\",\"Bob\",\"11/01/09,10:26:26+04\"",
+        "+CMGL: 12,1,\"\",39",
+    };
+    for (const char *full : lines) {
+        std::string s(full);
+        for (size_t n = 0; n <= s.size(); ++n) {
+            std::vector<char> cut(s.begin(), s.begin() + static_cast<long>(n));  // no terminator
+            SmsRecord rec;
+            int type = 0, status = 0, index = 0;
+            const char *p = cut.empty() ? "" : cut.data();
+            int a = te.parseTextHeader(p, static_cast<int>(n), 0, &type, &rec, &status, &index);
+            int b = te.parseTextHeader(p, static_cast<int>(n), 1, &type, &rec, &status, &index);
+            EXPECT_TRUE(a == 0 || a == -251);
+            EXPECT_TRUE(b == 0 || b == -251);
+            EXPECT_LT(std::strlen(rec.address), static_cast<size_t>(SMS_ADDRESS_SIZE));
+            int c = te.parseListHeader(p, static_cast<int>(n), &index, &status);
+            EXPECT_TRUE(c == 0 || c == -92);
+            int d = te.parseReadHeader(p, static_cast<int>(n), &status);
+            EXPECT_TRUE(d == 0 || d == -92);
+        }
+    }
+}
+
+// ---- PDU lines --------------------------------------------------------------
+
+TEST_F(SmsTeParse, PduLinesLoseTheirServiceCentreAddress) {
+    int n = te.pduLineToTpdu(kDeliverLine, static_cast<int>(std::strlen(kDeliverLine)), buf, sizeof buf);
+    ASSERT_EQ(n, static_cast<int>(std::strlen(kDeliverLine)) / 2 - 8);
+    EXPECT_EQ(buf[0], 0x04);
+    EXPECT_EQ(buf[1], 0x0B);
+    SmsRecord rec;
+    int type = -1;
+    ASSERT_EQ(Sms_decode(&type, &rec, buf, n), 0);
+    EXPECT_EQ(type, SMS_DELIVER);
+    EXPECT_STREQ(rec.address, "+31641600986");
+    EXPECT_STREQ(rec.text, "How are you?");
+
+    n = te.pduLineToTpdu(kSubmitLine, static_cast<int>(std::strlen(kSubmitLine)), buf, sizeof buf);
+    ASSERT_EQ(n, 23);
+    ASSERT_EQ(Sms_decode(&type, &rec, buf, n), 0);
+    EXPECT_EQ(type, SMS_SUBMIT);
+    EXPECT_STREQ(rec.address, "+46708251358");
+    EXPECT_STREQ(rec.text, "hellohello");
+}
+
+TEST_F(SmsTeParse, PduLinesInLowerCaseAndWithTrailingBlanks) {
+    std::string lower(kSubmitLine);
+    for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(te.pduLineToTpdu(lower.c_str(), static_cast<int>(lower.size()), buf, sizeof buf), 23);
+    std::string blanks = std::string(kSubmitLine) + "  ";
+    EXPECT_EQ(te.pduLineToTpdu(blanks.c_str(), static_cast<int>(blanks.size()), buf, sizeof buf), 23);
+}
+
+TEST_F(SmsTeParse, MalformedPduLinesGive92) {
+    const char *rows[] = {
+        "0011000B916407281553F80000AA0AE8329BFD4697D9EC3",  // odd number of digits
+        "07911326",                                         // address longer than the data
+        "0791132604000F",                                   // 7 octets, address of 8
+        "07911326040000F0",                                 // address only, no TPDU
+        "FF11",                                             // length octet 255
+        "G011",                                             // not hexadecimal
+        "+CMGL: 1,0,,23",                                   // a header where the PDU belongs
+        "",
+    };
+    for (const char *r : rows)
+        EXPECT_EQ(te.pduLineToTpdu(r, static_cast<int>(std::strlen(r)), buf, sizeof buf), -92) << r;
+}
+
+TEST_F(SmsTeParse, PduLineLongerThanTheBufferIsCutInside) {
+    unsigned char small[8];
+    std::memset(small, 0xEE, sizeof small);
+    int n = te.pduLineToTpdu(kSubmitLine, static_cast<int>(std::strlen(kSubmitLine)), small, 6);
+    EXPECT_EQ(n, 5);  // six bytes stored, one of them the empty address
+    EXPECT_EQ(small[6], 0xEE);
+    EXPECT_EQ(small[7], 0xEE);
+}
+
+// ---- text bodies into TPDUs -------------------------------------------------
+
+TEST_F(SmsTeParse, TextBodiesBecomeTpdusInEachCharacterSet) {
+    struct Row {
+        int charset;
+        const char *body;
+        const char *text;
+    };
+    const Row rows[] = {
+        {0, "Hello there", "Hello there"},
+        {2, "Gr\xC3\xBC\xC3\x9F\x65", "Gr\xC3\xBC\xC3\x9F\x65"},
+        {1, "00480069", "Hi"},
+        {1, "00480069002020AC", "Hi \xE2\x82\xAC"},
+        {1, "4F60597D", "\xE4\xBD\xA0\xE5\xA5\xBD"},
+        {0, "", ""},
+    };
+    for (const Row &r : rows) {
+        te.charset = r.charset;
+        SmsRecord rec;
+        const char *h = "+CMGL: 1,\"REC READ\",\"+4917012345\",,\"26/12/18,18:50:00+04\"";
+        int type = 0, status = 0, index = 0;
+        ASSERT_EQ(te.parseTextHeader(h, static_cast<int>(std::strlen(h)), 0, &type, &rec, &status, &index), 0);
+        int n = te.textToTpdu(type, &rec, r.body, static_cast<int>(std::strlen(r.body)), buf, sizeof buf);
+        ASSERT_GT(n, 0) << r.body;
+        SmsRecord back;
+        int t = -1;
+        ASSERT_EQ(Sms_decode(&t, &back, buf, n), 0);
+        EXPECT_EQ(t, SMS_DELIVER);
+        EXPECT_STREQ(back.address, "+4917012345");
+        EXPECT_STREQ(back.text, r.text) << r.body;
+        EXPECT_EQ(back.scTime.year, 2026);
+        EXPECT_EQ(back.scTime.minute, 50);
+    }
+}
+
+TEST_F(SmsTeParse, LongTextBodyIsCutTo210Bytes) {
+    te.charset = 0;
+    SmsRecord rec;
+    std::memset(&rec, 0, sizeof rec);
+    std::strcpy(rec.address, "123");
+    std::string body(300, 'a');
+    unsigned char out[512];
+    int n = te.textToTpdu(SMS_SUBMIT, &rec, body.c_str(), static_cast<int>(body.size()), out, sizeof out);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(rec.textLength, 210);
+    SmsRecord back;
+    int t = 0;
+    ASSERT_EQ(Sms_decode(&t, &back, out, n), 0);
+    EXPECT_EQ(std::string(back.text), std::string(160, 'a'));  // what one message holds
+}
+
+TEST_F(SmsTeParse, Ucs2BodyThatIsNoHexIsRefused) {
+    te.charset = 1;
+    SmsRecord rec;
+    std::memset(&rec, 0, sizeof rec);
+    EXPECT_EQ(te.textToTpdu(SMS_DELIVER, &rec, "Hello", 5, buf, sizeof buf), -92);
+    EXPECT_EQ(te.textToTpdu(SMS_DELIVER, &rec, "004", 3, buf, sizeof buf), -92);
+    // The type a header left undetermined does not encode.
+    te.charset = 0;
+    EXPECT_EQ(te.textToTpdu(3, &rec, "", 0, buf, sizeof buf), -81);
+}
+
+// ---- names and time stamps ----------------------------------------------------
+
+TEST(SmsTeNames, StatusNamesBothWays) {
+    EXPECT_STREQ(SmsTe3::statusName(0), "REC UNREAD");
+    EXPECT_STREQ(SmsTe3::statusName(1), "REC READ");
+    EXPECT_STREQ(SmsTe3::statusName(2), "STO UNSENT");
+    EXPECT_STREQ(SmsTe3::statusName(3), "STO SENT");
+    EXPECT_STREQ(SmsTe3::statusName(4), "ALL");
+    EXPECT_STREQ(SmsTe3::statusName(-1), "ALL");
+    EXPECT_STREQ(SmsTe3::statusName(5), "ALL");
+    EXPECT_EQ(SmsTe3::statusCode("sto sent"), 3);
+    EXPECT_EQ(SmsTe3::statusCode("REC UNREAD"), 0);
+    EXPECT_EQ(SmsTe3::statusCode("ALL"), 4);
+    EXPECT_EQ(SmsTe3::statusCode("REC  READ"), 4);
+    EXPECT_EQ(SmsTe3::statusCode(""), 4);
+}
+
+TEST(SmsTeNames, TextTimeStamps) {
+    GsmObsTime t;
+    SmsTe3::parseTextTime("26/12/18,18:50:07+04", &t);
+    EXPECT_EQ(t.year, 2026);
+    EXPECT_EQ(t.month, 12);
+    EXPECT_EQ(t.day, 18);
+    EXPECT_EQ(t.hour, 18);
+    EXPECT_EQ(t.minute, 50);
+    EXPECT_EQ(t.second, 7);
+    EXPECT_EQ(t.timeZone, 0);
+    SmsTe3::parseTextTime("99/01/02,03:04:05", &t);  // exactly 17 characters
+    EXPECT_EQ(t.year, 2099);
+    EXPECT_EQ(t.second, 5);
+    std::memset(&t, 0x33, sizeof t);
+    SmsTe3::parseTextTime("26/12/18,18:50:0", &t);
+    EXPECT_EQ(t.year, 0);
+    EXPECT_EQ(t.second, 0);
+}
+
+TEST(SmsTeOptions, AbortOptionAndOthers) {
+    SmsTe3 te(nullptr);
+    EXPECT_EQ(te.setOpt(20001, 7, 8), 0);
+    EXPECT_EQ(te.abortRequested, 1);
+    EXPECT_EQ(te.setOpt(20002, 0, 0), -95);
+    EXPECT_EQ(te.setOpt(0, 0, 0), -95);
+    SmsTe3_setUseList(&te, 0);
+    EXPECT_EQ(te.useIndexScan, 1);
+    SmsTe3_setUseList(&te, 5);
+    EXPECT_EQ(te.useIndexScan, 0);
+    SmsTe3_setUseList(nullptr, 0);
+}
+
+TEST(SmsTeOptions, FieldsStartAtZero) {
+    SmsTe3 te(nullptr);
+    EXPECT_NE(te.token, nullptr);
+    EXPECT_NE(te.lexSrc, nullptr);
+    EXPECT_EQ(te.total | te.used | te.found | te.nextIndex | te.scanning | te.filter | te.textMode |
+                  te.charset | te.useIndexScan | te.abortRequested,
+              0);
+}
+
+}  // namespace
