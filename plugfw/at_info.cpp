@@ -228,11 +228,12 @@ int AtInfo_getSignal(AtTe *at, int *percent) {
 }
 
 int AtInfo_parseClock(const char *answer, DateRec *rec) {
-    if (rec) std::memset(rec, 0, sizeof *rec);
+    // Without a record only the query's result counts.
+    if (!rec) return 0;
+    std::memset(rec, 0, sizeof *rec);
     TextLexer outer(answer);
     if (!outer.ok()) return -2;
     if (outer.next(",") != LEX_QUOTED) return AT_INFO_BAD_ANSWER;
-    if (!rec) return 0;
 
     TextLexer lex(outer.text());
     if (!lex.ok()) return -2;

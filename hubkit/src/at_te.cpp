@@ -144,14 +144,18 @@ namespace {
 bool deadlinePassed(uint64_t deadline) { return DaxVos_now() >= deadline; }
 
 // One byte of input. single: one recv of the transport at most (its own
-// time-out applies); otherwise recv until the deadline. -12, -202, or a
-// negative transport code.
+// time-out applies), none once a given deadline (nonzero) has passed;
+// otherwise recv until the deadline. -12, -202, or a negative transport
+// code.
 int fetchByte(AtTe *at, bool single, uint64_t deadline) {
     if (at->backCount > 0) return at->back[--at->backCount];
     if (at->inPos < at->inLen) return at->in[at->inPos++];
     if (at->linkClosed) return AT_TE_LINK_CLOSED;
     Sock *s = at->sock;
     if (!s || !s->recv) return AT_TE_LINK_CLOSED;
+    // A single read with a deadline (the discard of pending input) ends
+    // there even while bytes keep coming without a line end.
+    if (single && deadline != 0 && deadlinePassed(deadline)) return kErrTimeout;
     for (;;) {
         uint64_t before = DaxVos_now();
         int r = s->recv(s, at->in, kInSize, 0);

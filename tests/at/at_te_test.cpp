@@ -485,6 +485,42 @@ TEST_F(SimTerminal, ClearRxDropsPendingInput) {
     EXPECT_EQ(-71, AtTe_clearRx(at));
 }
 
+// A link that never falls silent: every recv waits 100 ms and brings bytes
+// without a line end (noise on a wrong baud rate). It gives up (recv 0)
+// after a virtual hour so a terminal that keeps reading ends anyway.
+struct NoisyLink {
+    Sock sock{};
+    int recvs = 0;
+    static int recv(Sock *s, void *buf, int max, int) {
+        NoisyLink *n = static_cast<NoisyLink *>(s->obj);
+        if (++n->recvs > 36000) return 0;
+        DaxVos_delay(100);
+        const int len = max < 16 ? max : 16;
+        std::memset(buf, 'x', static_cast<size_t>(len));
+        return len;
+    }
+    static int send(Sock *, const void *, int len, int) { return len; }
+    NoisyLink() {
+        sock.obj = this;
+        sock.recv = &NoisyLink::recv;
+        sock.send = &NoisyLink::send;
+    }
+};
+
+TEST(ClearRx, EndsAtItsTimeoutOnALinkThatNeverFallsSilent) {
+    qt_test::VirtualClock clock;
+    NoisyLink link;
+    AtTe *at = AtTe_new(&link.sock);
+    ASSERT_NE(nullptr, at);
+    const uint64_t t0 = clock.now();
+    EXPECT_EQ(0, AtTe_clearRx(at));
+    const uint64_t spent = clock.now() - t0;
+    // The terminal's 3000 ms, and at most the one recv under way then.
+    EXPECT_GE(spent, 3000u);
+    EXPECT_LE(spent, 3100u);
+    AtTe_delete(at);
+}
+
 TEST_F(SimTerminal, StaleFinalResultBeforeACommandIsDrainedByClearRx) {
     // Without a drain a stale "OK" would answer the next command; the
     // documented cure is AtTe_clearRx before it.

@@ -286,6 +286,67 @@ TEST_F(LinkTest, TransportConnectFailureIsTheResult) {
     expectHostBuffersUnchanged(manuBuf, model1Buf, model2Buf);
 }
 
+// A transport in front of the simulated phone that notes the pauses made
+// so far when it is disconnected and destroyed.
+struct WatchedSock {
+    Sock sock{};
+    Sock *inner = nullptr;
+    const qt_test::VirtualClock *clock = nullptr;
+    std::vector<uint32_t> atDisconnect, atDestroy;
+
+    static WatchedSock *of(Sock *s) { return static_cast<WatchedSock *>(s->obj); }
+    static void destroy(Sock *s) {
+        of(s)->atDestroy = of(s)->clock->sleeps();
+        of(s)->inner->destroy(of(s)->inner);
+    }
+    static int connect(Sock *s, int a, int b, int c) {
+        return of(s)->inner->connect(of(s)->inner, a, b, c);
+    }
+    static int disconnect(Sock *s, int a, int b) {
+        of(s)->atDisconnect = of(s)->clock->sleeps();
+        return of(s)->inner->disconnect(of(s)->inner, a, b);
+    }
+    static int send(Sock *s, const void *buf, int len, int f) {
+        return of(s)->inner->send(of(s)->inner, buf, len, f);
+    }
+    static int recv(Sock *s, void *buf, int max, int f) {
+        return of(s)->inner->recv(of(s)->inner, buf, max, f);
+    }
+    static int getOpt(Sock *s, int level, int opt, int *v, int len) {
+        return of(s)->inner->getsockopt(of(s)->inner, level, opt, v, len);
+    }
+    static int setOpt(Sock *s, int level, int opt, int *v, int len) {
+        return of(s)->inner->setsockopt(of(s)->inner, level, opt, v, len);
+    }
+    WatchedSock(Sock *in, const qt_test::VirtualClock *c) : inner(in), clock(c) {
+        sock.obj = this;
+        sock.destroy = &destroy;
+        sock.connect = &connect;
+        sock.disconnect = &disconnect;
+        sock.send = &send;
+        sock.recv = &recv;
+        sock.getsockopt = &getOpt;
+        sock.setsockopt = &setOpt;
+    }
+};
+
+TEST_F(LinkTest, CleanupClosesTheTransportBetweenItsTwoPauses) {
+    WatchedSock watched(sim.sock(), &clock);
+    transports.sock = &watched.sock;
+    sim.setSilent(true);
+    ASSERT_EQ(connect(), -8);
+    const Sleeps all = sleeps();
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(lastSleeps(2), (Sleeps{500, 1000}));
+    // Disconnect and destroy come after the 500 ms pause, before the 1000 ms.
+    const Sleeps before(all.begin(), all.end() - 1);
+    EXPECT_EQ(watched.atDisconnect, before);
+    EXPECT_EQ(watched.atDestroy, before);
+    EXPECT_EQ(sim.disconnectCount(), 1);
+    EXPECT_EQ(sim.destroyCount(), 1);
+    EXPECT_EQ(conn->sock, nullptr);
+}
+
 TEST_F(LinkTest, IrdaConnectFailureHasNoFailureTrace) {
     sim.queueConnectResult(-8);
     EXPECT_EQ(connect("IrDA", "none", "none"), -8);
