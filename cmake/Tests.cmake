@@ -25,14 +25,14 @@ else()
   set(QT_TEST_LABEL native)
 endif()
 
-# qt_gtest(name SOURCES ... LIBS ... [TIMEOUT s] [LABELS ...]
-#          [RESOURCE_LOCK name...]): one GoogleTest
+# qt_gtest(name SOURCES ... LIBS ... [TIMEOUT s] [RESOURCE_LOCK name]):
+# one GoogleTest
 # program whose cases ctest runs one by one. Under cross-compiling the cases
 # are listed and run through the emulator (Wine) at test time, never at build
 # time. Cases of programs that share a resource lock (a registry key, the
 # device tree) never run at the same time, also under ctest -j.
 function(qt_gtest name)
-  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 60)
   endif()
@@ -48,5 +48,5 @@ function(qt_gtest name)
     DISCOVERY_MODE PRE_TEST
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${QT_TEST_LABEL};${A_LABELS}" ${lock})
+    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS ${QT_TEST_LABEL} ${lock})
 endfunction()

@@ -7,6 +7,10 @@
 
 #include <cstring>
 
+// The record layouts that the rich edit control expects.
+static_assert(sizeof(CHARFORMATA) == 60, "CHARFORMAT is 60 bytes");
+static_assert(sizeof(PARAFORMAT2) == 188, "PARAFORMAT2 is 188 bytes");
+
 namespace {
 const CtrlText kPromptTexts[] = {
     {IDOK, "Dict_OK", "OK"},

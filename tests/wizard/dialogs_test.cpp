@@ -165,6 +165,13 @@ TEST_F(DialogTest, OkInThePromptEndsItWithOk) {
     EXPECT_EQ(result, IDOK);
 }
 
+TEST_F(DialogTest, ClosingThePromptWindowIsCancel) {
+    NoFacetry();
+    g_onDialog = [](CDialog *dlg) { PostMessageA(dlg->m_hWnd, WM_CLOSE, 0, 0); };
+    CPromptDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
 class DialogPpiTest : public DialogTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
 
 TEST_P(DialogPpiTest, ControlsGetNinePointArialForTheScreen) {

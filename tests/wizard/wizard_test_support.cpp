@@ -2,8 +2,6 @@
 
 #include "ui/module_loader.h"
 
-#include <shlwapi.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -63,9 +61,54 @@ void WriteFileText(const std::string &path, const std::string &text) {
     std::fclose(f);
 }
 
+namespace {
+
+// Registry tree helpers over the basic registry calls only (the shell's
+// helpers pull in COM, whose start can keep a test's output open).
+void deleteTree(HKEY root, const std::string &path) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &k) != ERROR_SUCCESS) return;
+    for (;;) {
+        char name[256];
+        DWORD len = sizeof name;
+        if (RegEnumKeyExA(k, 0, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        deleteTree(k, name);
+    }
+    RegCloseKey(k);
+    RegDeleteKeyA(root, path.c_str());
+}
+
+void copyTree(HKEY from, HKEY to) {
+    for (DWORD i = 0;; ++i) {
+        char name[16384];
+        DWORD nameLen = sizeof name;
+        DWORD type = 0;
+        DWORD dataLen = 0;
+        if (RegEnumValueA(from, i, name, &nameLen, nullptr, &type, nullptr, &dataLen) != ERROR_SUCCESS) break;
+        std::vector<BYTE> data(dataLen + 1);
+        nameLen = sizeof name;
+        dataLen = static_cast<DWORD>(data.size());
+        if (RegEnumValueA(from, i, name, &nameLen, nullptr, &type, data.data(), &dataLen) == ERROR_SUCCESS)
+            RegSetValueExA(to, name, 0, type, data.data(), dataLen);
+    }
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD len = sizeof name;
+        if (RegEnumKeyExA(from, i, name, &len, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        HKEY sub = nullptr, dst = nullptr;
+        if (RegOpenKeyExA(from, name, 0, KEY_READ, &sub) == ERROR_SUCCESS &&
+            RegCreateKeyExA(to, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &dst, nullptr) == ERROR_SUCCESS)
+            copyTree(sub, dst);
+        if (sub) RegCloseKey(sub);
+        if (dst) RegCloseKey(dst);
+    }
+}
+
+}  // namespace
+
 RegistrySandbox::RegistrySandbox(bool withRunKey) {
     m_root = "Software\\AirvaneTests\\" + std::to_string(GetCurrentProcessId());
-    SHDeleteKeyA(HKEY_CURRENT_USER, m_root.c_str());
+    deleteTree(HKEY_CURRENT_USER, m_root);
     RegCreateKeyExA(HKEY_CURRENT_USER, (m_root + "\\User").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_user,
                     nullptr);
     RegCreateKeyExA(HKEY_CURRENT_USER, (m_root + "\\Machine").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
@@ -75,10 +118,13 @@ RegistrySandbox::RegistrySandbox(bool withRunKey) {
     HKEY crypto = nullptr;
     RegCreateKeyExA(m_machine, "Software\\Microsoft\\Cryptography", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &crypto,
                     nullptr);
-    if (crypto) {
-        SHCopyKeyA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Cryptography", crypto, 0);
-        RegCloseKey(crypto);
+    HKEY source = nullptr;
+    if (crypto && RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Cryptography", 0, KEY_READ, &source) ==
+                      ERROR_SUCCESS) {
+        copyTree(source, crypto);
+        RegCloseKey(source);
     }
+    if (crypto) RegCloseKey(crypto);
     if (withRunKey) {
         HKEY run = nullptr;
         RegCreateKeyExA(m_machine, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, nullptr, 0,
@@ -94,7 +140,7 @@ RegistrySandbox::~RegistrySandbox() {
     RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
     if (m_user) RegCloseKey(m_user);
     if (m_machine) RegCloseKey(m_machine);
-    SHDeleteKeyA(HKEY_CURRENT_USER, m_root.c_str());
+    deleteTree(HKEY_CURRENT_USER, m_root);
 }
 
 bool RegHasKey(HKEY root, const char *path) {

@@ -169,8 +169,10 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
     auto self = static_cast<CDialog *>(FromHandlePermanent(hwnd));
     if (!self) return FALSE;
     if (msg == WM_NCDESTROY) {
+        // A dialog whose window goes away ends its modal run.
         self->UnbindObject();
         self->m_hWnd = nullptr;
+        self->m_ended = true;
         self->OnNcDestroyed();
         return FALSE;
     }
