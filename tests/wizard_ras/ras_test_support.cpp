@@ -1,0 +1,120 @@
+#include "ras_test_support.h"
+
+#include "os_version.h"
+#include "ras_api.h"
+#include "wizard_messages.h"
+#include "wizard_test_support.h"
+
+#include <cstring>
+
+namespace rastest {
+
+const Version kWin95{"Win95", VER_PLATFORM_WIN32_WINDOWS, 4, 0};
+const Version kWin98{"Win98", VER_PLATFORM_WIN32_WINDOWS, 4, 10};
+const Version kWinMe{"WinMe", VER_PLATFORM_WIN32_WINDOWS, 4, 90};
+const Version kWinNt4{"WinNt4", VER_PLATFORM_WIN32_NT, 4, 0};
+const Version kWin2000{"Win2000", VER_PLATFORM_WIN32_NT, 5, 0};
+const Version kWinXp{"WinXp", VER_PLATFORM_WIN32_NT, 5, 1};
+const Version kWin2003{"Win2003", VER_PLATFORM_WIN32_NT, 5, 2};
+const Version kWinVista{"WinVista", VER_PLATFORM_WIN32_NT, 6, 0};
+
+namespace {
+
+const Version *g_version = nullptr;
+
+bool readVersion(OsVersionInfo *out) {
+    if (!g_version) return false;
+    out->platform = g_version->platform;
+    out->major = g_version->major;
+    out->minor = g_version->minor;
+    return true;
+}
+
+}  // namespace
+
+VersionScope::VersionScope(const Version *v) {
+    g_version = v;
+    SetOsVersionReader(readVersion);
+}
+
+VersionScope::~VersionScope() {
+    SetOsVersionReader(nullptr);
+    g_version = nullptr;
+}
+
+BoundRasApi::BoundRasApi(const char *module) {
+    std::memset(&RasApi, 0, sizeof RasApi);
+    m_module = LoadLibraryA((wiztest::BinDir() + "\\" + module).c_str());
+    m_ok = m_module && BindRasApi(m_module, &RasApi);
+}
+
+BoundRasApi::~BoundRasApi() {
+    std::memset(&RasApi, 0, sizeof RasApi);
+    if (m_module) FreeLibrary(m_module);
+}
+
+MainWindowScope::MainWindowScope() {
+    WNDCLASSA wc;
+    std::memset(&wc, 0, sizeof wc);
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "AvRasTestMain";
+    RegisterClassA(&wc);
+    m_hwnd = CreateWindowA("AvRasTestMain", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+    SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    m_wnd.Attach(m_hwnd);
+    m_app.m_pMainWnd = &m_wnd;
+}
+
+MainWindowScope::~MainWindowScope() {
+    m_app.m_pMainWnd = nullptr;
+    m_wnd.Detach();
+    SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, 0);
+    DestroyWindow(m_hwnd);
+}
+
+int MainWindowScope::TakeCreateSteps() {
+    int n = 0;
+    MSG msg;
+    while (PeekMessageA(&msg, m_hwnd, WM_CREATE_STEP, WM_CREATE_STEP, PM_REMOVE)) ++n;
+    return n;
+}
+
+LRESULT CALLBACK MainWindowScope::Proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
+    auto self = reinterpret_cast<MainWindowScope *>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (self && msg == WM_NEED_RESTART) {
+        ++self->needRestartCount;
+        self->needRestartThread = GetCurrentThreadId();
+        if (self->onNeedRestart) self->onNeedRestart(self->context);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, w, l);
+}
+
+std::vector<std::string> BookNames(const std::string &fakeDir) {
+    std::string pb = fakeDir + "\\phonebook.ini";
+    std::vector<std::string> names;
+    int n = static_cast<int>(GetPrivateProfileIntA("Phonebook", "Count", 0, pb.c_str()));
+    for (int i = 0; i < n; ++i) {
+        char buf[512] = {0};
+        GetPrivateProfileStringA(("Entry" + std::to_string(i)).c_str(), "Name", "", buf, sizeof buf, pb.c_str());
+        if (buf[0]) names.push_back(buf);
+    }
+    return names;
+}
+
+std::string BookValue(const std::string &fakeDir, const std::string &entry, const char *key) {
+    std::string pb = fakeDir + "\\phonebook.ini";
+    int n = static_cast<int>(GetPrivateProfileIntA("Phonebook", "Count", 0, pb.c_str()));
+    for (int i = 0; i < n; ++i) {
+        std::string s = "Entry" + std::to_string(i);
+        char buf[512] = {0};
+        GetPrivateProfileStringA(s.c_str(), "Name", "", buf, sizeof buf, pb.c_str());
+        if (entry != buf) continue;
+        GetPrivateProfileStringA(s.c_str(), key, "", buf, sizeof buf, pb.c_str());
+        return buf;
+    }
+    return std::string();
+}
+
+}  // namespace rastest

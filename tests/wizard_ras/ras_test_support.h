@@ -1,0 +1,97 @@
+// Fixtures of the phone-book and shortcut suites: the Windows version that
+// the wizard sees, the remote-access stand-in bound into RasApi, and a main
+// window that records the worker's messages.
+#pragma once
+
+#include <windows.h>
+
+#include "ui/app.h"
+#include "ui/wnd.h"
+
+#include <string>
+#include <vector>
+
+namespace rastest {
+
+// A Windows version as GetVersionEx reports it.
+struct Version {
+    const char *name;
+    DWORD platform;
+    DWORD major;
+    DWORD minor;
+};
+
+extern const Version kWin95, kWin98, kWinMe, kWinNt4, kWin2000, kWinXp, kWin2003, kWinVista;
+
+// Makes the wizard see a version until destroyed; nullptr: the version
+// cannot be read.
+class VersionScope {
+public:
+    explicit VersionScope(const Version *v);
+    ~VersionScope();
+    VersionScope(const VersionScope &) = delete;
+    VersionScope &operator=(const VersionScope &) = delete;
+};
+
+// Binds RasApi to a stand-in module of the test program's folder for its
+// lifetime ("Rasapi32.dll" or one of its variants).
+class BoundRasApi {
+public:
+    explicit BoundRasApi(const char *module = "Rasapi32.dll");
+    ~BoundRasApi();
+    BoundRasApi(const BoundRasApi &) = delete;
+    BoundRasApi &operator=(const BoundRasApi &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    HMODULE m_module = nullptr;
+    bool m_ok = false;
+};
+
+// The application object with a hidden main window of the test thread.
+// The window counts the messages it receives and calls a hook for
+// WM_NEED_RESTART (on the window's thread).
+class MainWindowScope {
+public:
+    MainWindowScope();
+    ~MainWindowScope();
+    MainWindowScope(const MainWindowScope &) = delete;
+    MainWindowScope &operator=(const MainWindowScope &) = delete;
+
+    HWND hwnd() const { return m_hwnd; }
+    // Removes the posted WM_CREATE_STEP messages waiting in the queue and
+    // returns how many there were.
+    int TakeCreateSteps();
+    // Handles the window's messages until the predicate holds or the time
+    // is up (real time: another thread is being waited for).
+    template <typename Pred>
+    bool PumpUntil(Pred done, DWORD timeoutMs = 20000) {
+        DWORD start = GetTickCount();
+        while (!done()) {
+            if (GetTickCount() - start > timeoutMs) return false;
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+        return true;
+    }
+
+    void (*onNeedRestart)(void *context) = nullptr;
+    void *context = nullptr;
+    int needRestartCount = 0;
+    DWORD needRestartThread = 0;
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM w, LPARAM l);
+    CWinApp m_app;
+    CWnd m_wnd;
+    HWND m_hwnd = nullptr;
+};
+
+// The stand-in's phone book: one value of an entry found by its name, or
+// "" when the entry or value is missing.
+std::string BookValue(const std::string &fakeDir, const std::string &entry, const char *key);
+// The names of the phone book's entries in their stored order.
+std::vector<std::string> BookNames(const std::string &fakeDir);
+
+}  // namespace rastest
