@@ -50,7 +50,7 @@ int main(int argc, char **argv) {
 #endif
     const std::string comPort = "COM" + std::to_string(port);
     qt_host::PhoneProcess phone;
-    if (!phone.start(program, link, {"--manufacturer", "MOTOROLA INC.", "--model", "V3"}))
+    if (!phone.start(program, link, {"--manufacturer", "MOTOROLA", "--model", "V3"}))
         return fail("starting the phone simulator", phone.error());
 #ifndef _WIN32
     setenv(("HUBKIT_COM" + std::to_string(port)).c_str(), phone.ptyPath().c_str(), 1);
