@@ -40,21 +40,10 @@ int main(int argc, char **argv) {
     api.getProf(&out, &text);
     std::printf("Profile:\n%s\n", text ? text : "");
 
-    const std::string program = qt_host::PhoneProcess::findProgram();
-    if (program.empty()) return fail("finding the phone simulator", "phonesim_pty not found");
-    std::string link;
-#ifdef _WIN32
-    const char *prefix = std::getenv("WINEPREFIX");
-    if (!prefix || !*prefix) return fail("mapping the COM port", "WINEPREFIX is not set");
-    link = std::string(prefix) + "/dosdevices/com" + std::to_string(port);
-#endif
     const std::string comPort = "COM" + std::to_string(port);
     qt_host::PhoneProcess phone;
-    if (!phone.start(program, link, {"--manufacturer", "MOTOROLA", "--model", "V3"}))
+    if (!phone.startOnComPort(port, {"--manufacturer", "MOTOROLA", "--model", "V3"}, nullptr))
         return fail("starting the phone simulator", phone.error());
-#ifndef _WIN32
-    setenv(("HUBKIT_COM" + std::to_string(port)).c_str(), phone.ptyPath().c_str(), 1);
-#endif
     std::printf("Simulated phone on %s (%s)\n", comPort.c_str(), phone.ptyPath().c_str());
 
     KivoConn *conn = api.create();

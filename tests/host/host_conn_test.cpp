@@ -29,26 +29,11 @@ protected:
     // Starts the phone and makes COM<port> lead to it; skips the test when
     // the native phone program or the Wine prefix is not at hand.
     void startPhone(int port, const std::vector<std::string> &args) {
-        const std::string program = PhoneProcess::findProgram();
-        if (program.empty()) {
-            GTEST_SKIP() << "native phone simulator program phonesim_pty not found"
-#ifdef _WIN32
-                         << " (set QUINTEL_NATIVE_BIN to the native build's bin folder)"
-#endif
-                ;
+        bool unavailable = false;
+        if (!phone.startOnComPort(port, args, &unavailable)) {
+            if (unavailable) GTEST_SKIP() << phone.error();
+            FAIL() << phone.error();
         }
-        std::string link;
-#ifdef _WIN32
-        const char *prefix = std::getenv("WINEPREFIX");
-        if (!prefix || !*prefix) GTEST_SKIP() << "not running under Wine (WINEPREFIX unset)";
-        link = std::string(prefix) + "/dosdevices/com" + std::to_string(port);
-#endif
-        ASSERT_TRUE(phone.start(program, link, args)) << phone.error();
-#ifndef _WIN32
-        // The base library finds the port's device through its setting.
-        const std::string name = "HUBKIT_COM" + std::to_string(port);
-        setenv(name.c_str(), phone.ptyPath().c_str(), 1);
-#endif
         comPort = "COM" + std::to_string(port);
     }
 

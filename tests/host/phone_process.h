@@ -27,6 +27,13 @@ public:
     // most timeoutMs for the pty's path on its first output line.
     bool start(const std::string &program, const std::string &linkPath,
                const std::vector<std::string> &args, int timeoutMs = 15000);
+    // Starts the program found by findProgram and makes COM<port> lead to
+    // its pty: under Wine through a link in the prefix's dosdevices folder,
+    // natively through the base library's HUBKIT_COM<port> setting. False
+    // with error(); *unavailable (may be null) tells that the program or,
+    // under Wine, the prefix is not at hand (a test skips then).
+    bool startOnComPort(int port, const std::vector<std::string> &args, bool *unavailable);
+
     // Ends the program and waits until it is gone and its symlink removed
     // (natively its input is closed, which it serves until; under Wine it
     // gets SIGTERM by its process id). Nothing when not running.

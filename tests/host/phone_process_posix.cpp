@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -117,6 +118,21 @@ std::string unixToWinePath(const std::string &unixPath) {
     for (char &c : p)
         if (c == '/') c = '\\';
     return p;
+}
+
+bool PhoneProcess::startOnComPort(int port, const std::vector<std::string> &args,
+                                  bool *unavailable) {
+    if (unavailable) *unavailable = false;
+    const std::string program = findProgram();
+    if (program.empty()) {
+        if (unavailable) *unavailable = true;
+        error_ = "native phone simulator program phonesim_pty not found";
+        return false;
+    }
+    if (!start(program, std::string(), args)) return false;
+    const std::string name = "HUBKIT_COM" + std::to_string(port);
+    setenv(name.c_str(), ptyPath_.c_str(), 1);
+    return true;
 }
 
 }  // namespace qt_host

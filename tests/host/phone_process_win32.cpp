@@ -117,4 +117,19 @@ void PhoneProcess::stop() {
     ptyPath_.clear();
 }
 
+bool PhoneProcess::startOnComPort(int port, const std::vector<std::string> &args,
+                                  bool *unavailable) {
+    if (unavailable) *unavailable = false;
+    const std::string program = findProgram();
+    const char *prefix = std::getenv("WINEPREFIX");
+    if (program.empty() || !prefix || !*prefix) {
+        if (unavailable) *unavailable = true;
+        error_ = program.empty() ? "native phone simulator program phonesim_pty not found "
+                                   "(set QUINTEL_NATIVE_BIN to the native build's bin folder)"
+                                 : "not running under Wine (WINEPREFIX unset)";
+        return false;
+    }
+    return start(program, std::string(prefix) + "/dosdevices/com" + std::to_string(port), args);
+}
+
 }  // namespace qt_host
