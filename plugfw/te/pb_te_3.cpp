@@ -80,6 +80,27 @@ int fieldLen(const char *field, int size) {
     return z ? static_cast<int>(static_cast<const char *>(z) - field) : size;
 }
 
+// A number of the international type of number (type-of-address bits
+// 6-4 = 001, as 145) is dialled with a leading "+", which some phones leave
+// out of the number text.
+void internationalNumber(char *number, int size, int type) {
+    if (type < 0 || (type & 0x70) != 0x10 || number[0] == '\0' || number[0] == '+') return;
+    const int len = fieldLen(number, size);
+    const int keep = len < size - 2 ? len : size - 2;
+    std::memmove(number + 1, number, static_cast<size_t>(keep));
+    number[0] = '+';
+    number[keep + 1] = '\0';
+}
+
+// A text made only of digits and the marks of dates, times and numbers
+// ("2012/05/21,14:03", "17:24:55", "0"): no e-mail address.
+bool isStampOrNumber(const char *text) {
+    if (!*text) return false;
+    for (const char *p = text; *p; ++p)
+        if (!(*p >= '0' && *p <= '9') && !std::strchr("/-:.,+ ", *p)) return false;
+    return true;
+}
+
 }  // namespace
 
 // ---- codecs -------------------------------------------------------------
@@ -389,24 +410,51 @@ int PbTe3::parseEntry(const char *line, int length, int *index, PbEntry *entry) 
     AbsFileMem_reset(lexFile, line + 6, length - 6);
     AbsFile *f = AbsFileMem_file(lexFile);
     StrBuf *tok = tokenBuf;
-    int t = AtLex_do(f, tok);
-    if (t != LEX_NUMBER) return -92;
+    if (AtLex_do(f, tok) != LEX_NUMBER) return -92;
     const int at_index = numberValue(StrBuf_str(tok));
     if (AtLex_do(f, tok) != ',') return -92;
-    if (!isText(AtLex_do(f, tok))) return -92;
+
+    // The number and its type. Phones leave either empty ("" or nothing
+    // between the commas), and some put one more field before the number:
+    // a text where the type stands, followed by the type, is the number of
+    // that layout.
     char number[sizeof entry->number];
-    StrUtil_strxfrm(number, StrBuf_str(tok), sizeof number);
-    if (AtLex_do(f, tok) != ',' || AtLex_do(f, tok) != LEX_NUMBER || AtLex_do(f, tok) != ',')
+    number[0] = '\0';
+    int t = AtLex_do(f, tok);
+    if (isText(t)) {
+        StrUtil_strxfrm(number, StrBuf_str(tok), sizeof number);
+        if (AtLex_do(f, tok) != ',') return -92;
+    } else if (t != ',') {
         return -92;
+    }
+    int type = -1;
+    t = AtLex_do(f, tok);
+    if (isText(t)) {
+        StrUtil_strxfrm(number, StrBuf_str(tok), sizeof number);
+        if (AtLex_do(f, tok) != ',') return -92;
+        t = AtLex_do(f, tok);
+    }
+    if (t == LEX_NUMBER) {
+        type = numberValue(StrBuf_str(tok));
+        if (AtLex_do(f, tok) != ',') return -92;
+    } else if (t != ',') {
+        return -92;
+    }
+
     if (!isText(BnfLex_get1(f, tok, nullptr))) return -92;
     char name[sizeof entry->name];
     if (PbTe3_decodeText(StrBuf_str(tok), charset, hexUtf8, name, sizeof name) < 0) return -92;
+    internationalNumber(number, sizeof number, type);
     std::memcpy(entry->number, number, sizeof number);
     std::memcpy(entry->name, name, sizeof name);
-    // An optional e-mail address; one that does not decode is left out.
-    if (AtLex_do(f, tok) == ',' && isText(BnfLex_get1(f, tok, nullptr))) {
+    // The field after the text is the e-mail address when it is a quoted
+    // text; a flag or group number, or a date or time of a call register,
+    // stands there on other phones and is no address. One that does not
+    // decode is left out.
+    if (AtLex_do(f, tok) == ',' && BnfLex_get1(f, tok, nullptr) == LEX_QUOTED) {
         if (PbTe3_decodeText(StrBuf_str(tok), charset, hexUtf8, entry->email,
-                             sizeof entry->email) < 0)
+                             sizeof entry->email) < 0 ||
+            isStampOrNumber(entry->email))
             entry->email[0] = '\0';
     }
     if (index) *index = at_index;

@@ -24,7 +24,8 @@
 // One phonebook entry: three terminated texts. Every fill zeroes it first.
 struct PbEntry {
     char name[128];   // the entry's text, UTF-8
-    char number[80];  // the dialling number as the phone gives it
+    char number[80];  // the dialling number as the phone gives it, with
+                      // a leading "+" when its type is international
     char email[256];  // the e-mail address, UTF-8 ("" when none)
 };
 
@@ -72,6 +73,9 @@ public:
     virtual int remove(int index);
     // One "+CPBR:" line (the first six characters are not compared): 0 with
     // the entry (and the index when given), -92 when it is not an entry.
+    // The number and its type may be empty; the e-mail address is the
+    // quoted text after the entry's text, unless that is a date, a time or
+    // a number.
     virtual int parseEntry(const char *line, int length, int *index, PbEntry *entry);
     // Reads answer lines up to the first entry line: 1 with it, 0 when the
     // command's final result came first, or an error.

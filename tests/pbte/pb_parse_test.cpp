@@ -67,8 +67,38 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{0, 0, "+CPBR: 1,\"123\",129,\"Bob\",\"bob@x.org\",0,\"\"", 0, 1, "123", "Bob",
                  "bob@x.org"},
         LineCase{0, 0, "+CPBR: 1,\"123\",129,\"Bob\",\"\"", 0, 1, "123", "Bob", ""},
-        // an unquoted fifth field is taken as the e-mail text
-        LineCase{0, 0, "+CPBR: 1,\"123\",129,\"Bob\",0", 0, 1, "123", "Bob", "0"},
+        // only a quoted text after the name is the e-mail: a flag or group
+        // number, a call register's date and time, or a bare word is not
+        LineCase{0, 0, "+CPBR: 1,\"123\",129,\"Bob\",0", 0, 1, "123", "Bob", ""},
+        LineCase{0, 0, "+CPBR: 81,\"#121#\",129,\"My Tempo\",0", 0, 81, "#121#", "My Tempo", ""},
+        LineCase{0, 0, "+CPBR: 1,\"123\",129,\"Bob\",\"1\"", 0, 1, "123", "Bob", ""},
+        LineCase{0, 0, "+CPBR: 1,\"123\",129,\"Bob\",bob@x.org", 0, 1, "123", "Bob", ""},
+        LineCase{0, 0, "+CPBR: 1,\"+60122256476\",145,\"\",\"08/07/04\",\"17:24:55\"", 0, 1,
+                 "+60122256476", "", ""},
+        LineCase{0, 0, "+CPBR: 2,\"0301234\",129,\"Dora\",\"2012/05/21,14:03\"", 0, 2, "0301234",
+                 "Dora", ""},
+        LineCase{0, 0, "+CPBR: 3,\"1\",129,\"Ed\",\"ed-1@x.org\",0", 0, 3, "1", "Ed", "ed-1@x.org"},
+        // empty number and empty type fields
+        LineCase{1, 0, "+CPBR: 21,\"\",,\"004A006F0068006E\"", 0, 21, "", "John", ""},
+        LineCase{0, 0, "+CPBR: 3,\"\",,\"Mailbox\"", 0, 3, "", "Mailbox", ""},
+        LineCase{0, 0, "+CPBR: 4,,,\"Nobody\"", 0, 4, "", "Nobody", ""},
+        LineCase{0, 0, "+CPBR: 5,,129,\"Typed\"", 0, 5, "", "Typed", ""},
+        LineCase{0, 0, "+CPBR: 6,\"0301234\",,\"No type\"", 0, 6, "0301234", "No type", ""},
+        LineCase{0, 0, "+CPBR: 7,\"\",,\"\"", 0, 7, "", "", ""},
+        // one more field before the number
+        LineCase{0, 0, "+CPBR: 1,,\"+4915112345678\",145,\"Name\",\"2012/05/21,14:03\"", 0, 1,
+                 "+4915112345678", "Name", ""},
+        LineCase{0, 0, "+CPBR: 2,\"\",\"0301234\",129,\"Anna\",\"08/07/04,17:24\"", 0, 2, "0301234",
+                 "Anna", ""},
+        LineCase{1, 0, "+CPBR: 3,,\"+4930\",,\"0041\"", 0, 3, "+4930", "A", ""},
+        // the number type: an international number reads with its "+"
+        LineCase{0, 0, "+CPBR: 8,\"4915112345678\",145,\"Intl\"", 0, 8, "+4915112345678", "Intl", ""},
+        LineCase{0, 0, "+CPBR: 9,\"4930\",144,\"Intl, no plan\"", 0, 9, "+4930", "Intl, no plan", ""},
+        LineCase{0, 0, "+CPBR: 10,\"0301234\",161,\"National\"", 0, 10, "0301234", "National", ""},
+        LineCase{0, 0, "+CPBR: 11,\"\",145,\"No number\"", 0, 11, "", "No number", ""},
+        LineCase{0, 0, "+CPBR: 12,\"+4930\",129,\"Plus unknown\"", 0, 12, "+4930", "Plus unknown", ""},
+        LineCase{0, 0, "+CPBR: 13,\"" + std::string(79, '9') + "\",145,\"Long\"", 0, 13,
+                 "+" + std::string(78, '9'), "Long", ""},
         // unquoted text and number words
         LineCase{0, 0, "+CPBR: 7,+4930,145,Bob", 0, 7, "+4930", "Bob", ""},
         // UCS2: hexadecimal UCS-2 units
@@ -109,7 +139,17 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{0, 0, "OK", -92, 0, "", "", ""},
         LineCase{1, 0, "+CPBR: 1,\"1\",129,\"00410\"", -92, 0, "", "", ""},
         LineCase{1, 0, "+CPBR: 1,\"1\",129,\"Bob\"", -92, 0, "", "", ""},
-        LineCase{2, 1, "+CPBR: 1,\"1\",129,\"42G6\"", -92, 0, "", "", ""}));
+        LineCase{2, 1, "+CPBR: 1,\"1\",129,\"42G6\"", -92, 0, "", "", ""},
+        // empty fields, but no text field after them
+        LineCase{0, 0, "+CPBR: 1,\"\",,", -92, 0, "", "", ""},
+        LineCase{0, 0, "+CPBR: 1,,,", -92, 0, "", "", ""},
+        LineCase{0, 0, "+CPBR: 1,,", -92, 0, "", "", ""},
+        LineCase{0, 0, "+CPBR: 1,,\"+49\",145", -92, 0, "", "", ""},
+        // the layout with a field before the number, gone wrong
+        LineCase{0, 0, "+CPBR: 1,,\"+49\",\"145\",\"Name\"", -92, 0, "", "", ""},
+        LineCase{0, 0, "+CPBR: 1,,\"+49\",145 \"Name\"", -92, 0, "", "", ""},
+        LineCase{0, 0, "+CPBR: 1,\"a\",\"b\",\"c\",145,\"Name\"", -92, 0, "", "", ""},
+        LineCase{0, 0, "+CPBR: 1,\"123\",12a,\"Bob\"", -92, 0, "", "", ""}));
 
 TEST(EntryLine, IndexOutParameterMayBeNull) {
     PbTe3 te(nullptr);
