@@ -47,6 +47,9 @@ int alphabetOf(uint8_t dcs) {
     // UCS-2; their bit 3 is the indication sense, not the alphabet.
     if ((dcs & 0xE0) == 0xC0) return 0;
     if ((dcs & 0xF0) == 0xE0) return 2;
+    // Data coding and message class group 1111: bit 2 alone is the
+    // alphabet (GSM 7-bit or 8-bit data); bit 3 is reserved.
+    if ((dcs & 0xF0) == 0xF0) return (dcs & 0x04) ? 1 : 0;
     switch ((dcs >> 2) & 3) {
     case 0: return 0;
     case 2: return 2;

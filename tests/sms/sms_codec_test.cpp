@@ -407,6 +407,11 @@ TEST(SmsDecode, AlphabetFollowsDcsBitsThreeAndTwo) {
         {0xC8, "02E834", 0, "hi"},       {0xD8, "02E834", 0, "hi"},
         {0xD0, "02E834", 0, "hi"},       {0xE0, "0400680069", 0, "hi"},
         {0xE8, "0400680069", 0, "hi"},
+        // Group 1111: bit 2 alone chooses GSM 7-bit or 8-bit data; the
+        // reserved bit 3 does not make UCS-2.
+        {0xF2, "02E834", 0, "hi"},       {0xF8, "02E834", 0, "hi"},
+        {0xFB, "02E834", 0, "hi"},       {0xF4, "026869", 1, "hi"},
+        {0xFC, "026869", 1, "hi"},       {0xFF, "026869", 1, "hi"},
     };
     for (const auto &c : cases) {
         char buf[64];
