@@ -27,6 +27,7 @@ enum {
     MAX_SCA_LEN = 38,       // service-centre number of a submit
     MAX_SET_SCA_LEN = 32,   // service-centre number of +CSCA=
     TEXT_FIELDS = 10,
+    MAX_BODY = 1024,        // a text-mode body of several lines, kept
     CTRL_Z = 0x1A,
     ESC = 0x1B
 };
@@ -51,22 +52,91 @@ int decimal(const char *text) {
     return v;
 }
 
-// Two digits at text[pos] (a non-digit counts as 0).
-int twoDigits(const char *text, int pos) {
-    int v = 0;
-    for (int i = 0; i < 2; ++i) {
-        char c = text[pos + i];
-        v = v * 10 + ((c >= '0' && c <= '9') ? c - '0' : 0);
-    }
-    return v;
-}
-
 void copyBounded(char *dst, int size, const char *src) {
     if (size < 1) return;
     size_t n = std::strlen(src);
     if (n > static_cast<size_t>(size - 1)) n = static_cast<size_t>(size - 1);
     std::memcpy(dst, src, n);
     dst[n] = 0;
+}
+
+// One line of an answer: 2 a data line, 0 the final OK, -9 a final
+// failure, or a link fault.
+int listLine(AtTe *at, char *line, int size, int *len) {
+    int err = 0;
+    int n = 0;
+    int rc = AtTe_recvFrmLine(at, kCms, line, size, &n, 0, &err);
+    if (len) *len = n;
+    if (rc == AT_LINE_FINAL) return 0;
+    if (rc == AT_LINE_DATA) return 2;
+    return rc;
+}
+
+// Hexadecimal UCS-2 text (four digits a unit, high byte first) as UTF-8
+// into out (size bytes with the terminating zero): the UTF-8 length, or
+// -92 when the text is no such hexadecimal text.
+int ucs2HexToUtf8(const char *hex, int len, char *out, int size) {
+    std::vector<char> text(hex, hex + len);
+    text.push_back(0);
+    unsigned char ucs2[LIST_LINE_SIZE];
+    int n = IraUtil_iraToBuf(text.data(), ucs2, sizeof ucs2);
+    if (n < 0) return -92;
+    int bytes = CsUtil_ucs2ToUtf8(ucs2, n / 2, out, size);
+    return bytes < 0 ? 0 : bytes;
+}
+
+// A run of 1 to max digits at text[*pos]: its value, or -1.
+int digitRun(const char *text, int *pos, int max, int *digits) {
+    int v = 0, n = 0;
+    while (text[*pos] >= '0' && text[*pos] <= '9') {
+        if (++n > max) return -1;
+        v = v * 10 + (text[*pos] - '0');
+        ++*pos;
+    }
+    if (digits) *digits = n;
+    return n ? v : -1;
+}
+
+// A text-mode time stamp "yy/MM/dd,hh:mm:ss" or "yyyy/M/d,h:m:s", each
+// followed by an optional zone "+zz" or "-zz" in quarter hours. A
+// two-digit-year stamp shorter than 17 characters is taken as cut. True
+// with t filled; false (t untouched) for any other text.
+bool parseStamp(const char *text, GsmObsTime *t) {
+    if (!text) return false;
+    int pos = 0, digits = 0;
+    int v[6];
+    for (int i = 0; i < 6; ++i) {
+        if (i > 0) {
+            const char c = text[pos];
+            if (c == '\0' || (c >= '0' && c <= '9') || c == '+') return false;
+            ++pos;
+        }
+        v[i] = digitRun(text, &pos, i == 0 ? 4 : 2, i == 0 ? &digits : nullptr);
+        if (v[i] < 0 || (i == 0 && digits != 2 && digits != 4)) return false;
+    }
+    if (digits == 2 && std::strlen(text) < 17) return false;
+    int zone = 0;
+    if (text[pos] == '+' || text[pos] == '-') {
+        int at = pos + 1;
+        int z = digitRun(text, &at, 2, nullptr);
+        if (z >= 0) zone = text[pos] == '-' ? -z : z;
+    }
+    t->year = digits == 2 ? 2000 + v[0] : v[0];
+    t->month = v[1];
+    t->day = v[2];
+    t->hour = v[3];
+    t->minute = v[4];
+    t->second = v[5];
+    t->timeZone = zone;
+    return true;
+}
+
+// Whether a service-centre number decoded from UCS-2 holds only the
+// characters of a dialling number.
+bool isDialString(const char *text) {
+    for (const char *p = text; *p; ++p)
+        if (!(*p >= '0' && *p <= '9') && *p != '+' && *p != '*' && *p != '#') return false;
+    return true;
 }
 
 // A text that goes inside a quoted command argument: no quote, no control
@@ -115,13 +185,7 @@ int SmsTe3::statusCode(const char *name) {
 void SmsTe3::parseTextTime(const char *text, GsmObsTime *t) {
     if (!t) return;
     std::memset(t, 0, sizeof *t);
-    if (!text || std::strlen(text) < 17) return;
-    t->year = 2000 + twoDigits(text, 0);
-    t->month = twoDigits(text, 3);
-    t->day = twoDigits(text, 6);
-    t->hour = twoDigits(text, 9);
-    t->minute = twoDigits(text, 12);
-    t->second = twoDigits(text, 15);
+    parseStamp(text, t);
 }
 
 int SmsTe3::lexStart(const char *text, int len) {
@@ -136,6 +200,40 @@ int SmsTe3::drainAnswer() {
     char rest[SUBMIT_RSP_SIZE];
     int err = 0;
     return AtTe_recvRsp(at, kCms, rest, sizeof rest, nullptr, &err);
+}
+
+int SmsTe3::readTextBody(std::string &body) {
+    char line[READ_LINE_SIZE];
+    int len = 0;
+    body.clear();
+    for (bool first = true;; first = false) {
+        int rc = listLine(at, line, sizeof line, &len);
+        if (rc != 2) return rc;
+        if (first)
+            body.assign(line, static_cast<size_t>(len));
+        else
+            appendBodyLine(body, line, len);
+    }
+}
+
+void SmsTe3::appendBodyLine(std::string &body, const char *line, int len) const {
+    if (body.size() >= MAX_BODY) return;
+    // Hexadecimal UCS-2 carries its own line breaks; other text had the
+    // line feed that the phone's line break stands for.
+    if (charset != 1) body += '\n';
+    body.append(line, static_cast<size_t>(len));
+}
+
+int SmsTe3::nextScanIndex() {
+    if (found >= used) return -1;
+    if (nextIndex <= total) return nextIndex++;
+    // Messages are still missing after the last index: a phone that
+    // numbers its storage from 0 keeps one there.
+    if (!zeroTried_) {
+        zeroTried_ = 1;
+        return 0;
+    }
+    return -1;
 }
 
 // ---- set-up --------------------------------------------------------------------
@@ -250,6 +348,7 @@ int SmsTe3::listFirst(unsigned char *tpdu, int size, int *tpduLen, int *index, i
         if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
         if (rc >= 0) {
             scanning = 0;
+            held_ = false;
             rc = listNextEntry(tpdu, size, tpduLen, index, status);
             if (rc >= 0) return rc;
             if (NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
@@ -261,6 +360,7 @@ int SmsTe3::listFirst(unsigned char *tpdu, int size, int *tpduLen, int *index, i
     scanning = 1;
     nextIndex = 1;
     found = 0;
+    zeroTried_ = 0;
     int storage = 0;
     int rc = getStorage(&storage, nullptr, nullptr);
     if (rc < 0) return failed(__LINE__, rc);
@@ -276,20 +376,6 @@ int SmsTe3::listNextEntry(unsigned char *tpdu, int size, int *tpduLen, int *inde
     return textMode ? listNextText(tpdu, size, tpduLen, index, status)
                     : listNextPdu(tpdu, size, tpduLen, index, status);
 }
-
-namespace {
-// One line of a listing: 2 a data line, 0 the final OK, -9 a final failure,
-// or a link fault.
-int listLine(AtTe *at, char *line, int size, int *len) {
-    int err = 0;
-    int n = 0;
-    int rc = AtTe_recvFrmLine(at, kCms, line, size, &n, 0, &err);
-    if (len) *len = n;
-    if (rc == AT_LINE_FINAL) return 0;
-    if (rc == AT_LINE_DATA) return 2;
-    return rc;
-}
-}  // namespace
 
 int SmsTe3::listNextPdu(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status) {
     char line[LIST_LINE_SIZE];
@@ -313,7 +399,16 @@ int SmsTe3::listNextPdu(unsigned char *tpdu, int size, int *tpduLen, int *index,
 int SmsTe3::listNextText(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status) {
     char line[LIST_LINE_SIZE];
     int len = 0;
-    int rc = listLine(at, line, sizeof line, &len);
+    int rc;
+    if (held_) {  // the line after the last entry's body
+        held_ = false;
+        rc = heldRc_;
+        len = static_cast<int>(heldLine_.size());
+        std::memcpy(line, heldLine_.data(), heldLine_.size());
+        line[len] = 0;
+    } else {
+        rc = listLine(at, line, sizeof line, &len);
+    }
     for (;;) {
         if (rc <= 0) return rc;
         if (!startsWithNoCase(line, len, "+CMGL:")) {  // a stray line, or the rest
@@ -330,7 +425,20 @@ int SmsTe3::listNextText(unsigned char *tpdu, int size, int *tpduLen, int *index
         if (type == SMS_DELIVER || type == SMS_SUBMIT) {
             rc = listLine(at, line, sizeof line, &len);
             if (rc <= 0) return rc;
-            n = textToTpdu(type, &rec, line, len, tpdu, size);
+            // The body runs up to the next entry's header or the final
+            // result, which is kept for the next step.
+            std::string body(line, static_cast<size_t>(len));
+            for (;;) {
+                rc = listLine(at, line, sizeof line, &len);
+                if (rc < 0 && NetUtil_isFaultErr(rc)) return rc;
+                if (rc <= 0 || startsWithNoCase(line, len, "+CMGL:")) break;
+                appendBodyLine(body, line, len);
+            }
+            n = textToTpdu(type, &rec, body.data(), static_cast<int>(body.size()), tpdu, size);
+            if (n < 0) continue;  // skipped; the line after it goes on
+            held_ = true;
+            heldRc_ = rc;
+            heldLine_.assign(line, static_cast<size_t>(rc > 0 ? len : 0));
         } else {
             n = textToTpdu(type, &rec, "", 0, tpdu, size);
         }
@@ -357,8 +465,7 @@ int SmsTe3::scanNext(unsigned char *tpdu, int size, int *tpduLen, int *index, in
 int SmsTe3::scanPdu(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status) {
     char line[READ_LINE_SIZE];
     int len = 0;
-    while (nextIndex <= total && found < used) {
-        int idx = nextIndex++;
+    for (int idx = nextScanIndex(); idx >= 0; idx = nextScanIndex()) {
         if (index) *index = idx;
         char cmd[24];
         std::snprintf(cmd, sizeof cmd, "+CMGR=%d", idx);
@@ -369,9 +476,11 @@ int SmsTe3::scanPdu(unsigned char *tpdu, int size, int *tpduLen, int *index, int
         if (rc <= 0) continue;  // a final result: an empty index
         int st = SMS_STAT_ALL;
         if (parseReadHeader(line, len, &st) < 0) {
+            // One answer that does not parse passes over its index only.
             rc = drainAnswer();
             if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
-            return failed(__LINE__, -92);
+            failed(__LINE__, -92);
+            continue;
         }
         if (filter != SMS_STAT_ALL && st != filter) {
             rc = drainAnswer();
@@ -397,8 +506,7 @@ int SmsTe3::scanPdu(unsigned char *tpdu, int size, int *tpduLen, int *index, int
 int SmsTe3::scanText(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status) {
     char line[READ_LINE_SIZE];
     int len = 0;
-    while (nextIndex <= total && found < used) {
-        int idx = nextIndex++;
+    for (int idx = nextScanIndex(); idx >= 0; idx = nextScanIndex()) {
         if (index) *index = idx;
         char cmd[24];
         std::snprintf(cmd, sizeof cmd, "+CMGR=%d", idx);
@@ -417,15 +525,11 @@ int SmsTe3::scanText(unsigned char *tpdu, int size, int *tpduLen, int *index, in
         }
         int n;
         if (type == SMS_DELIVER || type == SMS_SUBMIT) {
-            rc = listLine(at, line, sizeof line, &len);
+            std::string body;
+            rc = readTextBody(body);
             if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
             if (rc == -9) continue;
-            if (rc == 0) {  // the body was empty: the final OK came at once
-                n = textToTpdu(type, &rec, "", 0, tpdu, size);
-            } else {
-                n = textToTpdu(type, &rec, line, len, tpdu, size);
-                rc = drainAnswer();
-            }
+            n = textToTpdu(type, &rec, body.data(), static_cast<int>(body.size()), tpdu, size);
         } else {
             n = textToTpdu(type, &rec, "", 0, tpdu, size);
             rc = drainAnswer();
@@ -499,15 +603,11 @@ int SmsTe3::readText(int index, unsigned char *tpdu, int size, int *tpduLen, int
         n = textToTpdu(type, &rec, "", 0, tpdu, size);
         rc = drainAnswer();
     } else {
-        rc = listLine(at, line, sizeof line, &len);
+        std::string body;
+        rc = readTextBody(body);
         if (rc == -9) return 0;
         if (rc < 0) return failed(__LINE__, rc);
-        if (rc == 0) {  // the body was empty: the final OK came at once
-            n = textToTpdu(type, &rec, "", 0, tpdu, size);
-        } else {
-            n = textToTpdu(type, &rec, line, len, tpdu, size);
-            rc = drainAnswer();
-        }
+        n = textToTpdu(type, &rec, body.data(), static_cast<int>(body.size()), tpdu, size);
     }
     if (rc == -9) return 0;
     if (rc < 0) return failed(__LINE__, rc);
@@ -536,7 +636,12 @@ int SmsTe3::parseReadHeader(const char *line, int len, int *status) {
     if (!line || len < 0) return -92;
     int skip = startsWithNoCase(line, len, "+CMGR:") ? 6 : 0;
     if (skip > len) return -92;
-    if (lexStart(line + skip, len - skip) != LEX_NUMBER) return -92;
+    int tok = lexStart(line + skip, len - skip);
+    if (tok == ',') {  // an empty status field: the status is not determined
+        if (status) *status = SMS_STAT_ALL;
+        return 0;
+    }
+    if (tok != LEX_NUMBER) return -92;
     if (status) *status = decimal(StrBuf_str(token));
     return 0;
 }
@@ -582,14 +687,21 @@ int SmsTe3::parseTextHeader(const char *line, int len, int readForm, int *type, 
     copyBounded(rec->address, SMS_ADDRESS_SIZE - 1, fields[1].text);
     int t = (st == SMS_STAT_REC_UNREAD || st == SMS_STAT_REC_READ) ? SMS_DELIVER : SMS_SUBMIT;
     if (type) *type = t;
-    if (t == SMS_DELIVER && count > 3) parseTextTime(fields[3].text, &rec->scTime);
+    // The time stamp follows the alpha field, or stands in its place on
+    // phones that leave the alpha field out.
+    if (t == SMS_DELIVER && !(count > 3 && parseStamp(fields[3].text, &rec->scTime)) &&
+        fields[2].kind == LEX_QUOTED)
+        parseStamp(fields[2].text, &rec->scTime);
     return 0;
 }
 
 int SmsTe3::pduLineToTpdu(const char *line, int len, unsigned char *buf, int size) {
     if (!line || !buf || size < 1 || len < 0) return -92;
-    // Trailing blanks that some phones leave after the digits.
-    while (len > 0 && (line[len - 1] == ' ' || line[len - 1] == '\t')) --len;
+    // Trailing blanks or a stray quote that some phones leave after the
+    // digits.
+    while (len > 0 && (line[len - 1] == ' ' || line[len - 1] == '\t' || line[len - 1] == '\r' ||
+                       line[len - 1] == '\n' || line[len - 1] == '"'))
+        --len;
     std::vector<char> hex(line, line + len);
     hex.push_back(0);
     int n = IraUtil_iraToBuf(hex.data(), buf, size);
@@ -604,13 +716,9 @@ int SmsTe3::textToTpdu(int type, SmsRecord *rec, const char *text, int len, unsi
                        int size) {
     if (!rec || !text || len < 0) return -81;
     if (charset == 1) {
-        std::vector<char> hex(text, text + len);
-        hex.push_back(0);
-        unsigned char ucs2[LIST_LINE_SIZE];
-        int n = IraUtil_iraToBuf(hex.data(), ucs2, sizeof ucs2);
-        if (n < 0) return failed(__LINE__, -92);
-        int bytes = CsUtil_ucs2ToUtf8(ucs2, n / 2, rec->text, SMS_TEXT_SIZE);
-        rec->textLength = static_cast<uint8_t>(bytes < 0 ? 0 : bytes);
+        int bytes = ucs2HexToUtf8(text, len, rec->text, SMS_TEXT_SIZE);
+        if (bytes < 0) return failed(__LINE__, -92);
+        rec->textLength = static_cast<uint8_t>(bytes);
     } else {
         int n = len < SMS_TEXT_SIZE - 1 ? len : SMS_TEXT_SIZE - 1;
         std::memcpy(rec->text, text, static_cast<size_t>(n));
@@ -821,8 +929,23 @@ int SmsTe3::getSca(char *buf, int size) {
     int err = 0;
     int rc = AtTe_getAny(at, "+CSCA?", "+CSCA:", kCms, answer, sizeof answer, &err);
     if (rc < 0) return failed(__LINE__, rc);
-    if (lexStart(answer, rc) != LEX_QUOTED) return failed(__LINE__, -92);
-    copyBounded(buf, size, StrBuf_str(token));
+    // The number is quoted, or bare on some phones.
+    int tok = lexStart(answer, rc);
+    if (tok != LEX_QUOTED && tok != LEX_WORD && tok != LEX_NUMBER) return failed(__LINE__, -92);
+    const char *number = StrBuf_str(token);
+    // In text mode with the UCS2 set the phone gives it as hexadecimal
+    // UCS-2; a text that does not decode to a dialling number is kept as
+    // it came.
+    if (textMode && charset == 1 && *number) {
+        char decoded[80];
+        int n = ucs2HexToUtf8(number, static_cast<int>(std::strlen(number)), decoded,
+                              sizeof decoded);
+        if (n > 0 && isDialString(decoded)) {
+            copyBounded(buf, size, decoded);
+            return 0;
+        }
+    }
+    copyBounded(buf, size, number);
     return 0;
 }
 

@@ -14,6 +14,8 @@
 // tells link faults from refusals).
 #pragma once
 
+#include <string>
+
 #include "hubkit/abs_file_mem.h"
 #include "hubkit/at_te.h"
 #include "hubkit/str_buf.h"
@@ -101,8 +103,9 @@ public:
     // outside 0..4) and the code of a name (ignoring case; 4 for others).
     static const char *statusName(int code);
     static int statusCode(const char *name);
-    // Text-mode time stamp "yy/MM/dd,hh:mm:ss+zz": a text shorter than 17
-    // characters leaves t zero; the time zone stays 0.
+    // Text-mode time stamp "yy/MM/dd,hh:mm:ss+zz" (or with a four-digit
+    // year and one-digit fields), the zone in quarter hours: any other text,
+    // and a two-digit-year stamp shorter than 17 characters, leaves t zero.
     static void parseTextTime(const char *text, GsmObsTime *t);
 
     AtTe *at;
@@ -140,6 +143,19 @@ protected:
     int submitResult(const char *rsp, int write, int *index);
     // Writes the failure trace line of a source line and gives rc.
     static int failed(int line, int rc);
+    // The lines of a text-mode +CMGR body up to the final result, joined
+    // by line feeds: 0 (OK), -9 or a link fault.
+    int readTextBody(std::string &body);
+    void appendBodyLine(std::string &body, const char *line, int len) const;
+    // The next index of the running index scan, or -1 at its end: 1 to
+    // total while messages are missing, then index 0 once.
+    int nextScanIndex();
+
+private:
+    int zeroTried_ = 0;      // the running index scan has read index 0
+    bool held_ = false;      // a +CMGL line was read after an entry's body
+    int heldRc_ = 0;         // its result (2 a line, 0 or -9 the final result)
+    std::string heldLine_;   // the line itself
 };
 
 // useIndexScan becomes 1 when flag is 0, else 0.

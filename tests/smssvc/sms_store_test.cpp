@@ -462,7 +462,8 @@ TEST_F(SmsStoreTest, TextModePhoneListsAndReadsTheSameObjects) {
     EXPECT_EQ(a.index, 3);
     EXPECT_NE(a.vmsg.find("X-IRMC-STATUS:READ\r\nX-IRMC-BOX:INBOX\r\n"), std::string::npos) << a.vmsg;
     EXPECT_NE(a.vmsg.find("TEL:+4917012345\r\n"), std::string::npos) << a.vmsg;
-    EXPECT_NE(a.vmsg.find("Date:2026-12-18T10:00:00+00:00\r\nhello\r\nEND:VBODY"), std::string::npos) << a.vmsg;
+    // The zone of the time stamp (+04 quarter hours) stays with it.
+    EXPECT_NE(a.vmsg.find("Date:2026-12-18T10:00:00+01:00\r\nhello\r\nEND:VBODY"), std::string::npos) << a.vmsg;
     EXPECT_EQ(list(0).rc, 0);
     const Cmds listed = cmds();
     EXPECT_NE(std::find(listed.begin(), listed.end(), "AT+CMGL=\"ALL\""), listed.end());

@@ -288,7 +288,7 @@ TEST_F(SmsXptTest, ServiceCentreNumberFaultsAndRefusals) {
     EXPECT_TRUE(cmds().empty());
     EXPECT_EQ(t->setSvr(t, "+4917"), 0);
     EXPECT_EQ(cmds(), (Cmds{"AT+CSCA=\"+4917\",145"}));
-    sim.setReply("+CSCA?", Reply().line("+CSCA: 4917,145").ok());
+    sim.setReply("+CSCA?", Reply().line("+CSCA: ,145").ok());
     EXPECT_EQ(t->getSvr(t, sca.sb), -92);
     sim.setReply("+CSCA?", Reply().cms(500));
     EXPECT_EQ(t->getSvr(t, sca.sb), -9);

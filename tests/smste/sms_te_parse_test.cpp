@@ -69,7 +69,12 @@ TEST_F(SmsTeParse, ReadHeadersOfRealPhonesAndNearMisses) {
         {"+CMGR:2,,20", 0, 2},
         {"1,,23", 0, 1},
         {"+CMGR: 0,,0", 0, 0},  // the empty-slot answer of some phones
-        {"+CMGR: ,,23", -92, 77},
+        // an empty status: read, its status not determined
+        {"+CMGR: ,,23", 0, 4},
+        {"+CMGR: ,,92", 0, 4},
+        {"+CMGR: ,\"\",0", 0, 4},
+        {"+CMGR: X,,23", -92, 77},
+        {"+CMGR: \"1\",,23", -92, 77},
         {"+CMGR: \"REC READ\",\"+4917\",,", -92, 77},
         {"+CMGR: ", -92, 77},
         {"", -92, 77},
@@ -89,28 +94,66 @@ struct TextHeaderRow {
     int rc, type, status, index;
     const char *address;
     int year, month, day, hour, minute, second;
+    int zone;  // quarter hours
 };
 
 TEST_F(SmsTeParse, TextHeadersOfRealPhones) {
     const TextHeaderRow rows[] = {
         {"+CMGL: 1,\"REC UNREAD\",\"+31628870634\",,\"11/01/09,10:26:26+04\"", 0, 0, SMS_DELIVER, 0, 1,
-         "+31628870634", 2011, 1, 9, 10, 26, 26},
+         "+31628870634", 2011, 1, 9, 10, 26, 26, 4},
         {"+CMGL: 2,\"REC READ\",\"+85291234567\",,\"07/02/18,00:05:10+32\"", 0, 0, SMS_DELIVER, 1, 2,
-         "+85291234567", 2007, 2, 18, 0, 5, 10},
+         "+85291234567", 2007, 2, 18, 0, 5, 10, 32},
         {"+CMGL: 6,\"REC UNREAD\",\"+4917012345\",\"Alice\",\"26/12/18,18:50:00+04\",145,4", 0, 0,
-         SMS_DELIVER, 0, 6, "+4917012345", 2026, 12, 18, 18, 50, 0},
-        {"+CMGL: 3,\"STO UNSENT\",\"+85291234567\",,", 0, 0, SMS_SUBMIT, 2, 3, "+85291234567", 0, 0, 0, 0, 0, 0},
-        {"+CMGL: 4,\"STO SENT\",\"0170111222\"", 0, 0, SMS_SUBMIT, 3, 4, "0170111222", 0, 0, 0, 0, 0, 0},
+         SMS_DELIVER, 0, 6, "+4917012345", 2026, 12, 18, 18, 50, 0, 4},
+        {"+CMGL: 3,\"STO UNSENT\",\"+85291234567\",,", 0, 0, SMS_SUBMIT, 2, 3, "+85291234567", 0, 0, 0, 0, 0, 0, 0},
+        {"+CMGL: 4,\"STO SENT\",\"0170111222\"", 0, 0, SMS_SUBMIT, 3, 4, "0170111222", 0, 0, 0, 0, 0, 0, 0},
         {"+CMGL: 7,\"rec read\",\"123\",,\"26/01/02,03:04:05+00\"", 0, 0, SMS_DELIVER, 1, 7, "123", 2026, 1, 2, 3,
-         4, 5},
-        {"+CMGL: 8,\"DRAFT\",\"123\",,", 0, 0, SMS_SUBMIT, 4, 8, "123", 0, 0, 0, 0, 0, 0},
+         4, 5, 0},
+        {"+CMGL: 8,\"DRAFT\",\"123\",,", 0, 0, SMS_SUBMIT, 4, 8, "123", 0, 0, 0, 0, 0, 0, 0},
         {"+CMGL: 9,\"REC READ\",\"Vodafone\",,\"26/12/18\"", 0, 0, SMS_DELIVER, 1, 9, "Vodafone", 0, 0, 0, 0, 0,
-         0},  // a time stamp shorter than 17 characters stays zero
+         0, 0},  // a date without its time stays zero
         {"+CMGR: \"REC READ\",\"+31628870634\",,\"11/01/09,10:26:26+04\"", 1, 0, SMS_DELIVER, 1, -5,
-         "+31628870634", 2011, 1, 9, 10, 26, 26},
-        {"+CMGR: \"STO UNSENT\",\"+31628870634\",,", 1, 0, SMS_SUBMIT, 2, -5, "+31628870634", 0, 0, 0, 0, 0, 0},
+         "+31628870634", 2011, 1, 9, 10, 26, 26, 4},
+        {"+CMGR: \"STO UNSENT\",\"+31628870634\",,", 1, 0, SMS_SUBMIT, 2, -5, "+31628870634", 0, 0, 0, 0, 0, 0, 0},
         {"\"REC UNREAD\",\"+4917\",,\"26/12/18,18:50:00+04\"", 1, 0, SMS_DELIVER, 0, -5, "+4917", 2026, 12, 18, 18,
-         50, 0},
+         50, 0, 4},
+        // time zones west of Greenwich, and half hours
+        {"+CMGL: 10,\"REC READ\",\"+15551234\",,\"12/03/14,10:20:30-20\"", 0, 0, SMS_DELIVER, 1, 10,
+         "+15551234", 2012, 3, 14, 10, 20, 30, -20},
+        {"+CMGR: \"REC READ\",\"+919812345678\",,\"12/03/14,10:20:30+22\"", 1, 0, SMS_DELIVER, 1, -5,
+         "+919812345678", 2012, 3, 14, 10, 20, 30, 22},
+        {"+CMGR: \"REC READ\",\"+8613\",,\"12/03/14,10:20:30+08\"", 1, 0, SMS_DELIVER, 1, -5, "+8613", 2012,
+         3, 14, 10, 20, 30, 8},
+        // no zone, and a zone that is no quarter-hour count
+        {"+CMGR: \"REC READ\",\"+8613\",,\"12/03/14,10:20:30\"", 1, 0, SMS_DELIVER, 1, -5, "+8613", 2012, 3,
+         14, 10, 20, 30, 0},
+        {"+CMGR: \"REC READ\",\"+8613\",,\"12/03/14,10:20:30+0800\"", 1, 0, SMS_DELIVER, 1, -5, "+8613",
+         2012, 3, 14, 10, 20, 30, 0},
+        // without the alpha field, the time stamp stands third
+        {"+CMGR: \"REC READ\",\"+4917012345\",\"2011/4/9,08:15:30\"", 1, 0, SMS_DELIVER, 1, -5,
+         "+4917012345", 2011, 4, 9, 8, 15, 30, 0},
+        {"+CMGR: \"REC UNREAD\",\"+4917012345\",\"12/03/14,10:20:30+08\"", 1, 0, SMS_DELIVER, 0, -5,
+         "+4917012345", 2012, 3, 14, 10, 20, 30, 8},
+        {"+CMGL: 11,\"REC READ\",\"+4917012345\",\"12/03/14,10:20:30+08\"", 0, 0, SMS_DELIVER, 1, 11,
+         "+4917012345", 2012, 3, 14, 10, 20, 30, 8},
+        // a four-digit year, with two-digit fields and with a zone
+        {"+CMGR: \"REC READ\",\"+4917\",,\"2011/04/09,08:15:30+04\"", 1, 0, SMS_DELIVER, 1, -5, "+4917",
+         2011, 4, 9, 8, 15, 30, 4},
+        {"+CMGR: \"REC READ\",\"+4917\",,\"2011/4/9,8:5:3\"", 1, 0, SMS_DELIVER, 1, -5, "+4917", 2011, 4, 9,
+         8, 5, 3, 0},
+        // near misses: an alpha field that is no time, stamps cut or garbled
+        {"+CMGR: \"REC READ\",\"+4917\",\"Alice\"", 1, 0, SMS_DELIVER, 1, -5, "+4917", 0, 0, 0, 0, 0, 0, 0},
+        {"+CMGR: \"REC READ\",\"+4917\",\"Alice\",", 1, 0, SMS_DELIVER, 1, -5, "+4917", 0, 0, 0, 0, 0, 0, 0},
+        {"+CMGR: \"REC READ\",\"+4917\",,\"12/3/14,10:20:30\"", 1, 0, SMS_DELIVER, 1, -5, "+4917", 0, 0, 0,
+         0, 0, 0, 0},
+        {"+CMGR: \"REC READ\",\"+4917\",,\"201/04/09,08:15:30\"", 1, 0, SMS_DELIVER, 1, -5, "+4917", 0, 0, 0,
+         0, 0, 0, 0},
+        {"+CMGR: \"REC READ\",\"+4917\",,\"2011/04/09,08:15\"", 1, 0, SMS_DELIVER, 1, -5, "+4917", 0, 0, 0, 0,
+         0, 0, 0},
+        {"+CMGR: \"REC READ\",\"+4917\",,\"2011/04/09,08:15:300\"", 1, 0, SMS_DELIVER, 1, -5, "+4917", 0, 0,
+         0, 0, 0, 0, 0},
+        {"+CMGR: \"REC READ\",\"+4917\",,\"2011//04/09,08:15:30\"", 1, 0, SMS_DELIVER, 1, -5, "+4917", 0, 0,
+         0, 0, 0, 0, 0},
     };
     for (const TextHeaderRow &r : rows) {
         SmsRecord rec;
@@ -132,7 +175,7 @@ TEST_F(SmsTeParse, TextHeadersOfRealPhones) {
             EXPECT_EQ(rec.scTime.hour, r.hour) << r.line;
             EXPECT_EQ(rec.scTime.minute, r.minute) << r.line;
             EXPECT_EQ(rec.scTime.second, r.second) << r.line;
-            EXPECT_EQ(rec.scTime.timeZone, 0) << r.line;
+            EXPECT_EQ(rec.scTime.timeZone, r.zone) << r.line;
         }
     }
 }
@@ -375,7 +418,7 @@ TEST(SmsTeNames, TextTimeStamps) {
     EXPECT_EQ(t.hour, 18);
     EXPECT_EQ(t.minute, 50);
     EXPECT_EQ(t.second, 7);
-    EXPECT_EQ(t.timeZone, 0);
+    EXPECT_EQ(t.timeZone, 4);
     SmsTe3::parseTextTime("99/01/02,03:04:05", &t);  // exactly 17 characters
     EXPECT_EQ(t.year, 2099);
     EXPECT_EQ(t.second, 5);

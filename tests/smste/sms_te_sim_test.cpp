@@ -576,8 +576,12 @@ TEST_F(SmsTeSim, IndexScanAppliesTheFilter) {
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].index, 1);
     EXPECT_EQ(got[1].index, 3);
-    // Skipped messages do not count: the scan reads to the capacity.
-    EXPECT_EQ(cmds().back(), "AT+CMGR=20");
+    // Skipped messages do not count: the scan reads to the capacity, and
+    // then index 0 once.
+    const Cmds sent = cmds();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[sent.size() - 2], "AT+CMGR=20");
+    EXPECT_EQ(sent.back(), "AT+CMGR=0");
 }
 
 TEST_F(SmsTeSim, IndexScanOfAnEmptyStoreSendsNoRead) {
@@ -642,9 +646,13 @@ TEST_F(SmsTeSim, IndexScanFaultsAndMalformedReads) {
     EXPECT_EQ(e.rc, 1);
     EXPECT_EQ(e.index, 3);
     EXPECT_EQ(te->found, 1);
-    // A header that does not tokenise.
+    // A header that does not tokenise passes over its index: the scan
+    // reads on to its end.
     sim.setReply("+CMGR=", Reply().line("+CMGR: \"REC READ\",,30").line(kDeliverLine).ok());
-    EXPECT_EQ(next().rc, -92);
+    sim.clearCommands();
+    EXPECT_EQ(next().rc, 0);
+    EXPECT_EQ(cmds().size(), 18u);  // indexes 4 to 20, then 0
+    EXPECT_EQ(cmds().back(), "AT+CMGR=0");
     // The link dies inside the scan.
     te->nextIndex = 4;
     silentAt("+CMGR=");
@@ -778,7 +786,8 @@ TEST_F(SmsTeSim, TextListingOfRealAnswersSkipsWhatDoesNotParse) {
     int type = -1;
     std::vector<unsigned char> b = bytesOf(got[0].tpdu);
     ASSERT_EQ(Sms_decode(&type, &rec, b.data(), static_cast<int>(b.size())), 0);
-    EXPECT_STREQ(rec.text, "Hello");
+    // A body of several lines is read whole.
+    EXPECT_STREQ(rec.text, "Hello\nsecond line of the same text");
 }
 
 TEST_F(SmsTeSim, TextListingEndedByAFailureOrADeadLink) {
@@ -1157,7 +1166,9 @@ TEST_F(SmsTeSim, ServiceCentreRead) {
     const Row rows[] = {
         {"+CSCA: \"\",129", 0, ""},
         {"+CSCA: \"+447785016005\"", 0, "+447785016005"},
-        {"+CSCA: +447785016005,145", -92, nullptr},
+        {"+CSCA: +447785016005,145", 0, "+447785016005"},
+        {"+CSCA: 4917,129", 0, "4917"},
+        {"+CSCA: (+4917),145", -92, nullptr},
         {"+CSCA: ,145", -92, nullptr},
         {"+CSCA: ", -92, nullptr},
     };
