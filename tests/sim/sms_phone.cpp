@@ -32,6 +32,18 @@ int hexByte(const std::string &s, size_t pos) { return std::stoi(s.substr(pos, 2
 
 bool knownMem(const std::string &m) { return m == "SM" || m == "ME"; }
 
+// ASCII text as hexadecimal UCS-2 (four digits a character).
+std::string ucs2Hex(const std::string &text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        out += "00";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+    return out;
+}
+
 }  // namespace
 
 SmsPhone::SmsPhone(PhoneSim &sim) {
@@ -126,13 +138,15 @@ SmsPhone::SmsPhone(PhoneSim &sim) {
         std::vector<std::string> a = c.argList();
         if (a.empty() || !allDigits(a[0])) return Reply().cms(321);
         int index = std::stoi(a[0]);
-        if (index < 1 || index > capacity(readMem)) return Reply().cms(321);
+        if (index < firstIndex || index >= firstIndex + capacity(readMem)) return Reply().cms(321);
         store(readMem).msgs.erase(index);
         return Reply().ok();
     });
-    sim.setHandler("+CSCA?", [this](PhoneSim &, const AtCommand &) {
+    sim.setHandler("+CSCA?", [this](PhoneSim &p, const AtCommand &) {
         int type = (!sca.empty() && sca[0] == '+') ? 145 : 129;
-        return Reply().line("+CSCA: \"" + sca + "\"," + std::to_string(type)).ok();
+        std::string number = upper(p.state().charset) == "UCS2" ? ucs2Hex(sca) : sca;
+        if (scaQuoted) number = "\"" + number + "\"";
+        return Reply().line("+CSCA: " + number + "," + std::to_string(type)).ok();
     });
     sim.setHandler("+CSCA=", [this](PhoneSim &, const AtCommand &c) {
         std::vector<std::string> a = c.argList();
@@ -181,7 +195,7 @@ void SmsPhone::clear(const std::string &mem) { store(mem).msgs.clear(); }
 int SmsPhone::freeIndex(const std::string &mem) const {
     const Store *s = findStore(mem);
     if (!s) return -1;
-    for (int i = 1; i <= s->total; ++i)
+    for (int i = firstIndex; i < firstIndex + s->total; ++i)
         if (!s->msgs.count(i)) return i;
     return -1;
 }
@@ -222,7 +236,7 @@ Reply SmsPhone::listReply(int filter) {
 
 Reply SmsPhone::readReply(int index) {
     Store &s = store(readMem);
-    if (index < 1 || index > s.total) return Reply().cms(321);
+    if (index < firstIndex || index >= firstIndex + s.total) return Reply().cms(321);
     auto it = s.msgs.find(index);
     bool usable = it != s.msgs.end() &&
                   !(pduMode ? it->second.pdu.empty() : it->second.textFields.empty());
@@ -234,10 +248,14 @@ Reply SmsPhone::readReply(int index) {
     SmsMessage &m = it->second;
     Reply r;
     if (pduMode) {
-        r.line("+CMGR: " + std::to_string(m.stat) + ",," + std::to_string(tpduLength(m.pdu)));
+        r.line(!m.readHeader.empty() ? m.readHeader
+                                     : "+CMGR: " + std::to_string(m.stat) + ",," +
+                                           std::to_string(tpduLength(m.pdu)));
         r.line(m.pdu);
     } else {
-        r.line("+CMGR: \"" + std::string(kStatNames[m.stat & 3]) + "\"," + m.textFields);
+        r.line(!m.readHeader.empty() ? m.readHeader
+                                     : "+CMGR: \"" + std::string(kStatNames[m.stat & 3]) + "\"," +
+                                           m.textFields);
         if (m.hasBody) r.line(m.body);
     }
     if (markRead && m.stat == 0) m.stat = 1;

@@ -25,6 +25,8 @@ struct SmsMessage {
                             // "\"+4917012345\",,\"26/12/18,10:00:00+04\""
     std::string body;       // text mode: the body line
     bool hasBody = true;    // status reports have no body line
+    std::string readHeader; // when not empty, the +CMGR header line exactly
+                            // as given (the odd headers of some phones)
 };
 
 // The data phase of one +CMGS / +CMGW, as the phone received it.
@@ -63,7 +65,11 @@ public:
     // plain OK), "header" (+CMGR: 0,,0 and OK).
     std::string emptyRead = "cms";
     bool cpmsSetWithNames = false;  // +CPMS= answer repeats the names
+    int firstIndex = 1;           // first storage index (0 on phones that count from 0)
     std::string sca = "+491710760000";  // +CSCA; "" = none
+    // +CSCA? gives the number in quotes (false: bare, as some phones do);
+    // with the +CSCS set "UCS2" it travels as hexadecimal UCS-2.
+    bool scaQuoted = true;
     int nextRef = 1;              // next message reference of +CMGS/+CMSS
     int sendError = 0;            // +CMS ERROR of every +CMGS/+CMSS (0: none)
     int writeError = 0;           // +CMS ERROR of every +CMGW (0: none)

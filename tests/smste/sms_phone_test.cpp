@@ -116,6 +116,30 @@ TEST_F(SmsPhoneModel, StoredSendNeedsTheCentre) {
     EXPECT_EQ(phone.sca, "+4917");
 }
 
+TEST_F(SmsPhoneModel, StorageCountedFromZero) {
+    phone.firstIndex = 0;
+    phone.put("SM", 0, pdu(1));
+    EXPECT_EQ(ask("+CMGR=0"), "+CMGR: 1,,30\r\n" + std::string(kDeliverLine) + "\r\nOK");
+    ask("+CMGR=20");  // capacity 20: indexes 0 to 19
+    EXPECT_EQ(error, 321);
+    EXPECT_EQ(ask("+CMGD=0"), "OK");
+    EXPECT_FALSE(phone.has("SM", 0));
+}
+
+TEST_F(SmsPhoneModel, OddReadHeaderAndServiceCentreForms) {
+    SmsMessage m = pdu(1);
+    m.readHeader = "+CMGR: ,,30";
+    phone.put("SM", 1, m);
+    EXPECT_EQ(ask("+CMGR=1"), "+CMGR: ,,30\r\n" + std::string(kDeliverLine) + "\r\nOK");
+    phone.sca = "+44";
+    phone.scaQuoted = false;
+    EXPECT_EQ(ask("+CSCA?"), "+CSCA: +44,145\r\nOK");
+    sim.state().charset = "UCS2";
+    EXPECT_EQ(ask("+CSCA?"), "+CSCA: 002B00340034,145\r\nOK");
+    phone.scaQuoted = true;
+    EXPECT_EQ(ask("+CSCA?"), "+CSCA: \"002B00340034\",145\r\nOK");
+}
+
 TEST_F(SmsPhoneModel, TpduOfAPduLine) {
     EXPECT_EQ(qt_sim::SmsPhone::tpduLength(kDeliverLine), 30);
     EXPECT_EQ(qt_sim::SmsPhone::tpduOf("0011"), "11");
