@@ -55,7 +55,9 @@ public:
     virtual int send(const unsigned char *tpdu, int len, const char *sca);
     virtual int sendStored(int index);     // +CMSS
     virtual int setSca(const char *number);  // +CSCA=; -81 over 32 characters
-    virtual int getSca(char *buf, int size);  // +CSCA?; 0; -92 malformed
+    // +CSCA?: the number, quoted or bare, decoded from hexadecimal UCS-2
+    // in text mode with the UCS2 set. 0; -92 malformed.
+    virtual int getSca(char *buf, int size);
 
     // The submit paths of send (write 0) and write (write 1).
     virtual int submitPdu(const unsigned char *tpdu, int len, const char *sca, int write,
@@ -73,7 +75,8 @@ public:
     // cleared record: 0, or -251.
     virtual int parseTextHeader(const char *line, int len, int readForm, int *type,
                                 SmsRecord *rec, int *status, int *index);
-    // PDU-mode +CMGR header "[+CMGR:] stat,...": 0, or -92.
+    // PDU-mode +CMGR header "[+CMGR:] stat,...": 0, or -92. An empty
+    // status field gives status 4 (not determined).
     virtual int parseReadHeader(const char *line, int len, int *status);
     // A PDU line in hexadecimal (with its service-centre address field) into
     // the TPDU: its length, or -92.
