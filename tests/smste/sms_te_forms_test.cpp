@@ -5,98 +5,37 @@
 // with time zones, without the alpha field or with four-digit years, and
 // bodies of several lines. Each table has its near misses; reading,
 // listing, the index scan and deleting are checked on the same messages.
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "hubkit/at_te.h"
-#include "hubkit/ira_util.h"
-#include "phone_sim.h"
 #include "sms.h"
-#include "sms_phone.h"
-#include "te/sms_te_3.h"
-#include "virtual_clock.h"
+#include "sms_te_fixture.h"
 
 namespace {
 
 using qt_sim::Reply;
 using qt_sim::SmsMessage;
-using Cmds = std::vector<std::string>;
+using smste_test::Cmds;
+using smste_test::hexOf;
+using smste_test::kDeliverLine;
+using smste_test::kSubmitLine;
 
-// A real PDU line (service-centre address field first) and its TPDU.
-const char kDeliverLine[] = "07911326040000F0040B911346610089F60000208062917314080CC8F71D14969741F977FD07";
+// The TPDUs of the two real PDU lines.
 const char kDeliverTpdu[] = "040B911346610089F60000208062917314080CC8F71D14969741F977FD07";
-const char kSubmitLine[] = "0011000B916407281553F80000AA0AE8329BFD4697D9EC37";
 const char kSubmitTpdu[] = "11000B916407281553F80000AA0AE8329BFD4697D9EC37";
 
-std::string hexOf(const unsigned char *b, int n) {
-    std::string s(static_cast<size_t>(2 * n + 1), '\0');
-    IraUtil_bufToIra(b, n, &s[0], static_cast<int>(s.size()));
-    s.resize(static_cast<size_t>(2 * n));
-    return s;
-}
-
 SmsRecord decode(const std::string &tpduHex) {
-    std::vector<unsigned char> b(tpduHex.size() / 2 + 1);
-    const int n = IraUtil_iraToBuf(tpduHex.c_str(), b.data(), static_cast<int>(b.size()));
+    std::vector<unsigned char> b = smste_test::bytesOf(tpduHex);
     SmsRecord rec;
     std::memset(&rec, 0, sizeof rec);
     int type = -1;
-    EXPECT_EQ(Sms_decode(&type, &rec, b.data(), n < 0 ? 0 : n), 0) << tpduHex;
+    EXPECT_EQ(Sms_decode(&type, &rec, b.data(), static_cast<int>(b.size())), 0) << tpduHex;
     return rec;
 }
 
-class SmsForms : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(0, sim.sock()->connect(sim.sock(), 0, 0, 0));
-        at = AtTe_new(sim.sock());
-        ASSERT_NE(nullptr, at);
-        te = new SmsTe3(at);
-    }
-    void TearDown() override {
-        delete te;
-        AtTe_delete(at);
-    }
-    void initPdu() {
-        ASSERT_EQ(te->init(), 0);
-        ASSERT_EQ(te->textMode, 0);
-        sim.clearCommands();
-    }
-    void initText(std::vector<std::string> charsets) {
-        phone.acceptPduMode = false;
-        sim.state().charsets = charsets;
-        ASSERT_EQ(te->init(), 0);
-        ASSERT_EQ(te->textMode, 1);
-        sim.clearCommands();
-    }
-    struct Entry {
-        int index, status;
-        std::string tpdu;
-    };
-    // A whole listing (over +CMGL, or the index scan when useIndexScan).
-    std::vector<Entry> listAll(int *lastRc) {
-        std::vector<Entry> out;
-        int len = -1, index = -7, status = -7;
-        int rc = te->listFirst(buf, sizeof buf, &len, &index, &status, 4);
-        while (rc == 1 && out.size() < 50) {
-            out.push_back({index, status, hexOf(buf, len)});
-            rc = te->listNext(buf, sizeof buf, &len, &index, &status);
-        }
-        *lastRc = rc;
-        return out;
-    }
-
-    qt_test::VirtualClock clock;
-    qt_sim::PhoneSim sim;
-    qt_sim::SmsPhone phone{sim};
-    AtTe *at = nullptr;
-    SmsTe3 *te = nullptr;
-    unsigned char buf[512] = {};
-};
+using SmsForms = smste_test::SmsTeFixture;
 
 // ---- the service centre -------------------------------------------------------
 
@@ -213,7 +152,7 @@ TEST_P(PduForms, OneOddMessageDoesNotEndTheIndexScan) {
     const PduForm &f = GetParam();
     SmsTe3_setUseList(te, 0);
     int last = 9;
-    std::vector<Entry> got = listAll(&last);
+    std::vector<Entry> got = listAll(4, &last);
     EXPECT_EQ(last, 0);
     std::vector<int> indexes;
     for (const Entry &e : got) indexes.push_back(e.index);
@@ -285,7 +224,7 @@ TEST_F(SmsForms, IndexScanFindsTheMessageAtIndexZero) {
             initPdu();
         SmsTe3_setUseList(te, 0);
         int last = 9;
-        std::vector<Entry> got = listAll(&last);
+        std::vector<Entry> got = listAll(4, &last);
         EXPECT_EQ(last, 0);
         ASSERT_EQ(got.size(), 3u);
         EXPECT_EQ(got[0].index, 4);
@@ -315,12 +254,12 @@ TEST_F(SmsForms, IndexZeroIsNotAskedForWhenEveryMessageWasFound) {
     phone.put("SM", 1, m);
     phone.put("SM", 3, m);
     int last = 9;
-    EXPECT_EQ(listAll(&last).size(), 2u);
+    EXPECT_EQ(listAll(4, &last).size(), 2u);
     EXPECT_EQ(sim.commands(), (Cmds{"AT+CPMS?", "AT+CMGR=1", "AT+CMGR=2", "AT+CMGR=3"}));
     // A phone counting from 1 refuses index 0: the scan just ends.
     phone.put("SM", 25, m);  // beyond the capacity of 20: never found
     sim.clearCommands();
-    EXPECT_EQ(listAll(&last).size(), 2u);
+    EXPECT_EQ(listAll(4, &last).size(), 2u);
     EXPECT_EQ(last, 0);
     EXPECT_EQ(sim.commands().back(), "AT+CMGR=0");
     EXPECT_EQ(sim.commands().size(), 22u);  // +CPMS?, indexes 1 to 20, and 0
@@ -393,7 +332,7 @@ TEST_P(TextForms, ReadThenDelete) {
 
 TEST_P(TextForms, ListingKeepsTheNeighbours) {
     int last = 9;
-    std::vector<Entry> got = listAll(&last);
+    std::vector<Entry> got = listAll(4, &last);
     EXPECT_EQ(last, 0);
     expectWhole(got);
     EXPECT_EQ(sim.commands(), (Cmds{"AT+CMGL=\"ALL\""}));
@@ -402,7 +341,7 @@ TEST_P(TextForms, ListingKeepsTheNeighbours) {
 TEST_P(TextForms, IndexScanKeepsTheNeighbours) {
     SmsTe3_setUseList(te, 0);
     int last = 9;
-    std::vector<Entry> got = listAll(&last);
+    std::vector<Entry> got = listAll(4, &last);
     EXPECT_EQ(last, 0);
     expectWhole(got);
     EXPECT_EQ(sim.commands(), (Cmds{"AT+CPMS?", "AT+CMGR=1", "AT+CMGR=2", "AT+CMGR=3"}));
@@ -441,7 +380,7 @@ TEST_F(SmsForms, TextListingOfSeveralLongBodiesEndsWithTheFinalResult) {
     m.body = "b1\r\nb2\r\nb3";
     phone.put("SM", 2, m);
     int last = 9;
-    std::vector<Entry> got = listAll(&last);
+    std::vector<Entry> got = listAll(4, &last);
     EXPECT_EQ(last, 0);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_STREQ(decode(got[0].tpdu).text, "a1\na2");
@@ -450,7 +389,7 @@ TEST_F(SmsForms, TextListingOfSeveralLongBodiesEndsWithTheFinalResult) {
     EXPECT_EQ(0u, sim.pendingBytes());
     // A listing that ends with a failure after the last body.
     phone.cmglFailAfter = 2;
-    got = listAll(&last);
+    got = listAll(4, &last);
     EXPECT_EQ(got.size(), 2u);
     EXPECT_EQ(last, -9);
 }

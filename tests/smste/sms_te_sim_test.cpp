@@ -7,14 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "hubkit/at_te.h"
-#include "hubkit/ira_util.h"
-#include "phone_sim.h"
 #include "sms.h"
-#include "sms_phone.h"
-#include "te/sms_te_3.h"
+#include "sms_te_fixture.h"
 #include "trace_capture.h"
-#include "virtual_clock.h"
 
 namespace {
 
@@ -22,25 +17,12 @@ using qt_sim::AtCommand;
 using qt_sim::PhoneSim;
 using qt_sim::Reply;
 using qt_sim::SmsMessage;
-using Cmds = std::vector<std::string>;
-
-// Real PDU lines (service-centre address field first).
-const char kDeliverLine[] = "07911326040000F0040B911346610089F60000208062917314080CC8F71D14969741F977FD07";
-const char kSubmitLine[] = "0011000B916407281553F80000AA0AE8329BFD4697D9EC37";
-
-std::vector<unsigned char> bytesOf(const std::string &hex) {
-    std::vector<unsigned char> out(hex.size() / 2 + 1);
-    int n = IraUtil_iraToBuf(hex.c_str(), out.data(), static_cast<int>(out.size()));
-    out.resize(n < 0 ? 0 : static_cast<size_t>(n));
-    return out;
-}
-
-std::string hexOf(const unsigned char *b, int n) {
-    std::string s(static_cast<size_t>(2 * n + 1), '\0');
-    IraUtil_bufToIra(b, n, &s[0], static_cast<int>(s.size()));
-    s.resize(static_cast<size_t>(2 * n));
-    return s;
-}
+using smste_test::bytesOf;
+using smste_test::Cmds;
+using smste_test::hexOf;
+using smste_test::kDeliverLine;
+using smste_test::kSubmitLine;
+using smste_test::SmsTeFixture;
 
 SmsMessage pduMsg(int stat, const std::string &line) {
     SmsMessage m;
@@ -71,32 +53,8 @@ std::vector<unsigned char> submitTpdu(const char *number, const char *text) {
     return out;
 }
 
-class SmsTeSim : public ::testing::Test {
+class SmsTeSim : public SmsTeFixture {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(0, sim.sock()->connect(sim.sock(), 0, 0, 0));
-        at = AtTe_new(sim.sock());
-        ASSERT_NE(nullptr, at);
-        te = new SmsTe3(at);
-    }
-    void TearDown() override {
-        delete te;
-        AtTe_delete(at);
-    }
-    // Commands since the last clear.
-    Cmds cmds() const { return sim.commands(); }
-    void initPdu() {
-        ASSERT_EQ(te->init(), 0);
-        ASSERT_EQ(te->textMode, 0);
-        sim.clearCommands();
-    }
-    void initText(std::vector<std::string> charsets = {"GSM"}) {
-        phone.acceptPduMode = false;
-        sim.state().charsets = charsets;
-        ASSERT_EQ(te->init(), 0);
-        ASSERT_EQ(te->textMode, 1);
-        sim.clearCommands();
-    }
     // The sim goes silent (a dead link) when it receives the command key.
     void silentAt(const std::string &key) {
         sim.setHandler(key, [](PhoneSim &p, const AtCommand &) {
@@ -104,42 +62,6 @@ protected:
             return Reply::none();
         });
     }
-    struct Entry {
-        int rc, index, status;
-        std::string tpdu;
-    };
-    Entry first(int filter) {
-        Entry e{0, -7, -7, ""};
-        int len = -1;
-        e.rc = te->listFirst(buf, sizeof buf, &len, &e.index, &e.status, filter);
-        if (e.rc == 1) e.tpdu = hexOf(buf, len);
-        return e;
-    }
-    Entry next() {
-        Entry e{0, -7, -7, ""};
-        int len = -1;
-        e.rc = te->listNext(buf, sizeof buf, &len, &e.index, &e.status);
-        if (e.rc == 1) e.tpdu = hexOf(buf, len);
-        return e;
-    }
-    // Runs a whole listing; the entries delivered and the last result.
-    std::vector<Entry> listAll(int filter, int *lastRc) {
-        std::vector<Entry> out;
-        Entry e = first(filter);
-        while (e.rc == 1 && out.size() < 100) {
-            out.push_back(e);
-            e = next();
-        }
-        *lastRc = e.rc;
-        return out;
-    }
-
-    qt_test::VirtualClock clock;
-    PhoneSim sim;
-    qt_sim::SmsPhone phone{sim};
-    AtTe *at = nullptr;
-    SmsTe3 *te = nullptr;
-    unsigned char buf[512] = {};
 };
 
 // ---- set-up -------------------------------------------------------------------

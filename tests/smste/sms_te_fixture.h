@@ -1,0 +1,105 @@
+// Shared fixture of the SMS terminal suite: the phone simulator with its SMS
+// model on the virtual clock, a connected AT terminal and the SMS terminal
+// over it, and the hexadecimal helpers of the tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hubkit/at_te.h"
+#include "hubkit/ira_util.h"
+#include "phone_sim.h"
+#include "sms_phone.h"
+#include "te/sms_te_3.h"
+#include "virtual_clock.h"
+
+namespace smste_test {
+
+using Cmds = std::vector<std::string>;
+
+// Real PDU lines (service-centre address field first).
+constexpr char kDeliverLine[] =
+    "07911326040000F0040B911346610089F60000208062917314080CC8F71D14969741F977FD07";
+constexpr char kSubmitLine[] = "0011000B916407281553F80000AA0AE8329BFD4697D9EC37";
+
+inline std::vector<unsigned char> bytesOf(const std::string &hex) {
+    std::vector<unsigned char> out(hex.size() / 2 + 1);
+    int n = IraUtil_iraToBuf(hex.c_str(), out.data(), static_cast<int>(out.size()));
+    out.resize(n < 0 ? 0 : static_cast<size_t>(n));
+    return out;
+}
+
+inline std::string hexOf(const unsigned char *b, int n) {
+    std::string s(static_cast<size_t>(2 * n + 1), '\0');
+    IraUtil_bufToIra(b, n, &s[0], static_cast<int>(s.size()));
+    s.resize(static_cast<size_t>(2 * n));
+    return s;
+}
+
+class SmsTeFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(0, sim.sock()->connect(sim.sock(), 0, 0, 0));
+        at = AtTe_new(sim.sock());
+        ASSERT_NE(nullptr, at);
+        te = new SmsTe3(at);
+    }
+    void TearDown() override {
+        delete te;
+        AtTe_delete(at);
+    }
+    // Commands since the last clear.
+    Cmds cmds() const { return sim.commands(); }
+    void initPdu() {
+        ASSERT_EQ(te->init(), 0);
+        ASSERT_EQ(te->textMode, 0);
+        sim.clearCommands();
+    }
+    void initText(std::vector<std::string> charsets = {"GSM"}) {
+        phone.acceptPduMode = false;
+        sim.state().charsets = charsets;
+        ASSERT_EQ(te->init(), 0);
+        ASSERT_EQ(te->textMode, 1);
+        sim.clearCommands();
+    }
+    struct Entry {
+        int rc, index, status;
+        std::string tpdu;
+    };
+    Entry first(int filter) {
+        Entry e{0, -7, -7, ""};
+        int len = -1;
+        e.rc = te->listFirst(buf, sizeof buf, &len, &e.index, &e.status, filter);
+        if (e.rc == 1) e.tpdu = hexOf(buf, len);
+        return e;
+    }
+    Entry next() {
+        Entry e{0, -7, -7, ""};
+        int len = -1;
+        e.rc = te->listNext(buf, sizeof buf, &len, &e.index, &e.status);
+        if (e.rc == 1) e.tpdu = hexOf(buf, len);
+        return e;
+    }
+    // Runs a whole listing; the entries delivered and the last result.
+    std::vector<Entry> listAll(int filter, int *lastRc) {
+        std::vector<Entry> out;
+        Entry e = first(filter);
+        while (e.rc == 1 && out.size() < 100) {
+            out.push_back(e);
+            e = next();
+        }
+        *lastRc = e.rc;
+        return out;
+    }
+
+    qt_test::VirtualClock clock;
+    qt_sim::PhoneSim sim;
+    qt_sim::SmsPhone phone{sim};
+    AtTe *at = nullptr;
+    SmsTe3 *te = nullptr;
+    unsigned char buf[512] = {};
+};
+
+}  // namespace smste_test
