@@ -302,8 +302,17 @@ TEST_F(SmsTeParse, PduLinesInLowerCaseAndWithTrailingBlanks) {
     std::string lower(kSubmitLine);
     for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_EQ(te.pduLineToTpdu(lower.c_str(), static_cast<int>(lower.size()), buf, sizeof buf), 23);
-    std::string blanks = std::string(kSubmitLine) + "  ";
-    EXPECT_EQ(te.pduLineToTpdu(blanks.c_str(), static_cast<int>(blanks.size()), buf, sizeof buf), 23);
+    // Blanks, line ends or a stray quote after the digits are trimmed.
+    for (const char *tail : {"  ", "\t", "\"", "\" ", " \"", "\"\"", "\r\n", " \"\r"}) {
+        std::string line = std::string(kSubmitLine) + tail;
+        EXPECT_EQ(te.pduLineToTpdu(line.c_str(), static_cast<int>(line.size()), buf, sizeof buf), 23) << line;
+    }
+    // Near misses: the quote in front, or inside the digits.
+    std::string front = std::string("\"") + kSubmitLine;
+    EXPECT_EQ(te.pduLineToTpdu(front.c_str(), static_cast<int>(front.size()), buf, sizeof buf), -92);
+    std::string inside = std::string(kSubmitLine).insert(10, "\"");
+    EXPECT_EQ(te.pduLineToTpdu(inside.c_str(), static_cast<int>(inside.size()), buf, sizeof buf), -92);
+    EXPECT_EQ(te.pduLineToTpdu("\" ", 2, buf, sizeof buf), -92);
 }
 
 TEST_F(SmsTeParse, MalformedPduLinesGive92) {
