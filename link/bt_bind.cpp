@@ -6,11 +6,6 @@
 
 namespace {
 
-const char kStackKey1[] =
-    "System\\CurrentControlSet\\Services\\Class\\{95C7A0A0-3094-11D7-A202-00508B9D7D5A}";
-const char kStackKey2[] =
-    "System\\CurrentControlSet\\Control\\Class\\{95C7A0A0-3094-11D7-A202-00508B9D7D5A}";
-
 // Written only inside KivoConn_conn, on the host's calling thread.
 void *g_lib = nullptr;
 WidBtNewFn g_widBtNew = nullptr;
@@ -24,8 +19,7 @@ int BtBind_bind(WidBtNewFn *fn) {
         return 0;
     }
     const LinkOs *os = LinkOs_get();
-    const bool installed = os->hklmKeyExists(kStackKey1) || os->hklmKeyExists(kStackKey2);
-    if (!installed) {
+    if (!os->widcommInstalled()) {
         Stdout_printf("WidBtDll(%d): detected WIDCOMM not installed\n", __LINE__);
         if (!g_boxShown) {
             g_boxShown = true;

@@ -74,10 +74,12 @@ void stripModelTag(char *text) {
     text[n] = '\0';
 }
 
-void readWinVersion(int *major, int *minor) {
-    *major = 0;
-    *minor = 0;
-    LinkOs_get()->getWinVersion(major, minor);
+// The IrDA set-up of the system, with its version in the trace.
+LinkIrdaSetup irdaSetup() {
+    int major = 0, minor = 0;
+    const LinkIrdaSetup setup = LinkOs_get()->irdaSetup(&major, &minor);
+    Stdout_printf("OS ver: %d, %d\n", major, minor);
+    return setup;
 }
 
 bool containsAny(const char *text, const char *const *list, size_t count) {
@@ -148,10 +150,7 @@ int openLink(KivoConn *conn, const char *type, const char *port, const char *bau
         }
         conn->atTe = AtTe_new(conn->sock);
         if (!conn->atTe) return -51;
-        int major = 0, minor = 0;
-        readWinVersion(&major, &minor);
-        Stdout_printf("OS ver: %d, %d\n", major, minor);
-        if (major < 5 && StrUtil_stricmp(port, "COM4") == 0) {
+        if (irdaSetup() == LINK_IRDA_COM4 && StrUtil_stricmp(port, "COM4") == 0) {
             Stdout_printf("COM4 in Win98, IrDA yet, sleep 2000ms\n");
             DaxVos_delay(kOpenWaitMs);
         }
@@ -319,14 +318,11 @@ KIVO_CONN_API int KivoConn_conn(KivoConn *conn, const char *commType, const char
     if (!port) port = "";
     if (!baud) baud = "";
 
-    // The link type as opened: IrDA on Windows before version 5 is a serial
-    // link on COM4.
+    // The link type as opened: IrDA through the virtual serial port is a
+    // serial link on COM4.
     const char *openType = conn->commType;
     if (StrUtil_stricmp(openType, "IrDA") == 0) {
-        int major = 0, minor = 0;
-        readWinVersion(&major, &minor);
-        Stdout_printf("OS ver: %d, %d\n", major, minor);
-        if (major < 5) {
+        if (irdaSetup() == LINK_IRDA_COM4) {
             openType = "Cable";
             port = "COM4";
             baud = "19200";

@@ -1,6 +1,5 @@
-// POSIX services of the connection base. There is no Windows registry and
-// no WIDCOMM stack here; the system answers as a Windows of the NT family
-// (version 5.1), so IrDA links use the IrDA transport.
+// POSIX services of the connection base. IrDA links use IrDA sockets (the
+// IrDA transport); there is no WIDCOMM stack and no Windows version.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -9,13 +8,13 @@
 
 namespace {
 
-int winVersion(int *major, int *minor) {
-    *major = 5;
-    *minor = 1;
-    return 0;
+LinkIrdaSetup irdaSetup(int *major, int *minor) {
+    *major = 0;
+    *minor = 0;
+    return LINK_IRDA_SOCKETS;
 }
 
-int hklmKeyExists(const char *) { return 0; }
+int widcommInstalled() { return 0; }
 
 void messageBox(const char *caption, const char *text) {
     std::fprintf(stderr, "[%s] %s\n", caption, text);
@@ -27,7 +26,7 @@ void *getProc(void *lib, const char *name) { return dlsym(lib, name); }
 
 void freeLibrary(void *lib) { dlclose(lib); }
 
-const LinkOs kSystem = {winVersion, hklmKeyExists, messageBox, loadLibrary, getProc, freeLibrary};
+const LinkOs kSystem = {irdaSetup, widcommInstalled, messageBox, loadLibrary, getProc, freeLibrary};
 
 }  // namespace
 

@@ -5,28 +5,20 @@
 
 namespace {
 
-int winVersion(int *major, int *minor) {
+LinkIrdaSetup irdaSetup(int *major, int *minor) {
     OSVERSIONINFOA info;
     ZeroMemory(&info, sizeof info);
     info.dwOSVersionInfoSize = sizeof info;
-    if (!GetVersionExA(&info)) {
-        *major = 0;
-        *minor = 0;
-        return -1;
+    *major = 0;
+    *minor = 0;
+    if (GetVersionExA(&info)) {
+        *major = static_cast<int>(info.dwMajorVersion);
+        *minor = static_cast<int>(info.dwMinorVersion);
     }
-    *major = static_cast<int>(info.dwMajorVersion);
-    *minor = static_cast<int>(info.dwMinorVersion);
-    return 0;
+    return LinkOs_irdaSetupOfWindows(*major);
 }
 
-int hklmKeyExists(const char *path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
-        return 0;
-    }
-    RegCloseKey(key);
-    return 1;
-}
+int widcommInstalled() { return LinkOs_widcommInRegistry(LinkOs_hklmKeyExists); }
 
 void messageBox(const char *caption, const char *text) {
     MessageBoxA(nullptr, text, caption, MB_OK | MB_SYSTEMMODAL | MB_ICONINFORMATION);
@@ -40,8 +32,17 @@ void *getProc(void *lib, const char *name) {
 
 void freeLibrary(void *lib) { FreeLibrary(static_cast<HMODULE>(lib)); }
 
-const LinkOs kSystem = {winVersion, hklmKeyExists, messageBox, loadLibrary, getProc, freeLibrary};
+const LinkOs kSystem = {irdaSetup, widcommInstalled, messageBox, loadLibrary, getProc, freeLibrary};
 
 }  // namespace
 
 const LinkOs *LinkOs_system() { return &kSystem; }
+
+int LinkOs_hklmKeyExists(const char *path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+        return 0;
+    }
+    RegCloseKey(key);
+    return 1;
+}

@@ -7,16 +7,19 @@ namespace {
 FakeOs *g_os = nullptr;
 FakeTransports *g_transports = nullptr;
 
-int osVersion(int *major, int *minor) {
+// A Windows of the test's version, with the test's registry keys.
+LinkIrdaSetup osIrdaSetup(int *major, int *minor) {
     *major = g_os->major;
     *minor = g_os->minor;
-    return 0;
+    return LinkOs_irdaSetupOfWindows(g_os->major);
 }
 
 int osKeyExists(const char *path) {
     g_os->keysAsked.push_back(path);
     return std::find(g_os->keys.begin(), g_os->keys.end(), path) != g_os->keys.end() ? 1 : 0;
 }
+
+int osWidcommInstalled() { return LinkOs_widcommInRegistry(osKeyExists); }
 
 void osMessageBox(const char *caption, const char *text) {
     g_os->boxes.emplace_back(caption, text);
@@ -51,7 +54,7 @@ Sock *newIrda(void *ctx, int baud) {
 LinkTest::LinkTest() {
     g_os = &os;
     g_transports = &transports;
-    os.table = {osVersion, osKeyExists, osMessageBox, osLoad, osGetProc, osFree};
+    os.table = {osIrdaSetup, osWidcommInstalled, osMessageBox, osLoad, osGetProc, osFree};
     LinkOs_set(&os.table);
     transports.sock = sim.sock();
     transports.table = {newSerial, newIrda, &transports};

@@ -20,7 +20,8 @@
 
 namespace link_test {
 
-// The operating system as the test sets it up.
+// The operating system as the test sets it up: a Windows version and the
+// keys of its registry.
 struct FakeOs {
     int major = 5, minor = 1;
     std::vector<std::string> keys;  // HKLM keys that exist

@@ -1,6 +1,6 @@
 // IrDA on POSIX systems: the kernels this library runs on have no IrDA
 // sockets, so every connect fails cleanly with a link error.
-#include "os/link_os.h"
+#include "os/port_os.h"
 
 namespace hk::os {
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "hubkit/dax_vos.h"
-#include "os/link_os.h"
+#include "os/port_os.h"
 
 namespace hk::os {
 

@@ -1,5 +1,5 @@
 // Sock table and settings shared by the serial, IrDA and TinyTP transports.
-#include "dax_port.h"
+#include "transport/port.h"
 
 #include <cstdlib>
 #include <cstring>

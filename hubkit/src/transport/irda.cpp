@@ -1,7 +1,7 @@
 // IrDA transport (IrCOMM-style AT link).
 #include "hubkit/dax_irda.h"
 
-#include "dax_port.h"
+#include "transport/port.h"
 #include "hubkit/dax_sock.h"
 
 struct DaxIrda {

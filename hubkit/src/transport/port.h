@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "hubkit/sock.h"
-#include "os/link_os.h"
+#include "os/port_os.h"
 
 struct DaxPort {
     Sock sock;       // word 0 of the table points back at this object

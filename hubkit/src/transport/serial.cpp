@@ -1,7 +1,7 @@
 // Serial-port transport.
 #include "hubkit/dax232.h"
 
-#include "dax_port.h"
+#include "transport/port.h"
 #include "hubkit/dax_sock.h"
 
 struct Dax232 {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "dax_port.h"
+#include "transport/port.h"
 #include "hubkit/dax_sock.h"
 
 struct DaxTtp {

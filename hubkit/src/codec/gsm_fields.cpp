@@ -3,40 +3,11 @@
 #include <string.h>
 
 #include "hubkit/cs_util.h"
+#include "hubkit/gsm_alphabet.h"
 
 namespace {
 
 const int kErr = -81;
-
-// The GSM 7-bit default alphabet (TS 23.038), indexed by code; 0x1B is the
-// escape to the extension table.
-const unsigned short kGsmMain[128] = {
-    0x0040, 0x00A3, 0x0024, 0x00A5, 0x00E8, 0x00E9, 0x00F9, 0x00EC,  // 00
-    0x00F2, 0x00C7, 0x000A, 0x00D8, 0x00F8, 0x000D, 0x00C5, 0x00E5,  // 08
-    0x0394, 0x005F, 0x03A6, 0x0393, 0x039B, 0x03A9, 0x03A0, 0x03A8,  // 10
-    0x03A3, 0x0398, 0x039E, 0x001B, 0x00C6, 0x00E6, 0x00DF, 0x00C9,  // 18
-    0x0020, 0x0021, 0x0022, 0x0023, 0x00A4, 0x0025, 0x0026, 0x0027,  // 20
-    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,  // 28
-    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,  // 30
-    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,  // 38
-    0x00A1, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,  // 40
-    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,  // 48
-    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,  // 50
-    0x0058, 0x0059, 0x005A, 0x00C4, 0x00D6, 0x00D1, 0x00DC, 0x00A7,  // 58
-    0x00BF, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,  // 60
-    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,  // 68
-    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,  // 70
-    0x0078, 0x0079, 0x007A, 0x00E4, 0x00F6, 0x00F1, 0x00FC, 0x00E0,  // 78
-};
-
-struct ExtChar {
-    unsigned char code;
-    unsigned short ch;
-};
-const ExtChar kGsmExt[] = {
-    {0x14, 0x005E}, {0x28, 0x007B}, {0x29, 0x007D}, {0x2F, 0x005C}, {0x3C, 0x005B},
-    {0x3D, 0x007E}, {0x3E, 0x005D}, {0x40, 0x007C}, {0x0A, 0x000C}, {0x65, 0x20AC},
-};
 
 const int kMaxName = 160;  // characters of an alphanumeric address we convert
 
@@ -76,21 +47,14 @@ int textToCodes(const char *text, unsigned char *codes, int room) {
     int n = 0;
     for (int i = 0; i < units; ++i) {
         unsigned u = (unsigned(ucs[2 * i]) << 8) | ucs[2 * i + 1];
-        int ext = -1;
-        for (const ExtChar &e : kGsmExt)
-            if (e.ch == u) ext = e.code;
-        if (ext >= 0) {
+        short code = hk::gsm::codeOf(u);
+        if (code >= 0 && (code & hk::gsm::kExtFlag)) {
             if (n + 2 > room) break;
-            codes[n++] = 0x1B;
-            codes[n++] = static_cast<unsigned char>(ext);
+            codes[n++] = hk::gsm::kEscape;
+            codes[n++] = static_cast<unsigned char>(code & 0x7F);
             continue;
         }
-        int code = 0x3F;  // "?"
-        for (int c = 0; c < 128; ++c)
-            if (c != 0x1B && kGsmMain[c] == u) {
-                code = c;
-                break;
-            }
+        if (code < 0) code = 0x3F;  // "?"
         if (n + 1 > room) break;
         codes[n++] = static_cast<unsigned char>(code);
     }
@@ -105,13 +69,11 @@ void codesToText(const unsigned char *codes, int n, char *out, int size) {
         unsigned u;
         if (codes[i] == 0x1B) {
             if (i + 1 >= n) break;
-            u = 0;
-            for (const ExtChar &e : kGsmExt)
-                if (e.code == codes[i + 1]) u = e.ch;
+            u = hk::gsm::extChar(codes[i + 1]);
             if (!u) continue;  // the next code reads as itself
             ++i;
         } else {
-            u = kGsmMain[codes[i] & 0x7F];
+            u = hk::gsm::kMain[codes[i] & 0x7F];
         }
         ucs[2 * units] = static_cast<unsigned char>(u >> 8);
         ucs[2 * units + 1] = static_cast<unsigned char>(u & 0xFF);
