@@ -140,6 +140,11 @@ void PhoneSim::expectData(DataHandler handler) {
     dataBuf_.clear();
 }
 
+void PhoneSim::setByteHook(ByteHook hook) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    byteHook_ = std::move(hook);
+}
+
 void PhoneSim::queueUnsolicited(const std::string &line) { emit("\r\n" + line + "\r\n"); }
 
 void PhoneSim::queueRaw(const std::string &bytes) { emit(bytes); }
@@ -188,6 +193,11 @@ void PhoneSim::emit(const std::string &bytes) {
 void PhoneSim::feed(const char *data, size_t len) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     received_.append(data, len);
+    if (byteHook_) {
+        ByteHook hook = byteHook_;  // the hook may replace itself
+        if (!silent_) hook(*this, std::string(data, len));
+        return;
+    }
     for (size_t i = 0; i < len; ++i) handleByte(data[i]);
 }
 

@@ -123,6 +123,12 @@ public:
     // to handler, whose reply is sent then.
     void expectData(DataHandler handler);
 
+    // Byte mode: every byte the terminal sends goes to the hook instead of
+    // the AT command parser (an OBEX session on the link); the hook answers
+    // with queueRaw. Null goes back to AT commands.
+    using ByteHook = std::function<void(PhoneSim &, const std::string &bytes)>;
+    void setByteHook(ByteHook hook);
+
     // ---- input from the phone, on demand ------------------------------
     void queueUnsolicited(const std::string &line);  // CR LF line CR LF
     void queueRaw(const std::string &bytes);
@@ -190,6 +196,7 @@ private:
     std::map<std::string, CommandHandler> handlers_;
     Interceptor interceptor_;
     DataHandler dataHandler_;
+    ByteHook byteHook_;
     bool inData_ = false;
     std::string dataBuf_;
     std::string lineBuf_;

@@ -1,0 +1,407 @@
+// OBEX folder service.
+#include "obx_fld_te_3.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "hubkit/mem_buf.h"
+#include "hubkit/net_util.h"
+#include "hubkit/stdout.h"
+#include "hubkit/str_util.h"
+
+namespace {
+
+const char kSource[] = "obx_fld_te_3.cpp";
+const char kListingType[] = "x-obex/folder-listing";
+const uint8_t kFolderBrowsing[16] = {0xF9, 0xEC, 0x7B, 0xC4, 0x95, 0x3C, 0x11, 0xD2,
+                                     0x98, 0x4E, 0x52, 0x54, 0x00, 0xDC, 0x9E, 0x09};
+enum { LISTING_SIZE = 16384, OUT_SIZE = 772, APP_SIZE = 1024, JAVA_ARG_SIZE = 512, ERR_ABORTED = -5 };
+
+int failed(int line, int rc) {
+    Stdout_printf("Trace: %s, %d\n", kSource, line);
+    return rc;
+}
+
+// "enter" and "exit" lines of one operation.
+class OpTrace {
+public:
+    OpTrace(const char *op, int line) : op_(op), line_(line) { Stdout_printf("%s[%d]: enter...\n", op_, line_); }
+    int exit(int rc) {
+        Stdout_printf("%s[%d]: exit (%d)\n", op_, line_, rc);
+        return rc;
+    }
+
+private:
+    const char *op_;
+    int line_;
+};
+
+int writeBytes(AbsFile *out, const char *p, size_t n) {
+    if (n == 0) return 0;
+    int rc = out->write(out, p, static_cast<int>(n));
+    return rc < 0 ? rc : 0;
+}
+
+// Appends "/" and name to dir (a curDir of "/" gets no second "/"); false
+// when the result would not fit.
+bool appendDir(char *dir, const char *name) {
+    size_t have = std::strlen(dir);
+    bool root = std::strcmp(dir, "/") == 0;
+    size_t need = (root ? 0 : have + 1) + std::strlen(name) + (root ? 1 : 0);
+    if (need >= OBXFLD_NAME_SIZE) return false;
+    if (!root) std::strcat(dir, "/");
+    std::strcat(dir, name);
+    return true;
+}
+
+void cutLastDir(char *dir) {
+    char *slash = std::strrchr(dir, '/');
+    if (!slash || slash == dir) std::strcpy(dir, "/");
+    else *slash = '\0';
+}
+
+bool fits(const char *dir, const char *name) {
+    char probe[OBXFLD_NAME_SIZE];
+    std::strcpy(probe, dir);
+    return appendDir(probe, name);
+}
+
+}  // namespace
+
+ObxFldTe3::ObxFldTe3(ItfMng *mng, Sock *s, int managed, int rxSize, int txSize, int flag, const uint8_t *tgt,
+                     int tgtLen)
+    : ItfMngItem(mng),
+      AbsFld(),
+      traceName("ObxFldTe3"),
+      obxClt(ObxClt_new(s, rxSize, txSize)),
+      sock(s),
+      linkManaged(managed),
+      connected(0),
+      connFlag(flag),
+      target{},
+      targetLen(0),
+      curDir{} {
+    if (!tgt || tgt[0] == 0) {
+        std::memcpy(target, kFolderBrowsing, sizeof kFolderBrowsing);
+        targetLen = sizeof kFolderBrowsing;
+    } else {
+        targetLen = tgtLen < 0 ? 0 : (tgtLen > OBXFLD_TARGET_SIZE ? OBXFLD_TARGET_SIZE : tgtLen);
+        std::memcpy(target, tgt, static_cast<size_t>(targetLen));
+    }
+    std::strcpy(curDir, "/");
+}
+
+ObxFldTe3::~ObxFldTe3() {
+    ObxClt_delete(obxClt);
+    obxClt = nullptr;
+}
+
+// ---- link turn -------------------------------------------------------------
+
+int ObxFldTe3::activate() {
+    if (connected) return 0;
+    std::strcpy(curDir, "/");
+    if (!obxClt) return failed(__LINE__, -2);
+    int rc;
+    if (linkManaged == 0) {
+        rc = sock->connect(sock, 0, 0, 0);
+        if (rc < 0) return failed(__LINE__, rc);
+    }
+    SkBuf *list = SkBuf_new(targetLen + 64);
+    if (!list) return failed(__LINE__, -2);
+    ObxHdrList_put(list, OBX_HDR_TARGET, target, targetLen);
+    rc = ObxClt_connExt(obxClt, 0, list, connFlag);
+    SkBuf_delete(list);
+    if (rc >= 0) {
+        connected = 1;
+        return rc;
+    }
+    if (linkManaged == 0) sock->disconnect(sock, 0, 0);
+    return failed(__LINE__, rc);
+}
+
+int ObxFldTe3::deactivate() {
+    if (!connected) return 0;
+    connected = 0;
+    std::strcpy(curDir, "/");
+    int rc = ObxClt_disc(obxClt, nullptr);
+    if (rc < 0 || linkManaged == 1) return rc;
+    return sock->disconnect(sock, 0, 0);
+}
+
+const char *ObxFldTe3::mapName(const char *name) { return name; }
+const char *ObxFldTe3::mapName2(const char *name) { return name; }
+const char *ObxFldTe3::getOpSupp() { return "dir,md,del,putFile,getFile"; }
+
+// ---- path walk -------------------------------------------------------------
+
+int ObxFldTe3::enterFolder(const char *folder, int flags) {
+    if (!fits(curDir, folder)) return failed(__LINE__, -81);
+    int rc = ObxClt_setPath(obxClt, flags, mapName(folder));
+    if (rc < 0) return failed(__LINE__, rc);
+    appendDir(curDir, folder);
+    return 0;
+}
+
+int ObxFldTe3::walkPath(const char *path, char *name) {
+    if (!path) return failed(__LINE__, -81);
+    char folder[OBXFLD_NAME_SIZE];
+    const char *slash = std::strrchr(path, '/');
+    if (!slash) {  // a bare name stands in the root
+        std::strcpy(folder, "/");
+        StrUtil_strxfrm(name, path, OBXFLD_NAME_SIZE);
+    } else {
+        size_t n = static_cast<size_t>(slash - path);
+        if (n >= OBXFLD_NAME_SIZE) return failed(__LINE__, -81);
+        if (n == 0) {
+            std::strcpy(folder, "/");
+        } else {
+            std::memcpy(folder, path, n);
+            folder[n] = '\0';
+        }
+        StrUtil_strxfrm(name, slash + 1, OBXFLD_NAME_SIZE);
+    }
+    Stdout_printf("%s[%d]: dir=%s, name=%s, cur-dir=%s\n", traceName, __LINE__, folder, name, curDir);
+    if (StrUtil_stricmp(folder, curDir) == 0) return 0;
+    while (std::strcmp(curDir, "/") != 0) {
+        Stdout_printf("%s[%d]: cd ..\n", traceName, __LINE__);
+        int rc = ObxClt_setPath(obxClt, OBX_SETPATH_BACKUP | OBX_SETPATH_NO_CREATE, nullptr);
+        if (rc < 0) return failed(__LINE__, rc);
+        cutLastDir(curDir);
+    }
+    Stdout_printf("%s[%d]: new cur-dir=%s\n", traceName, __LINE__, curDir);
+    if (std::strcmp(folder, "/") == 0) return 0;
+    const char *p = folder;
+    while (*p) {
+        while (*p == '/') ++p;
+        if (!*p) break;
+        const char *e = std::strchr(p, '/');
+        size_t n = e ? static_cast<size_t>(e - p) : std::strlen(p);
+        char part[OBXFLD_NAME_SIZE];
+        std::memcpy(part, p, n);
+        part[n] = '\0';
+        Stdout_printf("%s[%d]: cd %s\n", traceName, __LINE__, part);
+        int rc = enterFolder(part, OBX_SETPATH_NO_CREATE);
+        if (rc < 0) return rc;
+        p += n;
+    }
+    return 0;
+}
+
+// ---- folder operations -----------------------------------------------------
+
+int ObxFldTe3::dir(const char *path, MemBuf **listing) {
+    int rc = exec();
+    if (rc < 0) return failed(__LINE__, rc);
+    if (!listing) return failed(__LINE__, -81);
+    char name[OBXFLD_NAME_SIZE];
+    rc = walkPath(path, name);
+    if (rc < 0) return rc;
+    if (name[0]) {
+        Stdout_printf("%s[%d]: cd %s before dir\n", traceName, __LINE__, name);
+        rc = enterFolder(name, OBX_SETPATH_NO_CREATE);
+        if (rc < 0) return rc;
+        Stdout_printf("%s[%d]: new cur-dir=%s\n", traceName, __LINE__, curDir);
+    }
+    MemBuf *raw = MemBuf_new(LISTING_SIZE, 0);
+    if (!raw) return failed(__LINE__, -2);
+    MemBuf_ctrlDoubleExpand(raw, 1);
+    rc = ObxClt_get(obxClt, kListingType, nullptr, MemBuf_file(raw));
+    if (rc < 0) {
+        MemBuf_delete(raw);
+        return failed(__LINE__, rc);
+    }
+    int got = MemBuf_len(raw);
+    char *copy = static_cast<char *>(std::calloc(static_cast<size_t>(got) + 4, 1));
+    if (!copy) {
+        MemBuf_delete(raw);
+        return failed(__LINE__, -2);
+    }
+    std::memcpy(copy, MemBuf_buf(raw), static_cast<size_t>(got));
+    MemBuf *out = MemBuf_new(OUT_SIZE, 0);
+    if (out) MemBuf_ctrlDoubleExpand(out, 1);
+    rc = out ? reEscapeListing(copy, MemBuf_file(out)) : -2;
+    std::free(copy);
+    MemBuf_delete(raw);
+    if (rc < 0) {
+        MemBuf_delete(out);
+        return failed(__LINE__, rc);
+    }
+    *listing = out;
+    return got;
+}
+
+int ObxFldTe3::reEscapeListing(const char *text, AbsFile *out) {
+    if (!text || !out || !out->write) return -81;
+    const char *pos = text;
+    for (;;) {
+        const char *a = StrUtil_stristr(pos, "<folder name");
+        const char *b = StrUtil_stristr(pos, "<file name");
+        const char *el = !a ? b : (!b ? a : (a < b ? a : b));
+        const char *end = el ? std::strstr(el, "/>") : nullptr;
+        if (!el || !end) return writeBytes(out, pos, std::strlen(pos));
+        int rc = writeBytes(out, pos, static_cast<size_t>(el - pos));
+        const char *run = el;
+        for (const char *p = el; rc >= 0 && p < end; ++p) {
+            const char *esc = *p == '&' ? "&amp;" : (*p == '\'' ? "&apos;" : nullptr);
+            if (!esc) continue;
+            rc = writeBytes(out, run, static_cast<size_t>(p - run));
+            if (rc >= 0) rc = writeBytes(out, esc, std::strlen(esc));
+            run = p + 1;
+        }
+        if (rc >= 0) rc = writeBytes(out, run, static_cast<size_t>(end - run));
+        if (rc >= 0) rc = writeBytes(out, "/>", 2);
+        if (rc < 0) return rc;
+        pos = end + 2;
+    }
+}
+
+int ObxFldTe3::md(const char *path) {
+    int rc = exec();
+    if (rc < 0) return failed(__LINE__, rc);
+    char name[OBXFLD_NAME_SIZE];
+    rc = walkPath(path, name);
+    if (rc < 0) return rc;
+    if (!name[0]) return failed(__LINE__, -81);
+    Stdout_printf("md %s\n", name);
+    rc = enterFolder(name, 0);
+    if (rc < 0) return rc;
+    Stdout_printf("%s[%d]: new cur-dir=%s\n", traceName, __LINE__, curDir);
+    return rc;
+}
+
+int ObxFldTe3::del(const char *path) {
+    int rc = exec();
+    if (rc < 0) return failed(__LINE__, rc);
+    char name[OBXFLD_NAME_SIZE];
+    rc = walkPath(path, name);
+    if (rc < 0) return rc;
+    if (!name[0]) return failed(__LINE__, -81);
+    Stdout_printf("del %s\n", name);
+    rc = ObxClt_put(obxClt, nullptr, mapName(name), nullptr);
+    if (rc < 0) return failed(__LINE__, rc);
+    return rc;
+}
+
+int ObxFldTe3::checkAbort(XferProgress *prog, const char *op) {
+    if (!prog || !prog->isAborted || !prog->isAborted(prog)) return 0;
+    int rc = ObxClt_abort(obxClt, nullptr);
+    if (rc >= 0) return ERR_ABORTED;
+    if (NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
+    Stdout_printf("%s[%d]: %s cannot abort (%d)\n", traceName, __LINE__, op, rc);
+    return 0;
+}
+
+int ObxFldTe3::putFile(const char *path, AbsFile *src, XferProgress *prog) {
+    OpTrace t("ObxFldTe3::putFile", __LINE__);
+    int rc = exec();
+    if (rc < 0) return t.exit(failed(__LINE__, rc));
+    if (!src || !src->read || !src->size || !src->position) return t.exit(failed(__LINE__, -81));
+    char name[OBXFLD_NAME_SIZE];
+    rc = walkPath(path, name);
+    if (rc < 0) return t.exit(rc);
+    if (!name[0]) return t.exit(failed(__LINE__, -81));
+    if (prog && prog->isAborted && prog->isAborted(prog)) return t.exit(ERR_ABORTED);
+    long length = src->size(src) - src->position(src);
+    rc = ObxClt_putBeg(obxClt, nullptr, mapName(name), length < 0 ? 0 : length);
+    if (rc < 0) return t.exit(failed(__LINE__, rc));
+    char chunk[OBXFLD_CHUNK];
+    for (;;) {
+        int n = src->read(src, chunk, OBXFLD_CHUNK);
+        if (n == 0) return t.exit(ObxClt_putEnd(obxClt));
+        if (n < 0) {
+            // A source that cannot be read ends the PUT without the object
+            // being completed on the phone.
+            ObxClt_abort(obxClt, nullptr);
+            return t.exit(failed(__LINE__, n));
+        }
+        rc = checkAbort(prog, "putFile");
+        if (rc < 0) return t.exit(rc);
+        rc = ObxClt_putData(obxClt, chunk, n);
+        if (rc < 0) return t.exit(failed(__LINE__, rc));
+        if (prog && prog->onProgress) prog->onProgress(prog, rc);
+    }
+}
+
+int ObxFldTe3::getFile(const char *path, AbsFile *dst, XferProgress *prog) {
+    OpTrace t("ObxFldTe3::getFile", __LINE__);
+    int rc = exec();
+    if (rc < 0) return t.exit(failed(__LINE__, rc));
+    if (!dst || !dst->write) return t.exit(failed(__LINE__, -81));
+    char name[OBXFLD_NAME_SIZE];
+    rc = walkPath(path, name);
+    if (rc < 0) return t.exit(rc);
+    if (!name[0]) return t.exit(failed(__LINE__, -81));
+    if (prog && prog->isAborted && prog->isAborted(prog)) return t.exit(ERR_ABORTED);
+    rc = ObxClt_getBeg(obxClt, nullptr, mapName(name));
+    if (rc < 0) return t.exit(failed(__LINE__, rc));
+    char chunk[OBXFLD_CHUNK];
+    for (;;) {
+        rc = checkAbort(prog, "getFile");
+        if (rc < 0) return t.exit(rc);
+        int n = ObxClt_getData(obxClt, chunk, OBXFLD_CHUNK);
+        if (n < 0) return t.exit(failed(__LINE__, n));
+        if (n == 0) return t.exit(0);
+        rc = dst->write(dst, chunk, n);
+        if (rc < 0) {
+            // The sink took nothing: stop the GET rather than lose bytes.
+            ObxClt_abort(obxClt, nullptr);
+            return t.exit(failed(__LINE__, rc));
+        }
+        if (prog && prog->onProgress) prog->onProgress(prog, n);
+    }
+}
+
+int ObxFldTe3::getProf(AbsFile *prof) {
+    if (!prof || !prof->printf) return failed(__LINE__, -81);
+    prof->printf(prof, "%s\r\n", "[Base]");
+    prof->printf(prof, "OpSupp=%s\r\n", getOpSupp());
+    prof->printf(prof, "MoveSupp=%s\r\n", "false");
+    prof->printf(prof, "PathSeparator=%s\r\n", "/");
+    return 0;
+}
+
+int ObxFldTe3::setOpt(int opt, void *arg, void *) {
+    if (opt == OBXFLD_OPT_INSTALL_JAVA) return installJava(static_cast<const char *>(arg));
+    return failed(__LINE__, -94);
+}
+
+int ObxFldTe3::installJava(const char *text) {
+    int rc = exec();
+    if (rc < 0) return failed(__LINE__, rc);
+    char buf[JAVA_ARG_SIZE];
+    StrUtil_strxfrm(buf, text ? text : "", sizeof buf);
+    const char *words[2] = {nullptr, nullptr};
+    int count = 0;
+    char *p = buf;
+    while (*p && count < 2) {
+        while (*p == ' ' || *p == '\t') ++p;
+        if (!*p) break;
+        words[count++] = p;
+        while (*p && *p != ' ' && *p != '\t') ++p;
+        if (*p) *p++ = '\0';
+    }
+    if (!words[0]) return failed(__LINE__, -81);
+    // An application parameter holds at most 255 bytes.
+    if (std::strlen(words[0]) > 255 || (words[1] && std::strlen(words[1]) > 255)) return failed(__LINE__, -81);
+    rc = exec();
+    if (rc < 0) return failed(__LINE__, rc);
+    Stdout_printf("InstallJava %s%s%s\n", words[0], words[1] ? "/" : "", words[1] ? words[1] : "");
+    rc = ObxClt_txReqBeg(obxClt, OBX_OP_PUT);
+    if (rc < 0) return failed(__LINE__, rc);
+    MemBuf *app = MemBuf_new(APP_SIZE, 0);
+    if (!app) return failed(__LINE__, -2);
+    AbsFile *f = MemBuf_file(app);
+    static const char kInstall[] = "Installjava";
+    rc = ObxApp_put(f, 0x21, kInstall, static_cast<int>(sizeof kInstall - 1));
+    if (rc >= 0) rc = ObxApp_put(f, 0x22, words[0], static_cast<int>(std::strlen(words[0])));
+    if (rc >= 0 && words[1]) rc = ObxApp_put(f, 0x22, words[1], static_cast<int>(std::strlen(words[1])));
+    if (rc >= 0) rc = ObxClt_txReqHdr(obxClt, OBX_HDR_APP_PARAMS, MemBuf_buf(app), static_cast<uint16_t>(f->size(f)));
+    f->release(f);
+    if (rc < 0) return failed(__LINE__, rc);
+    rc = ObxClt_txReqEnd(obxClt);
+    if (rc < 0) return failed(__LINE__, rc);
+    rc = ObxClt_rxRspWhole(obxClt);
+    if (rc < 0) return failed(__LINE__, rc);
+    return rc;
+}

@@ -1,0 +1,427 @@
+// The OBEX folder service through the host's folder table against the
+// phone simulator's Folder-Browsing server on the virtual clock.
+#include <cstring>
+#include <random>
+
+#include "host_file.h"
+#include "hubkit/itf_mng.h"
+#include "hubkit/mem_buf.h"
+#include "itf_mng_item.h"
+#include "kivo/itf_table.h"
+#include "obex_fixture.h"
+#include "obx_fld_te_3.h"
+
+namespace {
+
+using namespace obex_test;
+using Ops = std::vector<std::string>;
+
+class OtherService : public ItfMngItem {
+public:
+    explicit OtherService(ItfMng *mng) : ItfMngItem(mng) {}
+};
+
+// The host's progress object: counts chunks and asks to stop after some.
+struct Progress {
+    XferProgress table{};
+    std::vector<int> chunks;
+    int abortAfter = -1;  // isAborted answers 1 once this many chunks moved
+    int questions = 0;
+    Progress() {
+        table.onProgress = [](XferProgress *x, int n) { of(x)->chunks.push_back(n); };
+        table.isAborted = [](XferProgress *x) {
+            Progress *p = of(x);
+            ++p->questions;
+            return p->abortAfter >= 0 && static_cast<int>(p->chunks.size()) >= p->abortAfter ? 1 : 0;
+        };
+    }
+    static Progress *of(XferProgress *x) { return reinterpret_cast<Progress *>(x); }
+};
+
+class FolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mng = ItfMng_new(20);
+        other = new OtherService(mng);
+        svc = new ObxFldTe3(mng, sim.sock(), 0, 2048, 2048, 1, nullptr, 0);
+        t = svc->toItfTable();
+    }
+    void TearDown() override {
+        delete svc;
+        delete other;
+        ItfMng_delete(mng);
+    }
+    // The listing handed to the host, released as the host does.
+    std::string listing(const char *path, int *rc = nullptr) {
+        MemBuf *mb = nullptr;
+        int r = t->dir(t, path, &mb);
+        if (rc) *rc = r;
+        if (!mb) return std::string();
+        std::string s(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb)));
+        AbsFile *f = MemBuf_file(mb);
+        f->release(f);
+        return s;
+    }
+    Ops ops() {
+        Ops o = phone.ops;
+        phone.ops.clear();
+        return o;
+    }
+
+    qt_test::VirtualClock clock;
+    qt_sim::PhoneSim sim;
+    qt_sim::ObexPhone phone{sim};
+    ItfMng *mng = nullptr;
+    OtherService *other = nullptr;
+    ObxFldTe3 *svc = nullptr;
+    FldItfTable *t = nullptr;
+};
+
+TEST_F(FolderTest, DirOfTheRootAfterActivationSendsNoSetPath) {
+    phone.addFile("/a.txt", "hello");
+    phone.addFolder("/Pictures");
+    int rc = 0;
+    std::string l = listing("/", &rc);
+    EXPECT_EQ(ops(), (Ops{"CONNECT folder-browsing", "GET x-obex/folder-listing"}));
+    EXPECT_EQ(sim.connectCount(), 1);  // the service connects the socket itself
+    EXPECT_EQ(rc, static_cast<int>(l.size()));
+    EXPECT_NE(l.find("<folder name=\"Pictures\"/>"), std::string::npos);
+    EXPECT_NE(l.find("<file name=\"a.txt\" size=\"5\"/>"), std::string::npos);
+    EXPECT_EQ(l.find("<parent-folder/>"), std::string::npos);
+}
+
+TEST_F(FolderTest, DirOfASubfolderEntersItAndStaysThere) {
+    phone.addFile("/Music/Rock/song.mp3", "x");
+    std::string l = listing("/Music/Rock");
+    EXPECT_EQ(ops(), (Ops{"CONNECT folder-browsing", "SETPATH 2 Music", "SETPATH 2 Rock", "GET x-obex/folder-listing"}));
+    EXPECT_STREQ(svc->currentDir(), "/Music/Rock");
+    EXPECT_NE(l.find("<parent-folder/>"), std::string::npos);
+    EXPECT_NE(l.find("song.mp3"), std::string::npos);
+    // Listing the same folder again, and with a trailing "/", walks nowhere.
+    listing("/Music/Rock/");
+    EXPECT_EQ(ops(), (Ops{"GET x-obex/folder-listing"}));
+}
+
+TEST_F(FolderTest, TwoFilesInOneFolderWalkOnceWhateverTheLetterCase) {
+    phone.addFolder("/Docs");
+    phone.addFile("/Docs/b.txt", "b");
+    qt_test::HostFile a("aaa"), sink;
+    ASSERT_EQ(t->putFile(t, "/Docs/a.txt", a.file(), nullptr), 0);
+    ASSERT_EQ(t->getFile(t, "/DOCS/b.txt", sink.file(), nullptr), 0);
+    EXPECT_EQ(ops(), (Ops{"CONNECT folder-browsing", "SETPATH 2 Docs", "PUT a.txt 3", "GET b.txt"}));
+    EXPECT_EQ(phone.fileContent("/Docs/a.txt"), "aaa");
+    EXPECT_EQ(sink.text(), "b");
+}
+
+TEST_F(FolderTest, MovingToASiblingClimbsToTheRootAndEntersBothLevels) {
+    phone.addFolder("/a/b");
+    phone.addFile("/a/c/x", "1");
+    listing("/a/b");
+    ops();
+    qt_test::HostFile sink;
+    ASSERT_EQ(t->getFile(t, "/a/c/x", sink.file(), nullptr), 0);
+    EXPECT_EQ(ops(), (Ops{"SETPATH 3", "SETPATH 3", "SETPATH 2 a", "SETPATH 2 c", "GET x"}));
+    EXPECT_STREQ(svc->currentDir(), "/a/c");
+}
+
+TEST_F(FolderTest, DeepPathsAreWalkedPartByPart) {
+    std::string deep = "/l1/l2/l3/l4/l5/l6/l7/l8";
+    phone.addFile(deep + "/leaf.bin", "deep");
+    qt_test::HostFile sink;
+    ASSERT_EQ(t->getFile(t, (deep + "/leaf.bin").c_str(), sink.file(), nullptr), 0);
+    EXPECT_EQ(sink.text(), "deep");
+    EXPECT_EQ(std::string(svc->currentDir()), deep);
+    // A folder part of 260 characters or more is refused before any request.
+    std::string tooLong = "/" + std::string(260, 'x') + "/f";
+    ops();
+    EXPECT_EQ(t->getFile(t, tooLong.c_str(), sink.file(), nullptr), -81);
+    EXPECT_TRUE(ops().empty());
+}
+
+TEST_F(FolderTest, FailedSetPathLeavesCurDirAtTheLastFolderReached) {
+    phone.addFolder("/a");
+    MemBuf *mb = nullptr;
+    EXPECT_EQ(t->dir(t, "/a/missing", &mb), -25);
+    EXPECT_EQ(mb, nullptr);
+    EXPECT_STREQ(svc->currentDir(), "/a");
+    EXPECT_EQ(phone.currentFolder(), "/a");
+}
+
+TEST_F(FolderTest, ListingNamesReachTheHostAsWellFormedXml) {
+    const struct {
+        const char *name;
+        const char *expected;
+    } rows[] = {
+        {"My Photos", "<folder name=\"My Photos\"/>"},
+        {"Tom's & Jerry's", "<folder name=\"Tom&apos;s &amp; Jerry&apos;s\"/>"},
+        {"a&amp;b", "<folder name=\"a&amp;amp;b\"/>"},
+        {"Bl\xC3\xA5" "b\xC3\xA6r \xD0\x96", "<folder name=\"Bl\xC3\xA5" "b\xC3\xA6r \xD0\x96\"/>"},
+    };
+    for (const auto &r : rows) phone.addFolder(std::string("/") + r.name);
+    phone.addFile("/say \"hi\".txt", "");
+    std::string l = listing("/");
+    for (const auto &r : rows) EXPECT_NE(l.find(r.expected), std::string::npos) << r.name << "\n" << l;
+    // Quotation marks inside an element are left as they are.
+    EXPECT_NE(l.find("<file name=\"say \"hi\".txt\" size=\"0\"/>"), std::string::npos) << l;
+    // Outside the elements nothing changes.
+    EXPECT_EQ(l.substr(0, 23), "<?xml version=\"1.0\"?>\r\n");
+}
+
+TEST_F(FolderTest, EmptyFolderListsOnlyTheFrame) {
+    phone.addFolder("/empty");
+    int rc = 0;
+    std::string l = listing("/empty", &rc);
+    EXPECT_GT(rc, 0);
+    EXPECT_EQ(l.find("<file"), std::string::npos);
+    EXPECT_EQ(l.find("<folder name"), std::string::npos);
+    EXPECT_NE(l.find("</folder-listing>"), std::string::npos);
+}
+
+TEST_F(FolderTest, EmptyListingStillHandsOutABuffer) {
+    phone.override = [](const std::string &req, std::string &rsp) {
+        if (static_cast<unsigned char>(req[0]) != 0x83) return false;
+        rsp = hex("A0 00 06 49 00 03");
+        return true;
+    };
+    MemBuf *mb = nullptr;
+    EXPECT_EQ(t->dir(t, "/", &mb), 0);
+    ASSERT_NE(mb, nullptr);
+    EXPECT_EQ(MemBuf_len(mb), 0);
+    MemBuf_delete(mb);
+}
+
+TEST_F(FolderTest, MdCreatesAndEntersTheFolder) {
+    phone.addFolder("/a");
+    ASSERT_EQ(t->md(t, "/a/new one"), 0);
+    EXPECT_TRUE(phone.hasFolder("/a/new one"));
+    EXPECT_STREQ(svc->currentDir(), "/a/new one");
+    EXPECT_EQ(phone.ops.back(), "SETPATH 0 new one");
+}
+
+TEST_F(FolderTest, DelIsAPutWithoutBodyAndMissingFilesAreNotFound) {
+    phone.addFile("/d/x.txt", "x");
+    EXPECT_EQ(t->del(t, "/d/x.txt"), 0);
+    EXPECT_FALSE(phone.hasFile("/d/x.txt"));
+    EXPECT_EQ(phone.ops.back(), "DELETE x.txt");
+    EXPECT_EQ(t->del(t, "/d/x.txt"), -25);
+}
+
+TEST_F(FolderTest, ZeroByteFileGoesBothWays) {
+    qt_test::HostFile empty(""), sink;
+    Progress prog;
+    ASSERT_EQ(t->putFile(t, "/z.bin", empty.file(), &prog.table), 0);
+    EXPECT_TRUE(phone.hasFile("/z.bin"));
+    EXPECT_EQ(phone.fileContent("/z.bin"), "");
+    ASSERT_EQ(t->getFile(t, "/z.bin", sink.file(), &prog.table), 0);
+    EXPECT_EQ(sink.writes(), 0);
+    EXPECT_TRUE(prog.chunks.empty());
+}
+
+TEST_F(FolderTest, ThreeMegabyteFileGoesBothWaysIn1024ByteChunks) {
+    std::string content = pattern(3 * 1024 * 1024);
+    qt_test::HostFile src(content), sink;
+    Progress up, down;
+    ASSERT_EQ(t->putFile(t, "/big/file.bin", src.file(), &up.table), -25);  // no folder "big" yet
+    ASSERT_EQ(t->md(t, "/big"), 0);
+    ASSERT_EQ(t->putFile(t, "/big/file.bin", src.file(), &up.table), 0);
+    EXPECT_EQ(phone.fileContent("/big/file.bin"), content);
+    EXPECT_EQ(up.chunks.size(), 3u * 1024);
+    for (int n : up.chunks) ASSERT_EQ(n, 1024);
+    ASSERT_EQ(t->getFile(t, "/big/file.bin", sink.file(), &down.table), 0);
+    EXPECT_EQ(sink.text(), content);
+    for (int n : down.chunks) ASSERT_LE(n, 1024);
+    EXPECT_EQ(down.questions, static_cast<int>(down.chunks.size()) + 2);  // before, each chunk, the end
+}
+
+TEST_F(FolderTest, PutFromTheMiddleAnnouncesOnlyTheRemainingBytes) {
+    qt_test::HostFile src("0123456789");
+    src.file()->seek(src.file(), 4, ABSFILE_SEEK_SET);
+    ASSERT_EQ(t->putFile(t, "/m.txt", src.file(), nullptr), 0);
+    EXPECT_EQ(phone.fileContent("/m.txt"), "456789");
+    const std::string &put = phone.packets.back();
+    EXPECT_NE(put.find(hex("C3 00 00 00 06")), std::string::npos);
+}
+
+TEST_F(FolderTest, PutAbortedBeforeTheStartSendsNothing) {
+    qt_test::HostFile src("data");
+    Progress prog;
+    prog.abortAfter = 0;
+    listing("/");
+    ops();
+    EXPECT_EQ(t->putFile(t, "/p.txt", src.file(), &prog.table), -5);
+    EXPECT_TRUE(ops().empty());
+    EXPECT_FALSE(phone.hasFile("/p.txt"));
+}
+
+TEST_F(FolderTest, AbortMidTransferStopsBothDirections) {
+    std::string content = pattern(10000);
+    qt_test::HostFile src(content), sink;
+    Progress up;
+    up.abortAfter = 3;
+    EXPECT_EQ(t->putFile(t, "/u.bin", src.file(), &up.table), -5);
+    EXPECT_EQ(up.chunks.size(), 3u);
+    EXPECT_EQ(phone.ops.back(), "ABORT");
+    EXPECT_FALSE(phone.hasFile("/u.bin"));
+
+    phone.addFile("/g.bin", content);
+    Progress down;
+    down.abortAfter = 2;
+    EXPECT_EQ(t->getFile(t, "/g.bin", sink.file(), &down.table), -5);
+    ASSERT_EQ(down.chunks.size(), 2u);
+    EXPECT_EQ(sink.text().size(), static_cast<size_t>(down.chunks[0] + down.chunks[1]));
+    EXPECT_EQ(sink.text(), content.substr(0, sink.text().size()));
+    EXPECT_EQ(phone.ops.back(), "ABORT");
+    // The connection is usable afterwards.
+    qt_test::HostFile again;
+    EXPECT_EQ(t->getFile(t, "/g.bin", again.file(), nullptr), 0);
+    EXPECT_EQ(again.text(), content);
+}
+
+TEST_F(FolderTest, RefusedAbortCarriesOnWithTheTransfer) {
+    phone.refuseAbort = true;
+    std::string content = pattern(5000);
+    qt_test::HostFile src(content);
+    Progress up;
+    up.abortAfter = 2;
+    EXPECT_EQ(t->putFile(t, "/r.bin", src.file(), &up.table), 0);
+    EXPECT_EQ(phone.fileContent("/r.bin"), content);
+}
+
+TEST_F(FolderTest, AbortWithoutAnswerGivesTheLinkFault) {
+    phone.ignoreAbort = true;
+    qt_test::HostFile src(pattern(5000));
+    Progress up;
+    up.abortAfter = 1;
+    EXPECT_EQ(t->putFile(t, "/s.bin", src.file(), &up.table), -12);
+}
+
+TEST_F(FolderTest, UnreadableSourceIsAFailureNotACompletedFile) {
+    qt_test::HostFile src(pattern(3000));
+    AbsFile broken = *src.file();
+    static int reads;
+    reads = 0;
+    broken.read = [](AbsFile *f, void *buf, int max) {
+        if (++reads > 1) return -51;
+        return static_cast<qt_test::HostFile *>(f->obj)->file()->read(f, buf, max);
+    };
+    EXPECT_EQ(t->putFile(t, "/broken.bin", &broken, nullptr), -51);
+    EXPECT_FALSE(phone.hasFile("/broken.bin"));
+    EXPECT_EQ(phone.ops.back(), "ABORT");
+}
+
+TEST_F(FolderTest, ServerErrorsReachTheHostAsTheirCodes) {
+    qt_test::HostFile sink;
+    EXPECT_EQ(t->getFile(t, "/nothing.txt", sink.file(), nullptr), -25);
+    phone.override = [](const std::string &req, std::string &rsp) {
+        if ((req[0] & 0x7F) != OBX_OP_PUT) return false;
+        rsp = hex("E0 00 03");  // Database Full
+        return true;
+    };
+    qt_test::HostFile src("x");
+    EXPECT_EQ(t->putFile(t, "/full.txt", src.file(), nullptr), -201);
+}
+
+TEST_F(FolderTest, InstallJavaSendsTheApplicationParameters) {
+    ASSERT_EQ(t->setOpt(t, OBXFLD_OPT_INSTALL_JAVA, const_cast<char *>("game.jad"), nullptr), 0);
+    std::string two = phone.packets.back();
+    EXPECT_EQ(phone.ops.back(), "APP-PARAMS 21 0B 49 6E 73 74 61 6C 6C 6A 61 76 61 22 08 67 61 6D 65 2E 6A 61 64");
+    EXPECT_EQ(toHex(two), toHex(hex("82 00 22") + kConnId + hex("4C 00 1A 21 0B") + "Installjava" + hex("22 08") +
+                                "game.jad"));
+    ASSERT_EQ(t->setOpt(t, OBXFLD_OPT_INSTALL_JAVA, const_cast<char *>(" \tgame.jad  -x extra"), nullptr), 0);
+    std::string three = phone.packets.back();
+    EXPECT_NE(three.find(hex("22 08") + "game.jad" + hex("22 02") + "-x"), std::string::npos);
+    EXPECT_EQ(three.find("extra"), std::string::npos);
+    EXPECT_EQ(t->setOpt(t, OBXFLD_OPT_INSTALL_JAVA, const_cast<char *>(""), nullptr), -81);
+    EXPECT_EQ(t->setOpt(t, OBXFLD_OPT_INSTALL_JAVA, const_cast<char *>(" \t "), nullptr), -81);
+    EXPECT_EQ(t->setOpt(t, 7, nullptr, nullptr), -94);
+}
+
+TEST_F(FolderTest, ProfileLinesEndWithCrLf) {
+    qt_test::HostFile prof;
+    EXPECT_EQ(t->getProf(t, prof.file()), 0);
+    EXPECT_EQ(prof.text(), "[Base]\r\nOpSupp=dir,md,del,putFile,getFile\r\nMoveSupp=false\r\nPathSeparator=/\r\n");
+}
+
+TEST_F(FolderTest, UnimplementedEntriesAnswerNotSupported) {
+    EXPECT_EQ(t->op5(t, nullptr, nullptr), -95);
+    EXPECT_EQ(t->op14(t, nullptr, nullptr, nullptr), -95);
+}
+
+TEST_F(FolderTest, AnotherServiceTakingTheLinkClosesTheConnection) {
+    phone.addFolder("/a");
+    listing("/a");
+    ASSERT_EQ(other->exec(), 0);
+    EXPECT_EQ(phone.ops.back(), "DISCONNECT");
+    EXPECT_EQ(sim.disconnectCount(), 1);
+    EXPECT_EQ(svc->isConnected(), 0);
+    EXPECT_STREQ(svc->currentDir(), "/");
+    ops();
+    listing("/a");  // a new connection starts at the root
+    EXPECT_EQ(ops(), (Ops{"CONNECT folder-browsing", "SETPATH 2 a", "GET x-obex/folder-listing"}));
+}
+
+TEST_F(FolderTest, FailedConnectDisconnectsTheSocket) {
+    const uint8_t bad[] = {'B', 'A', 'D'};
+    ObxFldTe3 *odd = new ObxFldTe3(mng, sim.sock(), 0, 2048, 2048, 1, bad, 3);
+    FldItfTable *ot = odd->toItfTable();
+    MemBuf *mb = nullptr;
+    EXPECT_EQ(ot->dir(ot, "/", &mb), -9);
+    EXPECT_EQ(mb, nullptr);
+    EXPECT_EQ(sim.disconnectCount(), 1);
+    EXPECT_EQ(odd->isConnected(), 0);
+    delete odd;
+}
+
+TEST_F(FolderTest, ManagedLinkIsNeitherConnectedNorDisconnectedByTheService) {
+    ASSERT_EQ(sim.sock()->connect(sim.sock(), 0, 0, 0), 0);
+    ObxFldTe3 *managed = new ObxFldTe3(mng, sim.sock(), 1, 2048, 208, 1, nullptr, 0);
+    FldItfTable *mt = managed->toItfTable();
+    MemBuf *mb = nullptr;
+    ASSERT_GE(mt->dir(mt, "/", &mb), 0);
+    MemBuf_delete(mb);
+    ASSERT_EQ(other->exec(), 0);
+    EXPECT_EQ(sim.connectCount(), 1);
+    EXPECT_EQ(sim.disconnectCount(), 0);
+    delete managed;
+}
+
+// ---- the re-escaping on its own --------------------------------------------
+
+TEST(ReEscape, Table) {
+    const struct {
+        const char *in, *out;
+    } rows[] = {
+        {"", ""},
+        {"<x a='1'/>", "<x a='1'/>"},
+        {"<folder name=\"a'b\"/>", "<folder name=\"a&apos;b\"/>"},
+        {"<FILE NAME=\"a&b\" size=\"1\"/>x&y", "<FILE NAME=\"a&amp;b\" size=\"1\"/>x&y"},
+        {"<file name=\"a&b\"", "<file name=\"a&b\""},  // no "/>": copied unchanged
+        {"<file name=\"1\"/><folder name=\"&\"/>", "<file name=\"1\"/><folder name=\"&amp;\"/>"},
+        {"<parent-folder/>&", "<parent-folder/>&"},
+    };
+    for (const auto &r : rows) {
+        MemBuf *mb = MemBuf_new(8, 0);
+        ASSERT_EQ(ObxFldTe3::reEscapeListing(r.in, MemBuf_file(mb)), 0);
+        EXPECT_EQ(std::string(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb))), r.out) << r.in;
+        MemBuf_delete(mb);
+    }
+}
+
+TEST(ReEscape, RandomTextsNeverReadPastTheirEnd) {
+    std::mt19937 rng(7);
+    const char *pieces[] = {"<folder name=\"", "<file name=\"", "/>", "&", "'", "\"", "<", ">", "x", "/"};
+    for (int i = 0; i < 20000; ++i) {
+        std::string s;
+        int n = static_cast<int>(rng() % 12);
+        for (int k = 0; k < n; ++k) s += pieces[rng() % 10];
+        std::vector<char> exact(s.begin(), s.end());
+        exact.push_back('\0');
+        MemBuf *mb = MemBuf_new(8, 0);
+        ASSERT_EQ(ObxFldTe3::reEscapeListing(exact.data(), MemBuf_file(mb)), 0);
+        std::string out(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb)));
+        MemBuf_delete(mb);
+        ASSERT_GE(out.size(), s.size());
+    }
+}
+
+}  // namespace
