@@ -332,7 +332,7 @@ extern "C" int ObxClt_connExt(ObxClt *c, int flags, const SkBuf *hdrs, int connF
         std::memcpy(at, hdrs->data, static_cast<size_t>(hdrs->len));
         for (int pos = 0; pos < hdrs->len;) {
             int hi, len;
-            const uint8_t *v;
+            const uint8_t *v = nullptr;
             int n = ObxHdr_parse(hdrs->data + pos, hdrs->len - pos, &hi, &v, &len);
             if (n < 0) break;
             if (hi == OBX_HDR_TARGET) {
@@ -356,7 +356,7 @@ extern "C" int ObxClt_connExt(ObxClt *c, int flags, const SkBuf *hdrs, int connF
     bool haveConnId = false, whoMatches = false;
     for (int pos = kConnHead; pos < r->len;) {
         int hi, len;
-        const uint8_t *v;
+        const uint8_t *v = nullptr;
         int n = ObxHdr_parse(r->data + pos, r->len - pos, &hi, &v, &len);
         if (n < 0) {
             resetClient(c);
@@ -490,7 +490,7 @@ extern "C" int ObxClt_rxRspHdr(ObxClt *c, const uint8_t **value, int *len) {
         SkBuf *r = c->rspPkt;
         while (c->rspPos < r->len) {
             int hi, n;
-            const uint8_t *v;
+            const uint8_t *v = nullptr;
             int used = ObxHdr_parse(r->data + c->rspPos, r->len - c->rspPos, &hi, &v, &n);
             if (used < 0) return failRequest(c, -92);
             c->rspPos += used;
@@ -543,8 +543,8 @@ extern "C" int ObxClt_getData(ObxClt *c, void *buf, int max) {
     if (n > 0) return n;
     MemBuf_clear(c->getBody);
     for (;;) {
-        const uint8_t *v;
-        int len;
+        const uint8_t *v = nullptr;
+        int len = 0;
         int hi = ObxClt_rxRspHdr(c, &v, &len);
         if (hi <= 0) {
             dropGetBody(c);
@@ -569,8 +569,8 @@ extern "C" int ObxClt_get(ObxClt *c, const char *type, const char *name, AbsFile
     if (rc < 0) return rc;
     dropGetBody(c);
     for (;;) {
-        const uint8_t *v;
-        int len;
+        const uint8_t *v = nullptr;
+        int len = 0;
         int hi = ObxClt_rxRspHdr(c, &v, &len);
         if (hi <= 0) return hi;
         if ((hi == OBX_HDR_BODY || hi == OBX_HDR_END_OF_BODY) && len > 0) {
