@@ -68,6 +68,7 @@ protected:
 
     // A client with the sizes, connected to the Folder-Browsing target.
     void connect(int rxSize = 2048, int txSize = 255, int connFlag = 1) {
+        ObxClt_delete(clt);
         clt = ObxClt_new(sim.sock(), rxSize, txSize);
         ASSERT_NE(clt, nullptr);
         SkBuf *list = SkBuf_new(100);
