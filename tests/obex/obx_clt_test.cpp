@@ -360,3 +360,40 @@ TEST(ObxPkt, ResponseCodesMapToResults) {
 }
 
 }  // namespace
+
+// ---- the simulator's answers, byte for byte ------------------------------
+
+TEST(ObexPhoneAnswers, RequestsAndTheirResponses) {
+    qt_test::VirtualClock clock;
+    qt_sim::PhoneSim sim;
+    qt_sim::ObexPhone phone(sim);
+    phone.maxPacket = 0x0100;
+    phone.addFile("/f", std::string(300, 'z'));
+    Sock *s = sim.sock();
+    ASSERT_EQ(s->connect(s, 0, 0, 0), 0);
+    const struct {
+        std::string request, response;
+    } rows[] = {
+        {hex("80 00 1A 10 00 08 00 46 00 13") + kUuid,
+         hex("A0 00 1F 10 00 01 00") + kConnId + hex("4A 00 13") + kUuid},
+        {hex("85 00 0D 02 00") + kConnId + hex("01 00 03"), hex("A0 00 03")},           // root
+        {hex("85 00 13 02 00") + kConnId + hex("01 00 09") + ucs2z("no"), hex("C4 00 03")},
+        {hex("83 00 0F") + kConnId + hex("01 00 07") + ucs2z("f"), hex("90 01 00 48 00 FD") + std::string(250, 'z')},
+        {hex("83 00 03"), hex("A0 00 38 49 00 35") + std::string(50, 'z')},
+        {hex("02 00 0F") + kConnId + hex("01 00 07") + ucs2z("g"), hex("90 00 03")},
+        {hex("82 00 08 49 00 05 68 69"), hex("A0 00 03")},
+        {hex("82 00 0F") + kConnId + hex("01 00 07") + ucs2z("g"), hex("A0 00 03")},    // delete
+        {hex("FF 00 08") + kConnId, hex("A0 00 03")},
+        {hex("81 00 08") + kConnId, hex("A0 00 03")},
+    };
+    for (const auto &r : rows) {
+        ASSERT_EQ(s->send(s, r.request.data(), static_cast<int>(r.request.size()), 0),
+                  static_cast<int>(r.request.size()));
+        std::string got(600, '\0');
+        int n = s->recv(s, &got[0], 600, 0);
+        got.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        EXPECT_EQ(toHex(got), toHex(r.response)) << toHex(r.request);
+    }
+    EXPECT_EQ(phone.ops, (std::vector<std::string>{"CONNECT folder-browsing", "SETPATH 2 ", "SETPATH 2 no", "GET f",
+                                                   "PUT g 2", "DELETE g", "ABORT", "DISCONNECT"}));
+}
