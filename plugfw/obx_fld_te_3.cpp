@@ -256,13 +256,18 @@ int ObxFldTe3::reEscapeListing(const char *text, AbsFile *out) {
     }
 }
 
-int ObxFldTe3::md(const char *path) {
+int ObxFldTe3::turnAndWalk(const char *path, char *name) {
     int rc = exec();
     if (rc < 0) return failed(__LINE__, rc);
-    char name[OBXFLD_NAME_SIZE];
     rc = walkPath(path, name);
     if (rc < 0) return rc;
-    if (!name[0]) return failed(__LINE__, -81);
+    return name[0] ? 0 : failed(__LINE__, -81);
+}
+
+int ObxFldTe3::md(const char *path) {
+    char name[OBXFLD_NAME_SIZE];
+    int rc = turnAndWalk(path, name);
+    if (rc < 0) return rc;
     Stdout_printf("md %s\n", name);
     rc = enterFolder(name, 0);
     if (rc < 0) return rc;
@@ -271,12 +276,9 @@ int ObxFldTe3::md(const char *path) {
 }
 
 int ObxFldTe3::del(const char *path) {
-    int rc = exec();
-    if (rc < 0) return failed(__LINE__, rc);
     char name[OBXFLD_NAME_SIZE];
-    rc = walkPath(path, name);
+    int rc = turnAndWalk(path, name);
     if (rc < 0) return rc;
-    if (!name[0]) return failed(__LINE__, -81);
     Stdout_printf("del %s\n", name);
     rc = ObxClt_put(obxClt, nullptr, mapName(name), nullptr);
     if (rc < 0) return failed(__LINE__, rc);
@@ -294,13 +296,10 @@ int ObxFldTe3::checkAbort(XferProgress *prog, const char *op) {
 
 int ObxFldTe3::putFile(const char *path, AbsFile *src, XferProgress *prog) {
     OpTrace t("ObxFldTe3::putFile", __LINE__);
-    int rc = exec();
-    if (rc < 0) return t.exit(failed(__LINE__, rc));
     if (!src || !src->read || !src->size || !src->position) return t.exit(failed(__LINE__, -81));
     char name[OBXFLD_NAME_SIZE];
-    rc = walkPath(path, name);
+    int rc = turnAndWalk(path, name);
     if (rc < 0) return t.exit(rc);
-    if (!name[0]) return t.exit(failed(__LINE__, -81));
     if (prog && prog->isAborted && prog->isAborted(prog)) return t.exit(ERR_ABORTED);
     long length = src->size(src) - src->position(src);
     rc = ObxClt_putBeg(obxClt, nullptr, mapName(name), length < 0 ? 0 : length);
@@ -325,13 +324,10 @@ int ObxFldTe3::putFile(const char *path, AbsFile *src, XferProgress *prog) {
 
 int ObxFldTe3::getFile(const char *path, AbsFile *dst, XferProgress *prog) {
     OpTrace t("ObxFldTe3::getFile", __LINE__);
-    int rc = exec();
-    if (rc < 0) return t.exit(failed(__LINE__, rc));
     if (!dst || !dst->write) return t.exit(failed(__LINE__, -81));
     char name[OBXFLD_NAME_SIZE];
-    rc = walkPath(path, name);
+    int rc = turnAndWalk(path, name);
     if (rc < 0) return t.exit(rc);
-    if (!name[0]) return t.exit(failed(__LINE__, -81));
     if (prog && prog->isAborted && prog->isAborted(prog)) return t.exit(ERR_ABORTED);
     rc = ObxClt_getBeg(obxClt, nullptr, mapName(name));
     if (rc < 0) return t.exit(failed(__LINE__, rc));

@@ -59,6 +59,9 @@ protected:
     // Walks the OBEX connection to the folder of path and gives the last
     // part of path in name (OBXFLD_NAME_SIZE bytes): 0 or the failure.
     int walkPath(const char *path, char *name);
+    // The link turn, then the walk; a path without a last part (a name) is
+    // refused with -81.
+    int turnAndWalk(const char *path, char *name);
     // SETPATH into a folder below curDir (flags 2, or 0 to create it);
     // curDir follows on success.
     int enterFolder(const char *folder, int flags);

@@ -19,10 +19,12 @@
  * bytes; otherwise the CONNECT fails with -92 (the client sends DISCONNECT
  * and stays unconnected). 0 accepts any successful response.
  *
- * Waiting: every response packet must be complete within the receive
- * time-out of the Sock (option 0x1006, 3000 ms when it cannot be read),
- * counted from the start of the packet; the client waits inside the Sock's
- * receive, so it uses no processor time while the link is silent.
+ * Waiting: the client waits inside the Sock's receive, so it uses no
+ * processor time while the link is silent. A silent link ends the wait at
+ * the Sock's receive time-out (option 0x1006; 3000 ms when it cannot be
+ * read) with -12; a response packet still incomplete when that time has
+ * passed since its start is given up with -12 when the receive under way
+ * ends.
  *
  * Results: 0 or a positive count on success, else a negative code:
  *   -7 not connected; -23 wrong state (no request open, data after the end
