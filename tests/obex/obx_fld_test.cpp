@@ -10,6 +10,7 @@
 #include "kivo/itf_table.h"
 #include "obex_fixture.h"
 #include "obx_fld_te_3.h"
+#include "trace_capture.h"
 
 namespace {
 
@@ -280,11 +281,32 @@ TEST_F(FolderTest, AbortMidTransferStopsBothDirections) {
 TEST_F(FolderTest, RefusedAbortCarriesOnWithTheTransfer) {
     phone.refuseAbort = true;
     std::string content = pattern(5000);
-    qt_test::HostFile src(content);
+    qt_test::HostFile src(content), sink;
     Progress up;
     up.abortAfter = 2;
+    qt_test::TraceCapture trace;
     EXPECT_EQ(t->putFile(t, "/r.bin", src.file(), &up.table), 0);
     EXPECT_EQ(phone.fileContent("/r.bin"), content);
+    EXPECT_EQ(up.chunks.size(), 5u);  // every chunk went, each after its question
+    EXPECT_TRUE(trace.contains("putFile cannot abort (-9)\n")) << trace.text();
+    Progress down;
+    down.abortAfter = 1;
+    EXPECT_EQ(t->getFile(t, "/r.bin", sink.file(), &down.table), 0);
+    EXPECT_EQ(sink.text(), content);
+    EXPECT_TRUE(trace.contains("getFile cannot abort (-9)\n"));
+}
+
+TEST_F(FolderTest, WalkTracesItsSteps) {
+    phone.addFolder("/a/b");
+    listing("/a/b");
+    qt_test::TraceCapture trace;
+    listing("/a");
+    EXPECT_TRUE(trace.contains("ObxFldTe3[")) << trace.text();
+    EXPECT_TRUE(trace.contains("]: dir=/, name=a, cur-dir=/a/b\n")) << trace.text();
+    EXPECT_TRUE(trace.contains("]: cd ..\n"));
+    EXPECT_TRUE(trace.contains("]: new cur-dir=/\n"));
+    EXPECT_TRUE(trace.contains("]: cd a before dir\n"));
+    EXPECT_TRUE(trace.contains("]: new cur-dir=/a\n"));
 }
 
 TEST_F(FolderTest, AbortWithoutAnswerGivesTheLinkFault) {
