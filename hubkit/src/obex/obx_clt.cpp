@@ -221,21 +221,27 @@ int addBody(ObxClt *c, int hi, const uint8_t *data, int len) {
     return 0;
 }
 
-// A UTF-8 name as a text header of the open request.
-int addName(ObxClt *c, int hi, const char *utf8) {
+// UCS-2 of a UTF-8 name without its ending unit: its bytes, or -81 for a
+// name that no packet can carry.
+int toUcs2(const char *utf8, std::vector<unsigned char> &out) {
     size_t n = std::strlen(utf8);
     if (n > OBX_MAX_PACKET) return -81;
-    std::vector<unsigned char> ucs2(2 * (n + 1));
-    int units = CsUtil_utf8ToUcs2(utf8, -1, ucs2.data(), static_cast<int>(n + 1));
-    return ObxClt_txReqHdr(c, hi, ucs2.data(), 2 * units);
+    out.resize(2 * (n + 1));
+    return 2 * CsUtil_utf8ToUcs2(utf8, -1, out.data(), static_cast<int>(n + 1));
 }
 
+// A UTF-8 name as a text header of the open request.
+int addName(ObxClt *c, int hi, const char *utf8) {
+    std::vector<unsigned char> ucs2;
+    int n = toUcs2(utf8, ucs2);
+    return n < 0 ? n : ObxClt_txReqHdr(c, hi, ucs2.data(), n);
+}
+
+// A UTF-8 name as the Name header of a packet of its own.
 int addNameTo(SkBuf *pkt, const char *utf8) {
-    size_t n = std::strlen(utf8);
-    if (n > OBX_MAX_PACKET) return -81;
-    std::vector<unsigned char> ucs2(2 * (n + 1));
-    int units = CsUtil_utf8ToUcs2(utf8, -1, ucs2.data(), static_cast<int>(n + 1));
-    int rc = ObxHdrList_put(pkt, OBX_HDR_NAME, ucs2.data(), 2 * units);
+    std::vector<unsigned char> ucs2;
+    int n = toUcs2(utf8, ucs2);
+    int rc = n < 0 ? n : ObxHdrList_put(pkt, OBX_HDR_NAME, ucs2.data(), n);
     return rc == -51 ? -81 : rc;
 }
 
