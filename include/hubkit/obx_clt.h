@@ -20,11 +20,12 @@
  * and stays unconnected). 0 accepts any successful response.
  *
  * Waiting: the client waits inside the Sock's receive, so it uses no
- * processor time while the link is silent. A silent link ends the wait at
- * the Sock's receive time-out (option 0x1006; 3000 ms when it cannot be
- * read) with -12; a response packet still incomplete when that time has
- * passed since its start is given up with -12 when the receive under way
- * ends.
+ * processor time while the link is silent. Every response packet must be
+ * complete within the Sock's receive time-out (option 0x1006; 3000 ms when
+ * it cannot be read) counted from the start of the packet, else -12: on
+ * the base library's transports (and others registered for the direct
+ * time-out) each receive waits at most the time left; on any other Sock a
+ * late packet is given up when the receive under way ends.
  *
  * Results: 0 or a positive count on success, else a negative code:
  *   -7 not connected; -23 wrong state (no request open, data after the end

@@ -331,6 +331,19 @@ TEST_F(FolderTest, UnreadableSourceIsAFailureNotACompletedFile) {
     EXPECT_EQ(phone.ops.back(), "ABORT");
 }
 
+TEST_F(FolderTest, SinkThatTakesNothingStopsTheGet) {
+    phone.addFile("/w.bin", pattern(5000));
+    qt_test::HostFile sink;
+    AbsFile full = *sink.file();
+    full.write = [](AbsFile *, const void *, int) { return -2; };
+    EXPECT_EQ(t->getFile(t, "/w.bin", &full, nullptr), -2);
+    EXPECT_EQ(phone.ops.back(), "ABORT");
+    // The connection takes the next request.
+    qt_test::HostFile again;
+    EXPECT_EQ(t->getFile(t, "/w.bin", again.file(), nullptr), 0);
+    EXPECT_EQ(again.text(), pattern(5000));
+}
+
 TEST_F(FolderTest, ServerErrorsReachTheHostAsTheirCodes) {
     qt_test::HostFile sink;
     EXPECT_EQ(t->getFile(t, "/nothing.txt", sink.file(), nullptr), -25);
@@ -355,6 +368,12 @@ TEST_F(FolderTest, InstallJavaSendsTheApplicationParameters) {
     EXPECT_EQ(three.find("extra"), std::string::npos);
     EXPECT_EQ(t->setOpt(t, OBXFLD_OPT_INSTALL_JAVA, const_cast<char *>(""), nullptr), -81);
     EXPECT_EQ(t->setOpt(t, OBXFLD_OPT_INSTALL_JAVA, const_cast<char *>(" \t "), nullptr), -81);
+    // A word longer than an application parameter holds is refused unsent.
+    std::string longJad = std::string(256, 'j') + ".jad";
+    size_t sent = phone.packets.size();
+    EXPECT_EQ(t->setOpt(t, OBXFLD_OPT_INSTALL_JAVA, &longJad[0], nullptr), -81);
+    EXPECT_EQ(phone.packets.size(), sent);
+    EXPECT_EQ(t->setOpt(t, OBXFLD_OPT_INSTALL_JAVA, const_cast<char *>("ok.jad"), nullptr), 0);
     EXPECT_EQ(t->setOpt(t, 7, nullptr, nullptr), -94);
 }
 

@@ -109,19 +109,27 @@ TEST_F(ObexFixture, SuccessToAPacketThatWasNotFinalIsAProtocolFault) {
     EXPECT_EQ(clt->state, OBXCLT_IDLE);
 }
 
-TEST_F(ObexFixture, ServerStoppingAfterTheHeadEndsWithinTwoTimeOuts) {
+TEST_F(ObexFixture, ServerTricklingAPacketIsGivenUpAtTheReceiveTimeOut) {
     connect(2048, 255);
     phone.override = [this](const std::string &req, std::string &rsp) {
         if ((req[0] & 0x7F) != OBX_OP_GET) return false;
-        rsp = hex("A0 00 10");
-        sim.setReplyDelay(2000);  // the head comes late, the rest never
+        // The head after 1 s, then one byte now and then: every byte comes
+        // within a time-out of the one before, the packet never whole.
+        const uint32_t due[] = {1000, 2000, 2900, 3500, 4000, 5500};
+        sim.setReplyDelay(due[0]);
+        sim.queueRaw(hex("A0 00 10"));
+        for (size_t i = 1; i < sizeof due / sizeof due[0]; ++i) {
+            sim.setReplyDelay(due[i]);
+            sim.queueRaw("x");
+        }
+        sim.setReplyDelay(0);
+        rsp.clear();
         return true;
     };
     MemBuf *mb = MemBuf_new(16, 0);
     uint64_t t0 = clock.now();
-    int rc = ObxClt_get(clt, nullptr, "f", MemBuf_file(mb));
-    EXPECT_EQ(rc, -12);
-    EXPECT_LE(clock.now() - t0, 6000u);
+    EXPECT_EQ(ObxClt_get(clt, nullptr, "f", MemBuf_file(mb)), -12);
+    EXPECT_EQ(clock.now() - t0, 3000u);
     MemBuf_delete(mb);
 }
 

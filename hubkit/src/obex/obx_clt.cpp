@@ -8,6 +8,7 @@
 
 #include "hubkit/byte_order.h"
 #include "hubkit/cs_util.h"
+#include "hubkit/dax_sock.h"
 #include "hubkit/dax_vos.h"
 #include "hubkit/stdout.h"
 
@@ -75,11 +76,18 @@ int sendBytes(ObxClt *c, const uint8_t *p, int n) {
 }
 
 // Reads `want` more bytes into the response packet before the deadline.
-int recvInto(ObxClt *c, int want, uint64_t deadline) {
+// Where the transport lets its receive time-out be set directly, a receive
+// waits no longer than the time left; elsewhere the receive under way ends
+// at the transport's own time-out.
+int recvInto(ObxClt *c, int want, uint64_t deadline, int fullMs) {
     Sock *s = c->sock;
     while (want > 0) {
         uint8_t *at = c->rspPkt->tail;
+        int left = static_cast<int>(DaxVos_remaining(deadline));
+        if (left <= 0) return -12;
+        int prev = left < fullMs ? DaxSock_setRxTimeout(s, left) : -1;
         int r = s->recv ? s->recv(s, at, want, 0) : -12;
+        if (prev >= 0) DaxSock_setRxTimeout(s, prev);
         if (r == 0) {
             resetClient(c);
             return -71;
@@ -97,8 +105,9 @@ int recvInto(ObxClt *c, int want, uint64_t deadline) {
 int recvPacket(ObxClt *c) {
     SkBuf_reset(c->rspPkt);
     c->rspPos = 0;
-    uint64_t deadline = DaxVos_now() + static_cast<uint64_t>(rxTimeoutOf(c->sock));
-    int rc = recvInto(c, kHead, deadline);
+    int fullMs = rxTimeoutOf(c->sock);
+    uint64_t deadline = DaxVos_now() + static_cast<uint64_t>(fullMs);
+    int rc = recvInto(c, kHead, deadline, fullMs);
     if (rc < 0) return rc;
     int len = uint16_get(c->rspPkt->data + 1);
     if (len < kHead || len > c->rxSize) {
@@ -107,7 +116,7 @@ int recvPacket(ObxClt *c) {
         Stdout_dump(c->rspPkt->data, c->rspPkt->len);
         return -92;
     }
-    rc = recvInto(c, len - kHead, deadline);
+    rc = recvInto(c, len - kHead, deadline, fullMs);
     if (rc < 0) return rc;
     c->rspCode = c->rspPkt->data[0] & 0x7F;
     c->rspPos = kHead;
