@@ -604,7 +604,8 @@ extern "C" int ObxClt_putBeg(ObxClt *c, const char *type, const char *name, long
     if (rc < 0) return rc;
     if (type) rc = ObxClt_txReqHdr(c, OBX_HDR_TYPE, type, static_cast<int>(std::strlen(type)) + 1);
     if (rc >= 0 && name) rc = addName(c, OBX_HDR_NAME, name);
-    if (rc >= 0 && length >= 0) {
+    // The Length header carries 32 bits; a longer object goes without one.
+    if (rc >= 0 && length >= 0 && static_cast<unsigned long>(length) <= 0xFFFFFFFFul) {
         uint32_t v = static_cast<uint32_t>(length);
         rc = ObxClt_txReqHdr(c, OBX_HDR_LENGTH, &v, 4);
     }
