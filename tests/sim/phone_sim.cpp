@@ -187,7 +187,7 @@ void PhoneSim::emit(const std::string &bytes) {
 
 void PhoneSim::feed(const char *data, size_t len) {
     std::lock_guard<std::recursive_mutex> g(lock_);
-    received_.append(data, len);
+    if (logging_) received_.append(data, len);
     for (size_t i = 0; i < len; ++i) handleByte(data[i]);
 }
 
@@ -226,7 +226,7 @@ void PhoneSim::handleCommandLine(const std::string &line) {
     size_t at = up.find("AT");
     if (at == std::string::npos) return;
     std::string cmdLine = line.substr(at);
-    commands_.push_back(cmdLine);
+    if (logging_) commands_.push_back(cmdLine);
     if (silent_) return;
     if (state_.echo) emit(cmdLine + "\r");
     AtCommand cmd = parseCommand(cmdLine);
