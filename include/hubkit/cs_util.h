@@ -33,6 +33,23 @@ HK_API int CsUtil_utf8ToUcs2(const char *src, int len, unsigned char *dst, int u
  * Returns the number of bytes written, the terminating 0 not counted. */
 HK_API int CsUtil_ucs2ToUtf8(const unsigned char *src, int units, char *dst, int size);
 
+/* Converts UTF-8 text into the ANSI code page of the PC: the system's ANSI
+ * code page on Windows, Windows-1252 elsewhere.
+ *   src: zero-terminated UTF-8 (null: the empty text).
+ *   dst, size: room for size bytes with the terminating zero.
+ * A character that the code page cannot hold becomes "?", so do bytes that
+ * are no valid UTF-8. Writes at most size - 1 bytes and always terminates
+ * (when size >= 1); a character is never cut.
+ * Returns the number of bytes written, the terminating 0 not counted. */
+HK_API int CsUtil_utf8ToLocal(const char *src, char *dst, int size);
+
+/* Converts text of the ANSI code page (as above) into UTF-8.
+ *   src: zero-terminated (null: the empty text); dst, size as above.
+ * Windows-1252's five unassigned bytes become the control characters of
+ * the same value, as Windows converts them. A character is never cut.
+ * Returns the number of bytes written, the terminating 0 not counted. */
+HK_API int CsUtil_localToUtf8(const char *src, char *dst, int size);
+
 HK_END_DECLS
 
 #endif

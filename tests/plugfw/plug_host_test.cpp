@@ -143,7 +143,7 @@ TEST_F(PlugHost, AWholeSessionThroughTheTables) {
     EXPECT_EQ(call(info->getManu, info), "Quintel");
 
     // Ids without a service.
-    for (int id : {0, 100, 200, 111, 112, 113, 114, 115, 121, 122, 126, 127, 141, 161, 171, 181, -1}) {
+    for (int id : {0, 100, 200, 111, 112, 115, 121, 122, 126, 127, 141, 161, 171, 181, -1}) {
         void *none = reinterpret_cast<void *>(1);
         EXPECT_EQ(host.getItf(plug, id, &none), -94) << id;
         EXPECT_EQ(none, nullptr) << id;

@@ -120,6 +120,15 @@ size_t charCount(const std::string &utf8) {
 
 }  // namespace
 
+PbRecord pbRecord(const std::string &number, const std::string &name, const std::string &email) {
+    PbRecord r;
+    r.number = number;
+    r.type = !number.empty() && number[0] == '+' ? 145 : 129;
+    r.name = name;
+    r.email = email;
+    return r;
+}
+
 std::string PbPhone::toWire(const std::string &utf8, const std::string &cs) {
     const std::string set = upperCase(cs);
     if (set == "UCS2") {

@@ -33,6 +33,10 @@ struct PbRecord {
     std::string email;  // UTF-8, "" when none
 };
 
+// A record with the number type its number implies (145 with a leading
+// "+", else 129).
+PbRecord pbRecord(const std::string &number, const std::string &name, const std::string &email = std::string());
+
 struct PbStorage {
     int first = 1;
     int last = 250;

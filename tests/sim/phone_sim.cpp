@@ -192,7 +192,7 @@ void PhoneSim::emit(const std::string &bytes) {
 
 void PhoneSim::feed(const char *data, size_t len) {
     std::lock_guard<std::recursive_mutex> g(lock_);
-    received_.append(data, len);
+    if (logging_) received_.append(data, len);
     if (byteHook_) {
         ByteHook hook = byteHook_;  // the hook may replace itself
         if (!silent_) hook(*this, std::string(data, len));
@@ -236,7 +236,7 @@ void PhoneSim::handleCommandLine(const std::string &line) {
     size_t at = up.find("AT");
     if (at == std::string::npos) return;
     std::string cmdLine = line.substr(at);
-    commands_.push_back(cmdLine);
+    if (logging_) commands_.push_back(cmdLine);
     if (silent_) return;
     if (state_.echo) emit(cmdLine + "\r");
     AtCommand cmd = parseCommand(cmdLine);

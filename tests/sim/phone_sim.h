@@ -147,6 +147,8 @@ public:
     void queueConnectResult(int r) { connectResults_.push_back(r); }
 
     // ---- observation ----------------------------------------------------
+    // Off: commands and received bytes are not kept (long benchmark runs).
+    void setLogging(bool on) { logging_ = on; }
     std::vector<std::string> commands() const;  // command lines, in order
     void clearCommands();
     std::string received() const;               // all bytes received
@@ -218,6 +220,7 @@ private:
     int destroyCount_ = 0;
     bool traceRx_ = false;
     int rxTimeout_ = 3000;
+    bool logging_ = true;
 };
 
 }  // namespace qt_sim

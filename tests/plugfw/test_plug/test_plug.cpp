@@ -1,11 +1,13 @@
 // A small phone plug-in on the framework's plug base, for the host tests:
-// one family ("TestFamily", plug id "TestPlug") whose only service is the
-// AT device information.
+// one family ("TestFamily", plug id "TestPlug") with the AT device
+// information and the AT phonebooks of the SIM (with the all-ASCII GSM
+// rule on its terminal) and of the phone.
 #include <new>
 
 #include "kivo/kivo_conn.h"
 #include "kivo_plug_base.h"
 #include "other/oth_info_3.h"
+#include "other/oth_pb_3.h"
 
 namespace {
 
@@ -30,6 +32,16 @@ public:
         if (!hasFeature(PLUG_FEATURE_NO_INFO)) {
             slots.info = new (std::nothrow) OthInfo3(itfMng, at);
             if (!slots.info) return -2;
+        }
+        if (!hasFeature(PLUG_FEATURE_NO_PB_SM)) {
+            OthPb3 *sm = new (std::nothrow) OthPb3(itfMng, at, 1);
+            if (!sm) return -2;
+            slots.pbSm = sm;
+            PbTe3_setAsciiGsm(sm->getTe(), 1);
+        }
+        if (!hasFeature(PLUG_FEATURE_NO_PB_ME)) {
+            slots.pbMe = new (std::nothrow) OthPb3(itfMng, at, 2);
+            if (!slots.pbMe) return -2;
         }
         return 0;
     }

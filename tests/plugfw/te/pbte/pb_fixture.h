@@ -32,12 +32,7 @@ inline PbEntry makeEntry(const std::string &name, const std::string &number,
 
 inline qt_sim::PbRecord rec(const std::string &number, const std::string &name,
                             const std::string &email = std::string()) {
-    qt_sim::PbRecord r;
-    r.number = number;
-    r.type = !number.empty() && number[0] == '+' ? 145 : 129;
-    r.name = name;
-    r.email = email;
-    return r;
+    return qt_sim::pbRecord(number, name, email);
 }
 
 class PbTeTest : public ::testing::Test {

@@ -1,0 +1,569 @@
+// vCard 2.1 codec: writer, property reader, property records.
+#include "hubkit/vcard.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "codec/code_page.h"
+
+using hk::codec::copyUtf8;
+
+namespace {
+
+// ---- reading ----------------------------------------------------------------
+
+// Bytes kept of one logical line: the name and parameters and a value of
+// VCARD_MAX_LINE bytes (quoted-printable takes three bytes a byte).
+const size_t kLineKeep = 3 * VCARD_MAX_LINE + 512;
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upperCase(std::string s) {
+    for (char &c : s) c = upper(c);
+    return s;
+}
+
+bool equalsNoCase(const std::string &a, const char *b) { return upperCase(a) == b; }
+
+// The file read through a small buffer; the position that the file is left
+// at is the end of what was taken.
+class Source {
+public:
+    explicit Source(AbsFile *f) : file_(f) { start_ = f->position(f); }
+    ~Source() { file_->seek(file_, start_ + static_cast<long>(taken_), ABSFILE_SEEK_SET); }
+    Source(const Source &) = delete;
+    Source &operator=(const Source &) = delete;
+
+    // The next byte (-1 at the end, -2 on a read failure in error()).
+    int peek() {
+        if (!back_.empty()) return static_cast<unsigned char>(back_[0]);
+        if (off_ >= len_ && !fill()) return -1;
+        return static_cast<unsigned char>(buf_[off_]);
+    }
+    int take() {
+        const int c = peek();
+        if (c < 0) return c;
+        if (!back_.empty()) back_.erase(0, 1);
+        else ++off_;
+        ++taken_;
+        return c;
+    }
+    // Gives bytes taken last back to be read again.
+    void unread(const std::string &raw) {
+        back_ = raw + back_;
+        taken_ -= raw.size();
+    }
+    int error() const { return error_; }
+
+    // One physical line without its line end (CR LF, LF or CR). kept gets at
+    // most room bytes of it; last is its last byte (-1 when empty). false at
+    // the end of the file with nothing read.
+    bool line(std::string &kept, size_t room, int *last, std::string *raw = nullptr) {
+        kept.clear();
+        *last = -1;
+        int c = peek();
+        if (c < 0) return false;
+        while ((c = take()) >= 0) {
+            if (raw) *raw += static_cast<char>(c);
+            if (c == '\n') break;
+            if (c == '\r') {
+                if (peek() == '\n') {
+                    take();
+                    if (raw) *raw += '\n';
+                }
+                break;
+            }
+            if (kept.size() < room) kept += static_cast<char>(c);
+            *last = c;
+        }
+        return true;
+    }
+
+private:
+    bool fill() {
+        if (eof_ || error_) return false;
+        const int n = file_->read(file_, buf_, sizeof buf_);
+        if (n < 0) error_ = n;
+        if (n <= 0) {
+            eof_ = true;
+            return false;
+        }
+        len_ = n;
+        off_ = 0;
+        return true;
+    }
+
+    AbsFile *file_;
+    long start_ = 0;
+    size_t taken_ = 0;
+    char buf_[512];
+    int len_ = 0;
+    int off_ = 0;
+    bool eof_ = false;
+    int error_ = 0;
+    std::string back_;
+};
+
+struct RawProp {
+    std::string name;                 // upper case, without group
+    std::vector<std::string> params;  // upper case, as written
+    std::string value;                // the value bytes as they travel
+};
+
+// Splits a header "group.NAME;P1;P2=V" into the property.
+void splitHeader(const std::string &header, RawProp *p) {
+    size_t semi = header.find(';');
+    std::string name = header.substr(0, semi);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name = name.substr(dot + 1);
+    p->name = upperCase(name);
+    p->params.clear();
+    while (semi != std::string::npos) {
+        const size_t next = header.find(';', semi + 1);
+        std::string par = header.substr(semi + 1, next == std::string::npos ? std::string::npos : next - semi - 1);
+        if (!par.empty()) p->params.push_back(upperCase(par));
+        semi = next;
+    }
+}
+
+bool isQuotedPrintable(const RawProp &p) {
+    for (const std::string &par : p.params)
+        if (par == "QUOTED-PRINTABLE" || par == "ENCODING=QUOTED-PRINTABLE") return true;
+    return false;
+}
+
+bool isEndLine(const std::string &line) {
+    std::string s = upperCase(line);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+    return s == "END:VCARD";
+}
+
+// The next property: 1, 0 at the end of the file, or the read failure.
+int readProp(Source &src, RawProp *p) {
+    std::string text, more;
+    int last = -1;
+    for (;;) {
+        if (!src.line(text, kLineKeep, &last)) return src.error() ? src.error() : 0;
+        if (text.find(':') != std::string::npos) break;
+        // An empty line, or one without a value: passed over.
+    }
+    const size_t colon = text.find(':');
+    splitHeader(text.substr(0, colon), p);
+    const bool qp = isQuotedPrintable(*p);
+    std::string value = text.substr(colon + 1);
+    for (;;) {
+        const int next = src.peek();
+        if (qp && last == '=') {
+            // Soft line break: the "=" goes and the next line follows on,
+            // unless that line ends the object (a value cut short).
+            if (!value.empty() && value.back() == '=') value.pop_back();
+            std::string raw;
+            if (!src.line(more, kLineKeep, &last, &raw)) break;
+            if (isEndLine(more)) {
+                src.unread(raw);
+                break;
+            }
+            if (value.size() < kLineKeep) value += more.substr(0, kLineKeep - value.size());
+            continue;
+        }
+        if (next == ' ' || next == '\t') {
+            src.line(more, kLineKeep, &last);
+            if (value.size() < kLineKeep) value += more.substr(0, kLineKeep - value.size());
+            continue;
+        }
+        break;
+    }
+    p->value = value;
+    return 1;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::string qpDecode(const std::string &in) {
+    std::string out;
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '=' && i + 2 < in.size()) {
+            const int h = hexValue(in[i + 1]), l = hexValue(in[i + 2]);
+            if (h >= 0 && l >= 0) {
+                out += static_cast<char>(h * 16 + l);
+                i += 2;
+                continue;
+            }
+        }
+        out += in[i];
+    }
+    return out;
+}
+
+// The value as UTF-8: transfer encoding undone, character set converted.
+std::string decodeValue(const RawProp &p) {
+    std::string charset;
+    bool qp = false;
+    for (const std::string &par : p.params) {
+        if (par.compare(0, 8, "CHARSET=") == 0) charset = par.substr(8);
+        if (par == "QUOTED-PRINTABLE" || par == "ENCODING=QUOTED-PRINTABLE") qp = true;
+    }
+    std::string bytes = qp ? qpDecode(p.value) : p.value;
+    if (bytes.size() > VCARD_MAX_LINE) bytes.resize(VCARD_MAX_LINE);
+    if (charset == "ISO-8859-1" || charset == "LATIN1") return hk::codec::latin1ToUtf8(bytes);
+    if (charset == "WINDOWS-1252" || charset == "CP1252") return hk::codec::cp1252ToUtf8(bytes);
+    if (hk::codec::isUtf8(bytes)) return bytes;
+    // A value cut inside a character at VCARD_MAX_LINE is still UTF-8.
+    if (bytes.size() == VCARD_MAX_LINE) {
+        std::string whole = bytes;
+        for (int k = 0; k < 3 && !whole.empty(); ++k) {
+            whole.pop_back();
+            if (hk::codec::isUtf8(whole)) return whole;
+        }
+    }
+    return hk::codec::cp1252ToUtf8(bytes);
+}
+
+// Type words of a property: bare parameters and the values of TYPE=.
+std::vector<std::string> typeWords(const RawProp &p) {
+    std::vector<std::string> words;
+    for (const std::string &par : p.params) {
+        const size_t eq = par.find('=');
+        if (eq == std::string::npos) {
+            words.push_back(par);
+            continue;
+        }
+        if (par.compare(0, eq, "TYPE") != 0) continue;
+        size_t from = eq + 1;
+        while (from <= par.size()) {
+            const size_t comma = par.find(',', from);
+            words.push_back(par.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+            if (comma == std::string::npos) break;
+            from = comma + 1;
+        }
+    }
+    return words;
+}
+
+bool has(const std::vector<std::string> &words, const char *w) {
+    for (const std::string &s : words)
+        if (s == w) return true;
+    return false;
+}
+
+char placeLetter(const std::vector<std::string> &w) {
+    if (has(w, "WORK")) return 'W';
+    if (has(w, "HOME")) return 'H';
+    return 'P';
+}
+
+// The record code of a property, "" for one without a code.
+std::string codeOf(const RawProp &p, int *pref) {
+    const std::vector<std::string> w = typeWords(p);
+    *pref = has(w, "PREF") ? 1 : 0;
+    const std::string &n = p.name;
+    if (n == "N") return "N";
+    if (n == "ORG") return "O";
+    if (n == "TITLE") return "L";
+    if (n == "BDAY") return "B";
+    if (n == "NOTE") return "M";
+    if (n == "TEL") {
+        char kind = 'V';
+        if (has(w, "FAX")) kind = 'F';
+        else if (has(w, "CELL")) kind = 'C';
+        else if (has(w, "PAGER")) kind = 'P';
+        else if (has(w, "MSG")) kind = 'M';
+        return std::string("T") + placeLetter(w) + kind;
+    }
+    if (n == "EMAIL") return std::string("E") + placeLetter(w);
+    if (n == "ADR") return std::string("A") + placeLetter(w);
+    *pref = 0;
+    return std::string();
+}
+
+bool usable(AbsFile *f) { return f && f->read && f->seek && f->position; }
+
+// ---- writing ----------------------------------------------------------------
+
+bool printable(const std::string &v) {
+    for (unsigned char c : v)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
+
+bool hasControl(const std::string &v) {
+    for (unsigned char c : v)
+        if (c < 0x20 || c == 0x7F) return true;
+    return false;
+}
+
+// One property line (or its quoted-printable lines) with CR LF.
+void putProperty(std::string &out, const std::string &head, const std::string &raw, int flags) {
+    const std::string v = hk::codec::isUtf8(raw) ? raw : hk::codec::cp1252ToUtf8(raw);
+    if (printable(v)) {
+        out += head + ":" + v + "\r\n";
+        return;
+    }
+    if ((flags & VCARD_ENC_8BIT) && !hasControl(v)) {
+        out += head + ";CHARSET=UTF-8;ENCODING=8BIT:" + v + "\r\n";
+        return;
+    }
+    static const char hex[] = "0123456789ABCDEF";
+    std::string line = head + ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:";
+    for (size_t i = 0; i < v.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(v[i]);
+        std::string piece;
+        const bool lastBlank = (c == ' ' || c == '\t') && i + 1 == v.size();
+        if (c < 0x20 || c > 0x7E || c == '=' || lastBlank) {
+            piece += '=';
+            piece += hex[c >> 4];
+            piece += hex[c & 15];
+        } else {
+            piece += static_cast<char>(c);
+        }
+        if (line.size() + piece.size() > 75) {
+            out += line + "=\r\n";
+            line.clear();
+        }
+        line += piece;
+    }
+    out += line + "\r\n";
+}
+
+std::string telParams(int types) {
+    std::string s;
+    if (types & VCARD_TYPE_PREF) s += ";PREF";
+    if (types & VCARD_TYPE_HOME) s += ";HOME";
+    if (types & VCARD_TYPE_WORK) s += ";WORK";
+    if (types & VCARD_TYPE_CELL) s += ";CELL";
+    if (types & VCARD_TYPE_FAX) s += ";FAX";
+    if (types & VCARD_TYPE_PAGER) s += ";PAGER";
+    if (types & VCARD_TYPE_MSG) s += ";MSG";
+    if (types & VCARD_TYPE_VOICE) s += ";VOICE";
+    return s;
+}
+
+int placeTypes(char place) {
+    if (place == 'H') return VCARD_TYPE_HOME;
+    if (place == 'W') return VCARD_TYPE_WORK;
+    return 0;
+}
+
+// The types of a telephone code ("TPC"), -1 for a code that is none.
+int telTypes(const char *code) {
+    if (std::strlen(code) != 3 || code[0] != 'T') return -1;
+    if (code[1] != 'P' && code[1] != 'H' && code[1] != 'W') return -1;
+    int t = placeTypes(code[1]);
+    switch (code[2]) {
+    case 'V': return t | (t ? VCARD_TYPE_VOICE : 0);
+    case 'C': return t | VCARD_TYPE_CELL;
+    case 'F': return t | VCARD_TYPE_FAX;
+    case 'P': return t | VCARD_TYPE_PAGER;
+    case 'M': return t | VCARD_TYPE_MSG;
+    default: return -1;
+    }
+}
+
+std::string escapePart(const char *part, size_t room) {
+    std::string s;
+    for (size_t i = 0; i < room && part[i]; ++i) {
+        if (part[i] == ';' || part[i] == '\\') s += '\\';
+        s += part[i];
+    }
+    return s;
+}
+
+int flush(AbsFile *file, const std::string &text) {
+    if (!file || !file->write) return VCARD_ERR_ARG;
+    const int n = static_cast<int>(text.size());
+    const int r = file->write(file, text.data(), n);
+    if (r < 0) return r;
+    return r == n ? n : -51;
+}
+
+}  // namespace
+
+struct Vcard {
+    AbsFile *file;
+    std::string text;
+};
+
+// ---- the writer -------------------------------------------------------------
+
+Vcard *Vcard_new(AbsFile *file) {
+    if (!file) return nullptr;
+    Vcard *vc = new (std::nothrow) Vcard;
+    if (vc) vc->file = file;
+    return vc;
+}
+
+void Vcard_delete(Vcard *vc) { delete vc; }
+
+int Vcard_begin(Vcard *vc) {
+    if (!vc) return VCARD_ERR_ARG;
+    vc->text += "BEGIN:VCARD\r\nVERSION:2.1\r\n";
+    return 0;
+}
+
+int Vcard_addName(Vcard *vc, const VcardName *name) {
+    if (!vc) return VCARD_ERR_ARG;
+    std::string parts[5];
+    if (name) {
+        parts[0] = escapePart(name->family, sizeof name->family);
+        parts[1] = escapePart(name->given, sizeof name->given);
+        parts[2] = escapePart(name->middle, sizeof name->middle);
+        parts[3] = escapePart(name->prefix, sizeof name->prefix);
+        parts[4] = escapePart(name->suffix, sizeof name->suffix);
+    }
+    int used = 5;
+    while (used > 1 && parts[used - 1].empty()) --used;
+    std::string value = parts[0];
+    for (int i = 1; i < used; ++i) value += ";" + parts[i];
+    putProperty(vc->text, "N", value, 0);
+    return 0;
+}
+
+int Vcard_addTel(Vcard *vc, int types, const char *number) {
+    if (!vc) return VCARD_ERR_ARG;
+    putProperty(vc->text, "TEL" + telParams(types), number ? number : "", 0);
+    return 0;
+}
+
+int Vcard_addMail(Vcard *vc, int types, const char *address) {
+    if (!vc) return VCARD_ERR_ARG;
+    putProperty(vc->text, "EMAIL;INTERNET" + telParams(types & (VCARD_TYPE_PREF | VCARD_TYPE_HOME | VCARD_TYPE_WORK)),
+                address ? address : "", 0);
+    return 0;
+}
+
+int Vcard_end(Vcard *vc) {
+    if (!vc) return VCARD_ERR_ARG;
+    vc->text += "END:VCARD\r\n";
+    const int r = flush(vc->file, vc->text);
+    vc->text.clear();
+    return r;
+}
+
+// ---- the reader -------------------------------------------------------------
+
+int Vcard_get(AbsFile *file, char *name, int nameSize, char *value, int valueSize) {
+    if (!usable(file) || !name || nameSize < 1 || !value || valueSize < 1) return VCARD_ERR_ARG;
+    name[0] = '\0';
+    value[0] = '\0';
+    Source src(file);
+    RawProp p;
+    for (;;) {
+        const int r = readProp(src, &p);
+        if (r < 0) return r;
+        if (r == 0) return VCARD_ERR_FORMAT;
+        if (p.name == "BEGIN" || p.name == "VERSION") continue;
+        if (p.name == "END") {
+            if (equalsNoCase(p.value, "VCARD")) return 0;
+            continue;
+        }
+        copyUtf8(p.name, name, nameSize);
+        copyUtf8(decodeValue(p), value, valueSize);
+        return 1;
+    }
+}
+
+int Vcard_dec(AbsFile *file, VcardProp *props, int max) {
+    if (!usable(file) || (!props && max > 0)) return VCARD_ERR_ARG;
+    Source src(file);
+    RawProp p;
+    bool begun = false;
+    int count = 0;
+    for (;;) {
+        const int r = readProp(src, &p);
+        if (r < 0) return r;
+        if (r == 0) return VCARD_ERR_FORMAT;
+        if (p.name == "BEGIN" && equalsNoCase(p.value, "VCARD")) {
+            begun = true;
+            continue;
+        }
+        if (!begun) continue;
+        if (p.name == "END" && equalsNoCase(p.value, "VCARD")) return count;
+        int pref = 0;
+        const std::string code = codeOf(p, &pref);
+        if (code.empty() || count >= max) continue;
+        VcardProp &rec = props[count++];
+        std::memset(&rec, 0, sizeof rec);
+        copyUtf8(code, rec.name, sizeof rec.name);
+        copyUtf8(decodeValue(p), rec.value, sizeof rec.value);
+        rec.flag = pref;
+    }
+}
+
+int Vcard_encx(AbsFile *file, const VcardProp *props, int count, int flags) {
+    if (!file || !file->write || (!props && count > 0)) return VCARD_ERR_ARG;
+    std::string out = "BEGIN:VCARD\r\nVERSION:2.1\r\n";
+    for (int i = 0; i < count; ++i) {
+        const VcardProp &rec = props[i];
+        char code[sizeof rec.name + 1];
+        std::memcpy(code, rec.name, sizeof rec.name);
+        code[sizeof rec.name] = '\0';
+        for (char *c = code; *c; ++c) *c = upper(*c);
+        const void *z = std::memchr(rec.value, 0, sizeof rec.value);
+        const std::string value(rec.value, z ? static_cast<const char *>(z) - rec.value : sizeof rec.value);
+        if (value.empty()) continue;
+        const int pref = rec.flag ? VCARD_TYPE_PREF : 0;
+        std::string head;
+        if (!std::strcmp(code, "N")) head = "N";
+        else if (!std::strcmp(code, "O")) head = "ORG";
+        else if (!std::strcmp(code, "L")) head = "TITLE";
+        else if (!std::strcmp(code, "B")) head = "BDAY";
+        else if (!std::strcmp(code, "M")) head = "NOTE";
+        else if (telTypes(code) >= 0) head = "TEL" + telParams(telTypes(code) | pref);
+        else if (std::strlen(code) == 2 && (code[0] == 'E' || code[0] == 'A') &&
+                 (code[1] == 'P' || code[1] == 'H' || code[1] == 'W'))
+            head = std::string(code[0] == 'E' ? "EMAIL;INTERNET" : "ADR") + telParams(placeTypes(code[1]) | pref);
+        else continue;
+        putProperty(out, head, value, flags);
+    }
+    out += "END:VCARD\r\n";
+    return flush(file, out);
+}
+
+// ---- names ------------------------------------------------------------------
+
+int VcardName_dec(VcardName *name, const char *value) {
+    if (!name) return VCARD_ERR_ARG;
+    std::memset(name, 0, sizeof *name);
+    if (!value) return 0;
+    std::string parts[5];
+    int at = 0;
+    for (const char *p = value; *p; ++p) {
+        if (*p == '\\' && (p[1] == ';' || p[1] == '\\')) {
+            if (at < 5) parts[at] += p[1];
+            ++p;
+        } else if (*p == ';') {
+            ++at;
+        } else if (at < 5) {
+            parts[at] += *p;
+        }
+    }
+    copyUtf8(parts[0], name->family, sizeof name->family);
+    copyUtf8(parts[1], name->given, sizeof name->given);
+    copyUtf8(parts[2], name->middle, sizeof name->middle);
+    copyUtf8(parts[3], name->prefix, sizeof name->prefix);
+    copyUtf8(parts[4], name->suffix, sizeof name->suffix);
+    return 0;
+}
+
+int VcardName_toStr(const VcardName *name, char *out, int size) {
+    if (!name || !out || size < 1) return VCARD_ERR_ARG;
+    const char *order[5] = {name->prefix, name->given, name->middle, name->family, name->suffix};
+    const size_t rooms[5] = {sizeof name->prefix, sizeof name->given, sizeof name->middle, sizeof name->family,
+                             sizeof name->suffix};
+    std::string text;
+    for (int i = 0; i < 5; ++i) {
+        const void *z = std::memchr(order[i], 0, rooms[i]);
+        const std::string part(order[i], z ? static_cast<const char *>(z) - order[i] : rooms[i]);
+        if (part.empty()) continue;
+        if (!text.empty()) text += ' ';
+        text += part;
+    }
+    return copyUtf8(text, out, size);
+}

@@ -1,0 +1,156 @@
+/* vCard 2.1 codec: a writer of vCard objects, a property reader, and the
+ * conversion between a vCard and an array of property records.
+ *
+ * Written form (every line ends with CR LF; lines are never folded):
+ *
+ *   BEGIN:VCARD
+ *   VERSION:2.1
+ *   N:Family;Given;Middle;Prefix;Suffix      trailing empty parts left out
+ *   TEL;PREF;CELL:+491701234567
+ *   EMAIL;INTERNET:a@example.com
+ *   END:VCARD
+ *
+ * A value of printable ASCII is written as it is. A value with other bytes
+ * (non-ASCII UTF-8, control characters such as a line break) is written
+ * ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:" with =XX escapes and soft
+ * line breaks ("=" CR LF) that keep each line within 76 characters; with
+ * VCARD_ENC_8BIT, a value without control characters is written
+ * ";CHARSET=UTF-8;ENCODING=8BIT:" as its UTF-8 bytes instead.
+ *
+ * Read form, what real phones and hosts write:
+ * - names and parameters in any case; a group prefix ("item1.TEL") is
+ *   dropped; parameters bare ("CELL", "QUOTED-PRINTABLE") or named
+ *   ("TYPE=CELL,VOICE", "ENCODING=QUOTED-PRINTABLE");
+ * - folded lines: a line that begins with a blank or a tab continues the
+ *   one before (the line break goes, the blank stays, as vCard 2.1 folds at
+ *   white space); empty lines are skipped, so are lines without ":";
+ * - quoted-printable values with soft line breaks; an escape that is cut
+ *   or not hexadecimal is kept as its characters;
+ * - CHARSET=UTF-8, ISO-8859-1 (also "LATIN1"), WINDOWS-1252 (also
+ *   "CP1252"); a value without CHARSET, or with another one, is taken as
+ *   UTF-8 when its bytes are valid UTF-8 and as Windows-1252 otherwise;
+ *   so is a value marked UTF-8 whose bytes are not. Values come out as
+ *   UTF-8, cut at a character boundary to the room given;
+ * - a value beyond VCARD_MAX_LINE bytes is cut there; the rest of its
+ *   line is read and dropped.
+ * Structured values (N, ADR, ORG) keep their ";" separators and "\;"
+ * escapes in the values handed out; VcardName_dec splits an N value.
+ *
+ * Property records (VcardProp) name a property by a short code:
+ *   "N" N, "O" ORG, "L" TITLE, "B" BDAY, "M" NOTE,
+ *   "T" place kind: TEL, place P (none), H (HOME) or W (WORK); kind V
+ *       (VOICE or none), C (CELL), F (FAX), P (PAGER), M (MSG);
+ *       "TPV" is written "TEL:", "THV" "TEL;HOME;VOICE:", "TPC"
+ *       "TEL;CELL:", "TPM" "TEL;MSG:", "TWF" "TEL;WORK;FAX:";
+ *       reading, FAX goes before CELL, PAGER, MSG; WORK before HOME;
+ *   "E" place: EMAIL;INTERNET with HOME or WORK;
+ *   "A" place: ADR with HOME or WORK.
+ * A record's flag is 1 for a preferred property (PREF): "TPC" with flag 1
+ * is written "TEL;PREF;CELL:". The two reserved words are written 0 and
+ * not read. Properties without a code (FN, VERSION, X-...) are not turned
+ * into records. */
+#ifndef HUBKIT_VCARD_H
+#define HUBKIT_VCARD_H
+
+#include "abs_file.h"
+#include "hk_api.h"
+
+HK_BEGIN_DECLS
+
+enum {
+    VCARD_ERR_ARG = -81,     /* null argument, or a file without read/seek */
+    VCARD_ERR_FORMAT = -92,  /* no vCard, or one that ends before END:VCARD */
+    VCARD_ERR_MEM = -2,
+
+    VCARD_ENC_8BIT = 1,      /* Vcard_encx flag: 8-bit UTF-8 values */
+
+    VCARD_PROP_VALUE = 512,  /* room of a record's value */
+    VCARD_MAX_PROPS = 60,    /* records of one vCard that callers keep */
+    VCARD_MAX_LINE = 4096    /* value bytes of one property read */
+};
+
+/* Types of Vcard_addTel and Vcard_addMail: 0 is a plain property; the others
+ * may be combined. */
+enum {
+    VCARD_TYPE_PREF = 1,
+    VCARD_TYPE_HOME = 2,
+    VCARD_TYPE_WORK = 4,
+    VCARD_TYPE_CELL = 8,
+    VCARD_TYPE_FAX = 16,
+    VCARD_TYPE_PAGER = 32,
+    VCARD_TYPE_MSG = 64,
+    VCARD_TYPE_VOICE = 128
+};
+
+/* One property as a record: 532 bytes. */
+typedef struct VcardProp {
+    char name[8];                    /* code, zero-terminated (above) */
+    int reserved1;                   /* 0 */
+    char value[VCARD_PROP_VALUE];    /* UTF-8, zero-terminated */
+    int reserved2;                   /* 0 */
+    int flag;                        /* 1: preferred */
+} VcardProp;
+
+/* A structured name, the parts of N in their order. */
+typedef struct VcardName {
+    char family[256];
+    char given[256];
+    char middle[256];
+    char prefix[32];
+    char suffix[32];
+} VcardName;
+
+typedef struct Vcard Vcard;
+
+/* A writer of one vCard to file (kept, not owned); null when memory runs
+ * out or file is null. The text is collected and written by Vcard_end. */
+HK_API Vcard *Vcard_new(AbsFile *file);
+HK_API void Vcard_delete(Vcard *vc);
+/* BEGIN:VCARD and VERSION:2.1. 0 or VCARD_ERR_ARG. */
+HK_API int Vcard_begin(Vcard *vc);
+/* An N property from the parts (null: all empty). 0 or VCARD_ERR_ARG. */
+HK_API int Vcard_addName(Vcard *vc, const VcardName *name);
+/* A TEL property of the types (VCARD_TYPE_*), also with an empty number. */
+HK_API int Vcard_addTel(Vcard *vc, int types, const char *number);
+/* An EMAIL;INTERNET property of the types (PREF, HOME, WORK). */
+HK_API int Vcard_addMail(Vcard *vc, int types, const char *address);
+/* END:VCARD, then the whole text in one write to the file: the bytes
+ * written, VCARD_ERR_ARG, or the file's failure (-51 for a short write). */
+HK_API int Vcard_end(Vcard *vc);
+
+/* Reads the next property from the file's position (the file needs its
+ * read, seek and position words) and leaves the position after it. name
+ * receives the property name in upper case without group and parameters,
+ * value the decoded UTF-8 value (both cut to their room, zero-terminated).
+ * BEGIN:VCARD and VERSION lines are passed over. 1 with a property, 0 at
+ * END:VCARD, VCARD_ERR_FORMAT when the file ends first, VCARD_ERR_ARG, or
+ * the file's read failure. */
+HK_API int Vcard_get(AbsFile *file, char *name, int nameSize, char *value, int valueSize);
+
+/* Reads one vCard from the file's position into at most max records (the
+ * properties with a code, in their order; further ones are dropped). The
+ * number of records, VCARD_ERR_FORMAT (no BEGIN:VCARD, or no END:VCARD),
+ * VCARD_ERR_ARG, or the file's read failure. */
+HK_API int Vcard_dec(AbsFile *file, VcardProp *props, int max);
+/* Writes one vCard of count records at the file's position (records with
+ * an empty value or an unknown code are left out); flags: VCARD_ENC_8BIT or
+ * 0. The bytes written, VCARD_ERR_ARG, or the file's failure. */
+HK_API int Vcard_encx(AbsFile *file, const VcardProp *props, int count, int flags);
+
+/* Splits an N value ("Family;Given;Middle;Prefix;Suffix", "\;" and "\\"
+ * escapes) into name, each part cut to its room at a character boundary.
+ * 0 or VCARD_ERR_ARG. */
+HK_API int VcardName_dec(VcardName *name, const char *value);
+/* Joins the parts into one display text: prefix, given, middle, family,
+ * suffix, the non-empty ones separated by one blank, cut to size bytes at
+ * a character boundary. The length, or VCARD_ERR_ARG. */
+HK_API int VcardName_toStr(const VcardName *name, char *out, int size);
+
+HK_END_DECLS
+
+#ifdef __cplusplus
+static_assert(sizeof(VcardProp) == 532, "VcardProp is 532 bytes");
+static_assert(sizeof(VcardName) == 832, "VcardName is 832 bytes");
+#endif
+
+#endif

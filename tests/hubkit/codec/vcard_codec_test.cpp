@@ -1,0 +1,366 @@
+// The vCard 2.1 codec: vCards in the forms that phones and hosts write
+// (made for the test, with their quirks), malformed ones, the writer's
+// exact text, decode-encode-decode stability, and the name parts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hubkit/abs_file_mem.h"
+#include "hubkit/mem_buf.h"
+#include "hubkit/vcard.h"
+#include "vcard_check.h"
+
+namespace {
+
+struct Rec {
+    std::string code;
+    std::string value;
+    int flag;
+    bool operator==(const Rec &o) const { return code == o.code && value == o.value && flag == o.flag; }
+};
+
+std::ostream &operator<<(std::ostream &os, const Rec &r) {
+    return os << "{" << r.code << ", \"" << r.value << "\", " << r.flag << "}";
+}
+
+// A file over the bytes (read-only, seekable).
+class InFile {
+public:
+    explicit InFile(const std::string &bytes) : bytes_(bytes), mem_(AbsFileMem_new(nullptr, 0)) {
+        AbsFileMem_reset(mem_, bytes_.data(), static_cast<int>(bytes_.size()));
+    }
+    ~InFile() { AbsFileMem_delete(mem_); }
+    AbsFile *file() { return AbsFileMem_file(mem_); }
+
+private:
+    std::string bytes_;
+    AbsFileMem *mem_;
+};
+
+int decode(const std::string &text, std::vector<Rec> *out) {
+    InFile in(text);
+    VcardProp props[VCARD_MAX_PROPS];
+    const int n = Vcard_dec(in.file(), props, VCARD_MAX_PROPS);
+    out->clear();
+    for (int i = 0; i < n; ++i) out->push_back({props[i].name, props[i].value, props[i].flag});
+    return n;
+}
+
+std::string encode(const std::vector<Rec> &recs, int flags) {
+    std::vector<VcardProp> props(recs.size());
+    for (size_t i = 0; i < recs.size(); ++i) {
+        std::memset(&props[i], 0, sizeof props[i]);
+        std::strncpy(props[i].name, recs[i].code.c_str(), sizeof props[i].name - 1);
+        std::strncpy(props[i].value, recs[i].value.c_str(), sizeof props[i].value - 1);
+        props[i].flag = recs[i].flag;
+    }
+    MemBuf *mb = MemBuf_new(256, 0);
+    const int n = Vcard_encx(MemBuf_file(mb), props.data(), static_cast<int>(props.size()), flags);
+    std::string s = n > 0 ? std::string(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb))) : std::string();
+    EXPECT_EQ(n, static_cast<int>(s.size()));
+    MemBuf_delete(mb);
+    return s;
+}
+
+struct PhoneCard {
+    const char *what;
+    std::string text;
+    std::vector<Rec> records;
+};
+
+const std::vector<PhoneCard> &phoneCards() {
+    static const std::vector<PhoneCard> cards = {
+        {"quoted-printable UTF-8 name and note with a soft line break",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+         "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=B6rg\r\n"
+         "TEL;CELL:+491701234567\r\nTEL;HOME:030123456\r\nTEL;WORK;FAX:0301111\r\n"
+         "NOTE;ENCODING=QUOTED-PRINTABLE:Line one=0D=0Aline two goes on and =\r\non past the soft break\r\n"
+         "END:VCARD\r\n",
+         {{"N", "M\xC3\xBCller;J\xC3\xB6rg", 0},
+          {"TPC", "+491701234567", 0},
+          {"THV", "030123456", 0},
+          {"TWF", "0301111", 0},
+          {"M", "Line one\r\nline two goes on and on past the soft break", 0}}},
+        {"ISO-8859-1 name, preferred cell, e-mail with PREF, LUID",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1:Gr\xFCn;Anna\r\nFN:Anna Gr\xFCn\r\n"
+         "TEL;PREF;CELL:+4917099\r\nTEL;VOICE:0401234\r\nEMAIL;INTERNET;PREF:anna@example.com\r\n"
+         "X-IRMC-LUID:000200000001\r\nEND:VCARD\r\n",
+         {{"N", "Gr\xC3\xBCn;Anna", 0},
+          {"TPC", "+4917099", 1},
+          {"TPV", "0401234", 0},
+          {"EP", "anna@example.com", 1}}},
+        {"lower case, quoted-printable UTF-8 without CHARSET",
+         "begin:vcard\r\nfn;quoted-printable:test =C3=A9 2\r\nn;quoted-printable:2;test =C3=A9=C3=A0\r\n"
+         "tel;cell:+33 7 00\r\nversion:2.1\r\nend:vcard\r\n",
+         {{"N", "2;test \xC3\xA9\xC3\xA0", 0}, {"TPC", "+33 7 00", 0}}},
+        {"Windows-1252 euro sign",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=WINDOWS-1252:\x80uro;Kurt\r\nTEL:1\r\nEND:VCARD\r\n",
+         {{"N", "\xE2\x82\xACuro;Kurt", 0}, {"TPV", "1", 0}}},
+        {"folded lines keep the blank; LF line ends; a blank line",
+         "BEGIN:VCARD\nVERSION:2.1\nNOTE:This is a long\n note that folds\n\nTEL;PAGER:0190\nEND:VCARD\n",
+         {{"M", "This is a long note that folds", 0}, {"TPP", "0190", 0}}},
+        {"group prefix, TYPE= lists, a home address and a work address",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nitem1.TEL;TYPE=CELL,VOICE:+331\r\n"
+         "ADR;HOME:;;Main St 1;Town;;12345;DE\r\nADR;WORK;PREF:;;Office 2;City;;;\r\n"
+         "EMAIL;INTERNET;WORK:w@example.com\r\nEND:VCARD\r\n",
+         {{"TPC", "+331", 0},
+          {"AH", ";;Main St 1;Town;;12345;DE", 0},
+          {"AW", ";;Office 2;City;;;", 1},
+          {"EW", "w@example.com", 0}}},
+        {"raw 8-bit bytes without CHARSET that are no UTF-8; organisation and title; MSG; birthday",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nN:M\xFCller;Hans\r\nORG:Acme;Sales\r\nTITLE:Chef\r\n"
+         "TEL;MSG:0800\r\nBDAY:19700101\r\nEND:VCARD\r\n",
+         {{"N", "M\xC3\xBCller;Hans", 0},
+          {"O", "Acme;Sales", 0},
+          {"L", "Chef", 0},
+          {"TPM", "0800", 0},
+          {"B", "19700101", 0}}},
+        {"CHARSET=UTF-8 over bytes that are not UTF-8",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8:Jos\xE9\r\nEND:VCARD\r\n",
+         {{"N", "Jos\xC3\xA9", 0}}},
+        {"empty fields as phones write them",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nN:;;;;\r\nTEL:\r\nEMAIL;INTERNET:\r\nEND:VCARD\r\n",
+         {{"N", ";;;;", 0}, {"TPV", "", 0}, {"EP", "", 0}}},
+        {"bare QUOTED-PRINTABLE parameter, a soft line break right before the end",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;QUOTED-PRINTABLE:50=25 off=\r\nEND:VCARD\r\n",
+         {{"M", "50% off", 0}}},
+        {"quoted-printable escape cut at the end of the value",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:abc=4\r\nTEL:2\r\nEND:VCARD\r\n",
+         {{"M", "abc=4", 0}, {"TPV", "2", 0}}},
+        {"a base64 photo folded over lines and ended by a blank line",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Pic\r\nPHOTO;ENCODING=BASE64;TYPE=JPEG:\r\n /9j/4AAQSkZJRgABAQ\r\n"
+         " EAYABgAAD\r\n\r\nTEL:3\r\nEND:VCARD\r\n",
+         {{"N", "Pic", 0}, {"TPV", "3", 0}}},
+    };
+    return cards;
+}
+
+TEST(VcardDecode, PhoneFormsGiveTheirRecords) {
+    for (const PhoneCard &c : phoneCards()) {
+        std::vector<Rec> got;
+        EXPECT_EQ(decode(c.text, &got), static_cast<int>(c.records.size())) << c.what;
+        EXPECT_EQ(got, c.records) << c.what;
+    }
+}
+
+TEST(VcardDecode, DecodeEncodeDecodeIsStable) {
+    for (int flags : {0, static_cast<int>(VCARD_ENC_8BIT)}) {
+        for (const PhoneCard &c : phoneCards()) {
+            std::vector<Rec> first, second;
+            decode(c.text, &first);
+            std::vector<Rec> kept;
+            for (const Rec &r : first)
+                if (!r.value.empty()) kept.push_back(r);
+            const std::string text = encode(first, flags);
+            EXPECT_EQ(decode(text, &second), static_cast<int>(kept.size())) << c.what << "\n" << text;
+            EXPECT_EQ(second, kept) << c.what << "\n" << text;
+            EXPECT_EQ(encode(second, flags), text) << c.what;
+        }
+    }
+}
+
+TEST(VcardDecode, MalformedInputGivesANegativeCodeOrRecords) {
+    struct Case {
+        const char *what;
+        std::string text;
+        int result;
+    } cases[] = {
+        {"empty", "", VCARD_ERR_FORMAT},
+        {"no BEGIN", "VERSION:2.1\r\nTEL:1\r\nEND:VCARD\r\n", VCARD_ERR_FORMAT},
+        {"unterminated", "BEGIN:VCARD\r\nVERSION:2.1\r\nTEL:1\r\n", VCARD_ERR_FORMAT},
+        {"unterminated in a soft line break", "BEGIN:VCARD\r\nNOTE;QUOTED-PRINTABLE:abc=", VCARD_ERR_FORMAT},
+        {"soft line break right before the end", "BEGIN:VCARD\r\nNOTE;QUOTED-PRINTABLE:abc=\r\nEND:VCARD", 1},
+        {"lines without a colon are passed over", "BEGIN:VCARD\r\ngarbage\r\nTEL:1\r\nEND:VCARD\r\n", 1},
+        {"a CR alone ends lines", "BEGIN:VCARD\rTEL:1\rEND:VCARD", 1},
+        {"NUL bytes inside", std::string("BEGIN:VCARD\r\nTEL:1\0" "2\r\nEND:VCARD\r\n", 32), 1},
+    };
+    for (const Case &c : cases) {
+        std::vector<Rec> got;
+        EXPECT_EQ(decode(c.text, &got), c.result) << c.what;
+        EXPECT_EQ(vcard_test::checkDecode(reinterpret_cast<const unsigned char *>(c.text.data()), c.text.size()),
+                  "")
+            << c.what;
+    }
+}
+
+TEST(VcardDecode, ALineOf100KbIsCutAndTheRestIsRead) {
+    const std::string text = "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE:" + std::string(100 * 1024, 'x') +
+                             "\r\nTEL:+4930\r\nEND:VCARD\r\n";
+    std::vector<Rec> got;
+    ASSERT_EQ(decode(text, &got), 2);
+    EXPECT_EQ(got[0].value, std::string(VCARD_PROP_VALUE - 1, 'x'));
+    EXPECT_EQ(got[1], (Rec{"TPV", "+4930", 0}));
+    // Cut at a character boundary: two-byte characters over the room.
+    std::string wide;
+    for (int i = 0; i < 400; ++i) wide += "\xC3\xA9";
+    ASSERT_EQ(decode("BEGIN:VCARD\r\nNOTE;CHARSET=UTF-8:" + wide + "\r\nEND:VCARD\r\n", &got), 1);
+    EXPECT_EQ(got[0].value.size(), 510u);
+    EXPECT_EQ(vcard_test::checkDecode(reinterpret_cast<const unsigned char *>(text.data()), text.size()), "");
+}
+
+TEST(VcardDecode, MoreRecordsThanRoomKeepTheFirst) {
+    std::string text = "BEGIN:VCARD\r\n";
+    for (int i = 0; i < 70; ++i) text += "TEL:" + std::to_string(i) + "\r\n";
+    text += "END:VCARD\r\n";
+    InFile in(text);
+    VcardProp props[3];
+    EXPECT_EQ(Vcard_dec(in.file(), props, 3), 3);
+    EXPECT_STREQ(props[2].value, "2");
+    EXPECT_EQ(in.file()->position(in.file()), static_cast<long>(text.size()));
+}
+
+TEST(VcardGet, PropertyByPropertyThenZeroAndThePositionAfterIt) {
+    const std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C3=84;B\r\n"
+                             "item2.Tel;Cell:+1\r\nX-IRMC-LUID:12\r\nEND:VCARD\r\n";
+    InFile in(card + "BEGIN:VCARD\r\nTEL:2\r\nEND:VCARD\r\n");
+    AbsFile *f = in.file();
+    char name[8], value[256];
+    struct Want {
+        int rc;
+        const char *name, *value;
+    } want[] = {{1, "N", "\xC3\x84;B"}, {1, "TEL", "+1"}, {1, "X-IRMC-", "12"}, {0, "", ""}};
+    for (const Want &w : want) {
+        EXPECT_EQ(Vcard_get(f, name, sizeof name, value, sizeof value), w.rc);
+        EXPECT_STREQ(name, w.name);
+        EXPECT_STREQ(value, w.value);
+    }
+    EXPECT_EQ(f->position(f), static_cast<long>(card.size()));
+    EXPECT_EQ(Vcard_get(f, name, sizeof name, value, 3), 1);  // the next card
+    EXPECT_STREQ(value, "2");
+    EXPECT_EQ(Vcard_get(f, name, sizeof name, value, sizeof value), 0);
+    EXPECT_EQ(Vcard_get(f, name, sizeof name, value, sizeof value), VCARD_ERR_FORMAT);
+    EXPECT_EQ(Vcard_get(nullptr, name, sizeof name, value, sizeof value), VCARD_ERR_ARG);
+    EXPECT_EQ(Vcard_get(f, name, 0, value, sizeof value), VCARD_ERR_ARG);
+}
+
+// ---- writing -----------------------------------------------------------------
+
+std::string written(const VcardName *n, const char *tel, int telTypes, const char *mail) {
+    MemBuf *mb = MemBuf_new(64, 0);
+    Vcard *vc = Vcard_new(MemBuf_file(mb));
+    EXPECT_EQ(Vcard_begin(vc), 0);
+    EXPECT_EQ(Vcard_addName(vc, n), 0);
+    EXPECT_EQ(Vcard_addTel(vc, telTypes, tel), 0);
+    EXPECT_EQ(Vcard_addMail(vc, 0, mail), 0);
+    EXPECT_GT(Vcard_end(vc), 0);
+    Vcard_delete(vc);
+    std::string s(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb)));
+    MemBuf_delete(mb);
+    return s;
+}
+
+TEST(VcardWrite, TheWritersText) {
+    VcardName n;
+    std::memset(&n, 0, sizeof n);
+    EXPECT_EQ(written(&n, "", 0, ""),
+              "BEGIN:VCARD\r\nVERSION:2.1\r\nN:\r\nTEL:\r\nEMAIL;INTERNET:\r\nEND:VCARD\r\n");
+    std::strcpy(n.family, "Smith;Jr\\");
+    std::strcpy(n.given, "Bob");
+    EXPECT_EQ(written(&n, "+4930", VCARD_TYPE_PREF | VCARD_TYPE_CELL, "b@x.org"),
+              "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Smith\\;Jr\\\\;Bob\r\nTEL;PREF;CELL:+4930\r\n"
+              "EMAIL;INTERNET:b@x.org\r\nEND:VCARD\r\n");
+    std::memset(&n, 0, sizeof n);
+    std::strcpy(n.family, "J\xC3\xB6rg=1");
+    EXPECT_EQ(written(&n, "1", 0, ""),
+              "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=B6rg=3D1\r\n"
+              "TEL:1\r\nEMAIL;INTERNET:\r\nEND:VCARD\r\n");
+}
+
+TEST(VcardWrite, RecordLinesTheContactItemRelies) {
+    const std::string text = encode({{"TPC", "1", 1}, {"TPM", "2", 0}, {"TPV", "3", 0}, {"THV", "4", 0},
+                                     {"EH", "h@x", 0}, {"AW", ";;S;T;;;", 0}, {"XX", "dropped", 0},
+                                     {"M", "", 0}},
+                                    0);
+    EXPECT_EQ(text,
+              "BEGIN:VCARD\r\nVERSION:2.1\r\nTEL;PREF;CELL:1\r\nTEL;MSG:2\r\nTEL:3\r\nTEL;HOME;VOICE:4\r\n"
+              "EMAIL;INTERNET;HOME:h@x\r\nADR;WORK:;;S;T;;;\r\nEND:VCARD\r\n");
+    EXPECT_EQ(encode({{"M", "Gr\xC3\xBC\xC3\x9F", 0}}, VCARD_ENC_8BIT),
+              "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;CHARSET=UTF-8;ENCODING=8BIT:Gr\xC3\xBC\xC3\x9F\r\nEND:VCARD\r\n");
+    // A line break never travels 8-bit.
+    EXPECT_EQ(encode({{"M", "a\r\nb", 0}}, VCARD_ENC_8BIT),
+              "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:a=0D=0Ab\r\nEND:VCARD\r\n");
+}
+
+TEST(VcardWrite, QuotedPrintableLinesStayWithin76Characters) {
+    std::string note;
+    for (int i = 0; i < 60; ++i) note += "\xC3\xA4 x";
+    const std::string text = encode({{"M", note, 0}}, 0);
+    size_t from = 0, lines = 0;
+    while (from < text.size()) {
+        size_t end = text.find("\r\n", from);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_LE(end - from, 76u) << text.substr(from, end - from);
+        from = end + 2;
+        ++lines;
+    }
+    EXPECT_GT(lines, 5u);
+    std::vector<Rec> back;
+    ASSERT_EQ(decode(text, &back), 1);
+    EXPECT_EQ(back[0].value, note);
+}
+
+TEST(VcardWrite, TextThatIsNoUtf8IsWrittenAsWindows1252) {
+    EXPECT_EQ(encode({{"TPV", "0\x80", 0}}, 0),
+              "BEGIN:VCARD\r\nVERSION:2.1\r\nTEL;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:0=E2=82=AC\r\nEND:VCARD\r\n");
+}
+
+TEST(VcardWrite, AFailingFileIsReported) {
+    char small[20] = {0};
+    AbsFileMem *m = AbsFileMem_new(small, sizeof small);
+    VcardProp p;
+    std::memset(&p, 0, sizeof p);
+    std::strcpy(p.name, "TPV");
+    std::strcpy(p.value, "1");
+    EXPECT_EQ(Vcard_encx(AbsFileMem_file(m), &p, 1, 0), -2);
+    EXPECT_EQ(Vcard_encx(nullptr, &p, 1, 0), VCARD_ERR_ARG);
+    EXPECT_EQ(Vcard_new(nullptr), nullptr);
+    AbsFileMem_delete(m);
+}
+
+// ---- names -------------------------------------------------------------------
+
+TEST(VcardName, PartsAndTheDisplayText) {
+    struct Case {
+        const char *value;
+        const char *family, *given, *middle, *prefix, *suffix;
+        const char *text;
+    } cases[] = {
+        {"Smith;John;Q;Dr.;Jr.", "Smith", "John", "Q", "Dr.", "Jr.", "Dr. John Q Smith Jr."},
+        {"Smith;John", "Smith", "John", "", "", "", "John Smith"},
+        {"John Smith", "John Smith", "", "", "", "", "John Smith"},
+        {";;;;", "", "", "", "", "", ""},
+        {"A\\;B;C\\\\", "A;B", "C\\", "", "", "", "C\\ A;B"},
+        {"a;b;c;d;e;f;g", "a", "b", "c", "d", "e", "d b c a e"},
+        {"x\\n", "x\\n", "", "", "", "", "x\\n"},
+        {"", "", "", "", "", "", ""},
+    };
+    for (const Case &c : cases) {
+        VcardName n;
+        ASSERT_EQ(VcardName_dec(&n, c.value), 0);
+        EXPECT_STREQ(n.family, c.family) << c.value;
+        EXPECT_STREQ(n.given, c.given) << c.value;
+        EXPECT_STREQ(n.middle, c.middle) << c.value;
+        EXPECT_STREQ(n.prefix, c.prefix) << c.value;
+        EXPECT_STREQ(n.suffix, c.suffix) << c.value;
+        char text[128];
+        EXPECT_EQ(VcardName_toStr(&n, text, sizeof text), static_cast<int>(std::strlen(c.text)));
+        EXPECT_STREQ(text, c.text);
+    }
+}
+
+TEST(VcardName, PartsAndTextAreCutAtCharacterBoundaries) {
+    std::string longPrefix;
+    for (int i = 0; i < 20; ++i) longPrefix += "\xC3\xA9";  // 40 bytes into 32
+    VcardName n;
+    ASSERT_EQ(VcardName_dec(&n, (";;;" + longPrefix).c_str()), 0);
+    EXPECT_EQ(std::strlen(n.prefix), 30u);
+    char text[6];
+    EXPECT_EQ(VcardName_toStr(&n, text, sizeof text), 4);
+    EXPECT_STREQ(text, "\xC3\xA9\xC3\xA9");
+    EXPECT_EQ(VcardName_dec(nullptr, "x"), VCARD_ERR_ARG);
+    EXPECT_EQ(VcardName_toStr(&n, text, 0), VCARD_ERR_ARG);
+}
+
+}  // namespace
