@@ -1,22 +1,56 @@
 #include "actions.h"
 
+#include "create_conn_dlg.h"
 #include "ui/app.h"
 
 #include <windows.h>
 
 namespace {
 
-// The Create, Remove Connections and dial-up dialogs come with their own
-// modules. Until they are there, an action ends the way the program ends
-// after its dialog: the dialog was the main window, and its closing ended
-// the program's message loop.
-void endAsAfterActionDialog(WizardAction) {
+// The Remove Connections and dial-up dialogs come with their own modules.
+// Until they are there, their action ends the way the program ends after
+// its dialog: the dialog was the main window, and its closing ended the
+// program's message loop.
+void endAsAfterActionDialog() {
     CWinApp *app = AfxGetApp();
     if (app) app->m_pMainWnd = nullptr;
     ::PostQuitMessage(0);
 }
 
-ActionRunner g_runner = endAsAfterActionDialog;
+// The dialog as the application's main window, run modally; its window
+// going away ends the program's message loop.
+void runAsMainWindow(CDialog &dlg) {
+    CWinApp *app = AfxGetApp();
+    if (app) app->m_pMainWnd = &dlg;
+    dlg.DoModal();
+    if (app && app->m_pMainWnd == &dlg) app->m_pMainWnd = nullptr;
+}
+
+void runProgramDialog(WizardAction action) {
+    switch (action) {
+    case WizardAction::CreateForPort: {
+        CCreateConnDlg dlg(0, nullptr);
+        runAsMainWindow(dlg);
+        break;
+    }
+    case WizardAction::CreateForModem: {
+        CCreateConnDlg dlg(1, nullptr);
+        runAsMainWindow(dlg);
+        break;
+    }
+    case WizardAction::ResumeCreate: {
+        CCreateConnDlg dlg;
+        runAsMainWindow(dlg);
+        break;
+    }
+    case WizardAction::RemoveConnections:
+    case WizardAction::Dialup:
+        endAsAfterActionDialog();
+        break;
+    }
+}
+
+ActionRunner g_runner = runProgramDialog;
 
 }  // namespace
 
@@ -31,4 +65,6 @@ WizardAction ActionOfIndex(int index) {
 
 void RunActionDialog(WizardAction action) { g_runner(action); }
 
-void SetActionRunner(ActionRunner runner) { g_runner = runner ? runner : endAsAfterActionDialog; }
+void RunDialupAfterCreation() { RunActionDialog(WizardAction::Dialup); }
+
+void SetActionRunner(ActionRunner runner) { g_runner = runner ? runner : runProgramDialog; }

@@ -19,6 +19,10 @@ WizardAction ActionOfIndex(int index);
 // Runs the dialog of an action as the application's main window.
 void RunActionDialog(WizardAction action);
 
+// After a successful creation: the dial-up control dialog becomes the
+// application's main window, as the last action of Select Action opens it.
+void RunDialupAfterCreation();
+
 // Tests observe or replace the dialogs of the actions; nullptr restores
 // the program's own.
 using ActionRunner = void (*)(WizardAction action);

@@ -58,6 +58,7 @@ struct PromptView {
     std::vector<PARAFORMAT2> paras;
     bool bigIcon = false, smallIcon = false;
     HWND focus = nullptr, okButton = nullptr;
+    std::vector<std::string> misfits;
 };
 
 PromptView ReadPrompt(CDialog *dlg) {
@@ -90,6 +91,7 @@ PromptView ReadPrompt(CDialog *dlg) {
     v.smallIcon = SendMessageA(dlg->m_hWnd, WM_GETICON, ICON_SMALL, 0) != 0;
     v.focus = GetFocus();
     v.okButton = dlg->GetDlgItem(IDOK);
+    v.misfits = TextsThatDoNotFit(dlg->m_hWnd);
     return v;
 }
 
@@ -140,6 +142,7 @@ TEST_F(DialogTest, PromptShowsTheFourDefaultHintsNumberedAndReadOnly) {
     EXPECT_TRUE(v.bigIcon);
     EXPECT_TRUE(v.smallIcon);
     EXPECT_EQ(v.focus, v.okButton);  // the hints are not selected for editing
+    EXPECT_TRUE(v.misfits.empty()) << ::testing::PrintToString(v.misfits);
 
     ASSERT_EQ(v.paras.size(), 4u);
     for (size_t i = 0; i < v.paras.size(); ++i) {
@@ -199,6 +202,7 @@ TEST_F(DialogTest, PromptInTheTestLanguage) {
     EXPECT_EQ(v.cf.yHeight, 200);
     EXPECT_STREQ(v.cf.szFaceName, "DejaVu Serif");
     EXPECT_EQ(v.paras.size(), 4u);
+    EXPECT_TRUE(v.misfits.empty()) << ::testing::PrintToString(v.misfits);
 }
 
 struct SelectView {
@@ -207,6 +211,7 @@ struct SelectView {
     int selected = -2;
     LOGFONTA listFont{}, promptFont{};
     bool defBtnVisible = true;
+    std::vector<std::string> misfits;
 };
 
 SelectView ReadSelect(CDialog *dlg) {
@@ -226,6 +231,7 @@ SelectView ReadSelect(CDialog *dlg) {
     v.listFont = FontOf(list);
     v.promptFont = FontOf(dlg->GetDlgItem(IDC_SELECT_PROMPT));
     v.defBtnVisible = IsWindowVisible(dlg->GetDlgItem(IDC_DEFBTN)) != 0;
+    v.misfits = TextsThatDoNotFit(dlg->m_hWnd);
     return v;
 }
 
@@ -264,6 +270,7 @@ TEST_F(SelectActionTest, ShowsTheFourDefaultActionsWithTheFirstSelected) {
     EXPECT_STREQ(v.listFont.lfFaceName, "Arial");
     EXPECT_EQ(v.promptFont.lfHeight, -12);
     EXPECT_FALSE(v.defBtnVisible);
+    EXPECT_TRUE(v.misfits.empty()) << ::testing::PrintToString(v.misfits);
 }
 
 TEST_F(SelectActionTest, ShowsTheTestLanguage) {
@@ -276,6 +283,7 @@ TEST_F(SelectActionTest, ShowsTheTestLanguage) {
     EXPECT_EQ(v.items, (std::vector<std::string>{"Neue DF\xDC-Verbindung (Anschluss)", "Neue DF\xDC-Verbindung (Modem)",
                                                  "Verbindungen entfernen", "Bestehende Verbindung w\xE4hlen"}));
     EXPECT_STREQ(v.listFont.lfFaceName, "DejaVu Serif");
+    EXPECT_TRUE(v.misfits.empty()) << ::testing::PrintToString(v.misfits);
 }
 
 class SelectActionChoiceTest : public SelectActionTest, public ::testing::WithParamInterface<int> {};

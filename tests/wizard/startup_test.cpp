@@ -89,12 +89,16 @@ INSTANTIATE_TEST_SUITE_P(Actions, StartupActionTest,
                                            ActionCase{2, WizardAction::RemoveConnections},
                                            ActionCase{3, WizardAction::Dialup}));
 
-TEST_F(StartupTest, TheProgramsOwnActionEndsTheProgramAsItsDialogWould) {
+TEST_F(StartupTest, TheProgramsOwnActionOpensTheCreateDialogAndItsClosingEndsTheProgram) {
     SetActionRunner(nullptr);
     g_promptAnswer = IDOK;
     g_selectAnswer = IDOK;
+    g_selectIndex = 0;
     CWizardApp app;
     ASSERT_TRUE(app.InitInstance());
+    // The Create dialog came up (over whatever ports this registry lists)
+    // and was cancelled.
+    EXPECT_EQ(g_ui.shown, (std::vector<UINT>{IDD_PROMPT, IDD_SELECT_ACTION, IDD_CREATE_CONN}));
     EXPECT_EQ(app.m_pMainWnd, nullptr);
     ASSERT_TRUE(QuitPending());
     EXPECT_EQ(app.Run(), 0);

@@ -41,6 +41,13 @@ void UiTest::RecordAction(WizardAction action) {
     ::PostQuitMessage(0);
 }
 
+namespace {
+int answerBox(HWND, const char *text, const char *, UINT) {
+    g_ui.boxes.push_back(text ? text : "");
+    return IDOK;
+}
+}  // namespace
+
 bool QuitPending() {
     MSG msg;
     return ::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
@@ -58,11 +65,13 @@ void UiTest::SetUp() {
     ResetRichEditForTests();
     InstallLoader(m_loader);
     SetModalHook(modalHook);
+    SetMessageBoxHook(answerBox);
     SetActionRunner(RecordAction);
 }
 
 void UiTest::TearDown() {
     SetModalHook(nullptr);
+    SetMessageBoxHook(nullptr);
     SetActionRunner(nullptr);
     SetPixelsPerInchReader(nullptr);
     RemoveLoader();

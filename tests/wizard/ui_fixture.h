@@ -24,6 +24,7 @@ struct UiRecord {
     std::vector<WizardAction> actions;  // dialogs of actions that were opened
     bool selectVisibleDuringAction = true;
     bool mainWindowWasSelect = false;
+    std::vector<std::string> boxes;  // message boxes, answered with OK
 };
 
 extern UiRecord g_ui;

@@ -7,6 +7,117 @@
 
 namespace wiztest {
 
+namespace {
+
+struct FitScan {
+    HWND dialog;
+    std::vector<std::string> misfits;
+};
+
+// The room that a control kind's frame takes from its text: a push
+// button's edges, a check box's box, a group box's indent on both sides.
+BOOL CALLBACK CheckFit(HWND ctrl, LPARAM l) {
+    auto scan = reinterpret_cast<FitScan *>(l);
+    if (GetParent(ctrl) != scan->dialog || !IsWindowVisible(ctrl)) return TRUE;
+    char cls[32] = {0};
+    GetClassNameA(ctrl, cls, sizeof cls);
+    LONG style = GetWindowLongA(ctrl, GWL_STYLE);
+    int frameX = 0, frameY = 0;
+    if (lstrcmpiA(cls, "Button") == 0) {
+        LONG kind = style & BS_TYPEMASK;
+        if (kind == BS_GROUPBOX) {
+            frameX = 16;
+        } else if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_RADIOBUTTON ||
+                   kind == BS_AUTORADIOBUTTON || kind == BS_3STATE || kind == BS_AUTO3STATE) {
+            frameX = 18;
+        } else {
+            frameX = 8;
+            frameY = 4;
+        }
+    } else if (lstrcmpiA(cls, "Static") != 0) {
+        return TRUE;
+    }
+    char raw[512] = {0};
+    GetWindowTextA(ctrl, raw, sizeof raw);
+    std::string text;
+    for (const char *c = raw; *c; ++c)
+        if (*c != '&') text += *c;  // the mnemonic marks are not drawn
+    if (text.empty()) return TRUE;
+    HDC dc = GetDC(ctrl);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(ctrl, WM_GETFONT, 0, 0));
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    SIZE size{0, 0};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    if (old) SelectObject(dc, old);
+    ReleaseDC(ctrl, dc);
+    RECT r;
+    GetClientRect(ctrl, &r);
+    int w = r.right - r.left, h = r.bottom - r.top;
+    // A group box's text stands on its top edge; only its width counts.
+    bool heightCounts = !(lstrcmpiA(cls, "Button") == 0 && (style & BS_TYPEMASK) == BS_GROUPBOX);
+    if (size.cx + frameX > w || (heightCounts && size.cy + frameY > h)) {
+        char line[700];
+        std::snprintf(line, sizeof line, "%d: %s (needed %ld x %ld, has %d x %d)", GetDlgCtrlID(ctrl), text.c_str(),
+                      static_cast<long>(size.cx + frameX), static_cast<long>(size.cy + frameY), w, h);
+        scan->misfits.push_back(line);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<std::string> TextsThatDoNotFit(HWND dialog) {
+    FitScan scan{dialog, {}};
+    EnumChildWindows(dialog, CheckFit, reinterpret_cast<LPARAM>(&scan));
+    return scan.misfits;
+}
+
+bool SaveWindowShot(HWND window, const std::string &path) {
+    RECT r;
+    if (!GetWindowRect(window, &r)) return false;
+    int w = r.right - r.left, h = r.bottom - r.top;
+    if (w <= 0 || h <= 0) return false;
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bi;
+    std::memset(&bi, 0, sizeof bi);
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool ok = false;
+    if (bmp && bits) {
+        HGDIOBJ old = SelectObject(mem, bmp);
+        ok = BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY) != 0;
+        SelectObject(mem, old);
+        GdiFlush();
+        DWORD stride = (static_cast<DWORD>(w) * 3 + 3) & ~3u;
+        BITMAPFILEHEADER fh;
+        std::memset(&fh, 0, sizeof fh);
+        fh.bfType = 0x4D42;
+        fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
+        fh.bfSize = fh.bfOffBits + stride * static_cast<DWORD>(h);
+        FILE *f = ok ? std::fopen(path.c_str(), "wb") : nullptr;
+        if (f) {
+            std::fwrite(&fh, sizeof fh, 1, f);
+            std::fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f);
+            std::fwrite(bits, 1, stride * static_cast<DWORD>(h), f);
+            std::fclose(f);
+        } else {
+            ok = false;
+        }
+    }
+    if (bmp) DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return ok;
+}
+
 std::string BinDir() {
     char path[MAX_PATH] = {0};
     GetModuleFileNameA(nullptr, path, MAX_PATH);

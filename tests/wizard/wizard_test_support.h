@@ -74,6 +74,15 @@ void RemoveLoader();
 // The path of the Facetry stand-in.
 std::string FacetryPath(const char *file = "Facetry.dll");
 
+// The texts of a dialog's visible buttons, check boxes, group boxes and
+// static texts that do not fit their control in the control's own font,
+// each as "id: text (needed x wanted, has w x h)"; empty when all fit.
+std::vector<std::string> TextsThatDoNotFit(HWND dialog);
+
+// Saves what the screen shows of a window as a 24-bit BMP file; false when
+// it could not be read.
+bool SaveWindowShot(HWND window, const std::string &path);
+
 // Sets or clears (nullptr) an environment variable of this process.
 void SetEnv(const char *name, const char *value);
 

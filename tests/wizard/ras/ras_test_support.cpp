@@ -1,5 +1,9 @@
 #include "ras_test_support.h"
 
+#include "shortcut.h"
+
+#include <shlobj.h>
+
 #include "os_version.h"
 #include "ras_api.h"
 #include "wizard_messages.h"
@@ -115,6 +119,48 @@ std::string BookValue(const std::string &fakeDir, const std::string &entry, cons
         return buf;
     }
     return std::string();
+}
+
+namespace {
+std::string g_folder;
+
+LPITEMIDLIST TestNetworkConnections() {
+    IShellFolder *desktop = nullptr;
+    if (FAILED(SHGetDesktopFolder(&desktop))) return nullptr;
+    LPITEMIDLIST list = ParseTestFolder(desktop);
+    desktop->Release();
+    return list;
+}
+}  // namespace
+
+LPITEMIDLIST ParseTestFolder(IShellFolder *desktop) {
+    if (g_folder.empty() || !desktop) return nullptr;
+    std::vector<WCHAR> wide(g_folder.size() + 1);
+    MultiByteToWideChar(CP_ACP, 0, g_folder.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+    LPITEMIDLIST list = nullptr;
+    ULONG eaten = 0;
+    if (FAILED(desktop->ParseDisplayName(nullptr, nullptr, wide.data(), &eaten, &list, nullptr))) return nullptr;
+    return list;
+}
+
+const ConnectionFolderLocators kTestConnectionFolders = {TestNetworkConnections, ParseTestFolder};
+
+void SetTestConnectionFolder(const std::string &folder) { g_folder = folder; }
+
+ConnectionFolderScope::ConnectionFolderScope(const std::string &folder) {
+    SetTestConnectionFolder(folder);
+    SetConnectionFolderLocators(&kTestConnectionFolders);
+}
+
+ConnectionFolderScope::~ConnectionFolderScope() {
+    SetConnectionFolderLocators(nullptr);
+    SetTestConnectionFolder(std::string());
+}
+
+std::string DesktopDir() {
+    char path[MAX_PATH] = {0};
+    SHGetSpecialFolderPathA(nullptr, path, CSIDL_DESKTOPDIRECTORY, TRUE);
+    return path;
 }
 
 }  // namespace rastest

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "shortcut.h"
 #include "ui/app.h"
 #include "ui/wnd.h"
 
@@ -87,6 +88,25 @@ private:
     CWnd m_wnd;
     HWND m_hwnd = nullptr;
 };
+
+// A plain folder that stands for the folder of the dial-up connections: a
+// file named after an entry is that entry's item. The locators find the
+// folder set last ("" for none).
+void SetTestConnectionFolder(const std::string &folder);
+LPITEMIDLIST ParseTestFolder(IShellFolder *desktop);
+extern const ConnectionFolderLocators kTestConnectionFolders;
+
+// The test folder and its locators while alive.
+class ConnectionFolderScope {
+public:
+    explicit ConnectionFolderScope(const std::string &folder);
+    ~ConnectionFolderScope();
+    ConnectionFolderScope(const ConnectionFolderScope &) = delete;
+    ConnectionFolderScope &operator=(const ConnectionFolderScope &) = delete;
+};
+
+// The user's desktop folder.
+std::string DesktopDir();
 
 // The stand-in's phone book: one value of an entry found by its name, or
 // "" when the entry or value is missing.

@@ -119,39 +119,11 @@ TEST(PidlTest, AllocZeroedFillsTheBlockWithZeros) {
 
 // ---- the shortcut files ----
 
-std::string DesktopDir() {
-    char path[MAX_PATH] = {0};
-    SHGetSpecialFolderPathA(nullptr, path, CSIDL_DESKTOPDIRECTORY, TRUE);
-    return path;
-}
-
 bool FileExists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// The scratch folder that stands for the folder of the dial-up connections.
-std::string g_folder;
-
-LPITEMIDLIST ParseFolder(IShellFolder *desktop) {
-    if (g_folder.empty() || !desktop) return nullptr;
-    std::vector<WCHAR> wide(g_folder.size() + 1);
-    MultiByteToWideChar(CP_ACP, 0, g_folder.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
-    LPITEMIDLIST list = nullptr;
-    ULONG eaten = 0;
-    if (FAILED(desktop->ParseDisplayName(nullptr, nullptr, wide.data(), &eaten, &list, nullptr))) return nullptr;
-    return list;
-}
-
-LPITEMIDLIST TestNetworkConnections() {
-    IShellFolder *desktop = nullptr;
-    if (FAILED(SHGetDesktopFolder(&desktop))) return nullptr;
-    LPITEMIDLIST list = ParseFolder(desktop);
-    desktop->Release();
-    return list;
-}
 
 LPITEMIDLIST NoFolder() { return nullptr; }
 LPITEMIDLIST NoDunFolder(IShellFolder *) { return nullptr; }
 
-const ConnectionFolderLocators kTestFolders = {TestNetworkConnections, ParseFolder};
 const ConnectionFolderLocators kNoFolders = {NoFolder, NoDunFolder};
 
 // Where a saved link points, read back through the shell link object.
@@ -197,14 +169,14 @@ protected:
         ASSERT_FALSE(m_desktop.empty());
         CreateDirectoryA(m_desktop.c_str(), nullptr);
         m_scratch = MakeScratchDir("conns");
-        g_folder = m_scratch;
-        SetConnectionFolderLocators(&kTestFolders);
+        SetTestConnectionFolder(m_scratch);
+        SetConnectionFolderLocators(&kTestConnectionFolders);
         // Names of this test alone, as the cases may run side by side.
         m_tag = " " + std::to_string(GetCurrentProcessId());
     }
     void TearDown() override {
         SetConnectionFolderLocators(nullptr);
-        g_folder.clear();
+        SetTestConnectionFolder(std::string());
         for (const std::string &f : m_written) DeleteFileA(f.c_str());
         RemoveTree(m_scratch);
         CoUninitialize();
@@ -348,7 +320,7 @@ TEST_F(ShortcutTest, FoundDialUpItemIsTheFolderListFollowedByTheItem) {
     ASSERT_TRUE(SUCCEEDED(SHGetMalloc(&alloc)));
     IShellFolder *desktop = nullptr;
     ASSERT_TRUE(SUCCEEDED(SHGetDesktopFolder(&desktop)));
-    LPITEMIDLIST folder = ParseFolder(desktop);
+    LPITEMIDLIST folder = ParseTestFolder(desktop);
     ASSERT_NE(folder, nullptr);
     LPITEMIDLIST found = FindDunItem(("travel" + m_tag).c_str(), alloc);
     ASSERT_NE(found, nullptr);

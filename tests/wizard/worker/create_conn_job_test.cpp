@@ -41,36 +41,6 @@ const char kInitCommand[] = "AT+CGDCONT=1,\"IP\",\"internet\"";
 std::vector<DWORD> g_pauses;
 void RecordPause(DWORD ms) { g_pauses.push_back(ms); }
 
-// ---- the folder that stands for the dial-up connections ----
-
-std::string g_folder;
-
-LPITEMIDLIST ParseFolder(IShellFolder *desktop) {
-    if (g_folder.empty() || !desktop) return nullptr;
-    std::vector<WCHAR> wide(g_folder.size() + 1);
-    MultiByteToWideChar(CP_ACP, 0, g_folder.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
-    LPITEMIDLIST list = nullptr;
-    ULONG eaten = 0;
-    if (FAILED(desktop->ParseDisplayName(nullptr, nullptr, wide.data(), &eaten, &list, nullptr))) return nullptr;
-    return list;
-}
-
-LPITEMIDLIST TestNetworkConnections() {
-    IShellFolder *desktop = nullptr;
-    if (FAILED(SHGetDesktopFolder(&desktop))) return nullptr;
-    LPITEMIDLIST list = ParseFolder(desktop);
-    desktop->Release();
-    return list;
-}
-
-const ConnectionFolderLocators kTestFolders = {TestNetworkConnections, ParseFolder};
-
-std::string DesktopDir() {
-    char path[MAX_PATH] = {0};
-    SHGetSpecialFolderPathA(nullptr, path, CSIDL_DESKTOPDIRECTORY, TRUE);
-    return path;
-}
-
 bool FileExists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // ---- the main window ----
@@ -174,13 +144,13 @@ protected:
         ASSERT_EQ(AppMainWindowHandle(), m_dialog.hwnd);
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
         m_entry = "Qtest Worker " + std::to_string(GetCurrentProcessId());
-        m_desktop = DesktopDir();
+        m_desktop = rastest::DesktopDir();
         ASSERT_FALSE(m_desktop.empty());
         CreateDirectoryA(m_desktop.c_str(), nullptr);
         m_conns = wiztest::MakeScratchDir("conns");
         wiztest::WriteFileText(m_conns + "\\" + m_entry, "connection");
-        g_folder = m_conns;
-        SetConnectionFolderLocators(&kTestFolders);
+        rastest::SetTestConnectionFolder(m_conns);
+        SetConnectionFolderLocators(&rastest::kTestConnectionFolders);
         g_pauses.clear();
         SetCreateWorkerPause(RecordPause);
         CleanRegistry();
@@ -189,7 +159,7 @@ protected:
     void TearDown() override {
         SetCreateWorkerPause(nullptr);
         SetConnectionFolderLocators(nullptr);
-        g_folder.clear();
+        rastest::SetTestConnectionFolder(std::string());
         DeleteFileA(Link().c_str());
         wiztest::RemoveTree(m_conns);
         CleanRegistry();
@@ -551,7 +521,7 @@ TEST_F(WorkerTest, AModemThatIsNotFoundIsNotReported) {
 TEST_F(WorkerTest, AShortcutThatCannotBeMadeLeavesTheResultSuccess) {
     AddPhoneModem("Qtest Phone Modem", "COM3");
     wiztest::RemoveTree(m_conns);  // no item of the entry in the folder
-    g_folder.clear();
+    rastest::SetTestConnectionFolder(std::string());
     ASSERT_TRUE(Run(NewJob("", "Qtest Phone Modem")));
     EXPECT_FALSE(FileExists(Link()));
     EXPECT_EQ(Slot(0), m_entry);
