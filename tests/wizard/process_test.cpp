@@ -5,6 +5,7 @@
 // they change.
 #include "registry_state.h"
 #include "resource.h"
+#include "wine_devices.h"
 #include "wizard_test_support.h"
 
 #include <gtest/gtest.h>
@@ -61,13 +62,15 @@ int CountDialogs(DWORD pid) {
 
 class Program {
 public:
-    explicit Program(const std::string &args) {
+    // Started in the folder dir (the program's own folder when empty), as
+    // a shortcut with a working folder starts it.
+    explicit Program(const std::string &args, std::string dir = std::string()) {
         std::string cmd = "\"" + BinDir() + "\\Airvane.exe\"" + (args.empty() ? "" : " " + args);
         STARTUPINFOA si;
         std::memset(&si, 0, sizeof si);
         si.cb = sizeof si;
         std::memset(&m_pi, 0, sizeof m_pi);
-        std::string dir = BinDir();
+        if (dir.empty()) dir = BinDir();
         m_started = CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &m_pi) != 0;
     }
     ~Program() {
@@ -133,6 +136,29 @@ std::string Caption(HWND h) {
     GetWindowTextA(h, buf, sizeof buf);
     return buf;
 }
+
+// The text of a message box (its static text control).
+std::string BoxText(HWND box) {
+    char buf[512] = {0};
+    GetDlgItemTextA(box, 0xFFFF, buf, sizeof buf);
+    return buf;
+}
+
+// Cancels the Create dialog that comes up next, after answering the box
+// of an empty port list when one comes first (the prefix may list no port).
+bool CancelCreateDialog(DWORD pid, HWND except) {
+    HWND w = WaitForDialog(pid, except);
+    if (w && Caption(w) != "Create Dialup Connection") {
+        EXPECT_EQ(BoxText(w), "No Port Founded!");
+        Press(w, IDOK);
+        w = WaitForDialog(pid, w);
+    }
+    if (!w || Caption(w) != "Create Dialup Connection") return false;
+    Press(w, IDCANCEL);
+    return true;
+}
+
+void SetItemText(HWND dlg, int id, const char *text) { SendMessageA(GetDlgItem(dlg, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)); }
 
 class ProcessTest : public ::testing::Test {
 protected:
@@ -204,6 +230,8 @@ TEST_F(ProcessTest, NormalRunEndsAfterTheChosenAction) {
     EXPECT_EQ(SendMessageA(list, CB_GETCOUNT, 0, 0), 4);
     EXPECT_EQ(SendMessageA(list, CB_GETCURSEL, 0, 0), 0);
     Press(select, IDOK);
+    // The first action is the Create dialog; its Cancel ends the program.
+    EXPECT_TRUE(CancelCreateDialog(app.Pid(), select));
     EXPECT_EQ(app.WaitExit(), 0);
 }
 
@@ -221,6 +249,8 @@ TEST_F(ProcessTest, StartupWithARecordConsumesIt) {
     StoreRecord();
     Program app("startup");
     ASSERT_TRUE(app.Started());
+    // The record holds no dial number, so the resumed form waits.
+    EXPECT_TRUE(CancelCreateDialog(app.Pid(), nullptr));
     EXPECT_EQ(app.WaitExit(), 0);
     EXPECT_FALSE(RecordThere());
     EXPECT_FALSE(AutoStartThere());
@@ -236,6 +266,118 @@ TEST_F(ProcessTest, StartupInAnotherLetterCaseTakesTheNormalFlow) {
     Press(prompt, IDCANCEL);
     EXPECT_EQ(app.WaitExit(), 0);
     EXPECT_TRUE(RecordThere());
+}
+
+// ---- a creation as a user makes it ----
+
+// The program in a folder of its own with the phone-model data file, the
+// prefix's device tree with the devices a test adds, and the entry name
+// that the connection-name value gives.
+class CreateProcessTest : public qt_wiz::DeviceTreeTest {
+protected:
+    void SetUp() override {
+        DeviceTreeTest::SetUp();
+        Clean();
+        m_entry = "Qtest Process " + std::to_string(GetCurrentProcessId());
+        qt_wiz::WriteText(HKEY_CURRENT_USER, kConnNameKeyPath, "GprsConnName", m_entry);
+        m_dir = MakeScratchDir("program");
+        CreateDirectoryA((m_dir + "\\ini").c_str(), nullptr);
+        WriteFileText(m_dir + "\\ini\\mdmSet.ini",
+                      "[PhoneList]\r\n0=Qtest Phone\r\n[Qtest Phone]\r\nInfName=absent.inf\r\nCmdDelimitor=;\r\n"
+                      "CmdTerminator=\r\nCmdContSet=+CGDCONT=1,\"IP\",\"%s\"\r\nPortSpeed=115200\r\n");
+    }
+    void TearDown() override {
+        Clean();
+        RemoveTree(m_dir);
+        DeviceTreeTest::TearDown();
+    }
+    static void Clean() {
+        DeleteWizardSettings();
+        ClearAutoStart();
+        qt_wiz::DeleteTree(HKEY_CURRENT_USER, kInstalledConnKeyPath);
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, kConnNameKeyPath, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+            RegDeleteValueA(key, "GprsConnName");
+            RegCloseKey(key);
+        }
+    }
+    std::string AddModemOn(const char *port) {
+        return AddModem({{"FriendlyName", "Qtest Process Modem"}, {"AttachedTo", port}, {"UserInit", "AT+OLD"}});
+    }
+    std::string UserInit(const std::string &id) {
+        HKEY key = OpenDriverKey(id, KEY_READ);
+        if (key == INVALID_HANDLE_VALUE) return "<no key>";
+        DWORD type = 0;
+        std::vector<unsigned char> data;
+        bool ok = qt_wiz::ReadValue(key, "UserInit", &type, &data);
+        RegCloseKey(key);
+        return ok ? std::string(reinterpret_cast<const char *>(data.data())) : "<missing>";
+    }
+    // Prompt, Select Action with the first action, the filled form, Create.
+    // Returns the Create dialog, or null.
+    HWND FillAndCreate(Program &app, const char *port) {
+        HWND prompt = WaitForDialog(app.Pid());
+        if (!prompt) return nullptr;
+        Press(prompt, IDOK);
+        HWND select = WaitForDialog(app.Pid(), prompt);
+        if (!select || Caption(select) != "Select Action") return nullptr;
+        SendMessageA(GetDlgItem(select, IDC_ACTION_LIST), CB_SETCURSEL, 0, 0);
+        Press(select, IDOK);
+        HWND create = WaitForDialog(app.Pid(), select);
+        if (!create) return nullptr;
+        EXPECT_EQ(Caption(create), "Create Dialup Connection");
+        HWND ports = GetDlgItem(create, IDC_PORT_LIST);
+        SendMessageA(ports, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(port));
+        SendMessageA(GetDlgItem(create, IDC_ENABLE_APN), BM_CLICK, 0, 0);
+        SetItemText(create, IDC_APN_NAME, "internet");
+        SendMessageA(GetDlgItem(create, IDC_MODEL_LIST), CB_SETCURSEL, 0, 0);
+        SetItemText(create, IDC_USER_NAME, "gprs");
+        SetItemText(create, IDC_PASSWORD, "secret");
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(create, IDOK)));
+        Press(create, IDOK);
+        return create;
+    }
+    FakeRasSandbox m_ras;  // inherited by the program through FAKERAS_DIR
+    std::string m_entry, m_dir;
+};
+
+TEST_F(CreateProcessTest, PromptSelectActionCreateGiveAWorkingEntry) {
+    AddPort("Qtest Serial (COM3)", nullptr);
+    std::string modem = AddModemOn("COM3");
+    Program app("", m_dir);
+    ASSERT_TRUE(app.Started());
+    HWND create = FillAndCreate(app, "COM3");
+    ASSERT_NE(create, nullptr);
+    HWND box = WaitForDialog(app.Pid(), create);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(BoxText(box), "Create Dialup Connection Success");
+    EXPECT_EQ(Caption(box), "Airvane");
+    Press(box, IDOK);
+    EXPECT_EQ(app.WaitExit(), 0);
+    EXPECT_EQ(UserInit(modem), "AT+CGDCONT=1,\"IP\",\"internet\"");
+    std::string book = ReadFileText(m_ras.Dir() + "\\phonebook.ini");
+    EXPECT_NE(book.find(m_entry), std::string::npos) << book;
+    EXPECT_NE(book.find("*99***1#"), std::string::npos) << book;
+    EXPECT_EQ(qt_wiz::ReadText(HKEY_CURRENT_USER, kInstalledConnKeyPath, "Connection0"), m_entry);
+}
+
+TEST_F(CreateProcessTest, NoToTheRestartQuestionEndsTheProgramAndKeepsTheResume) {
+    AddPort("Qtest Serial (COM9)", nullptr);  // no modem, and none can be installed
+    Program app("", m_dir);
+    ASSERT_TRUE(app.Started());
+    HWND create = FillAndCreate(app, "COM9");
+    ASSERT_NE(create, nullptr);
+    HWND box = WaitForDialog(app.Pid(), create);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(BoxText(box), "You must restart your computer to finish creating the dial up connection\r\n"
+                            "Do you want to restart your computer now ?");
+    Press(box, IDNO);
+    EXPECT_EQ(app.WaitExit(), 0);
+    EXPECT_TRUE(RegHasKey(HKEY_CURRENT_USER, kResumeKeyPath));
+    EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kResumeKeyPath, "Port"), "COM9");
+    EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kResumeKeyPath, "APNName"), "internet");
+    EXPECT_TRUE(RegHasValue(HKEY_LOCAL_MACHINE, kRunKeyPath, kAutoStartValue));
+    EXPECT_FALSE(RegHasValue(HKEY_CURRENT_USER, kInstalledConnKeyPath, "Connection0"));
 }
 
 }  // namespace

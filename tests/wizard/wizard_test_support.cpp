@@ -93,6 +93,8 @@ bool SaveWindowShot(HWND window, const std::string &path) {
     bool ok = false;
     if (bmp && bits) {
         HGDIOBJ old = SelectObject(mem, bmp);
+        // Without a window manager the caption shows only inside a Wine
+        // virtual desktop, which draws it itself.
         ok = BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY) != 0;
         SelectObject(mem, old);
         GdiFlush();
