@@ -361,7 +361,7 @@ TEST_F(CreateProcessTest, PromptSelectActionCreateGiveAWorkingEntry) {
     EXPECT_EQ(qt_wiz::ReadText(HKEY_CURRENT_USER, kInstalledConnKeyPath, "Connection0"), m_entry);
 }
 
-TEST_F(CreateProcessTest, NoToTheRestartQuestionEndsTheProgramAndKeepsTheResume) {
+TEST_F(CreateProcessTest, NoToTheRestartQuestionEndsTheProgramAndTheStartupResumesTheCreation) {
     AddPort("Qtest Serial (COM9)", nullptr);  // no modem, and none can be installed
     Program app("", m_dir);
     ASSERT_TRUE(app.Started());
@@ -378,6 +378,31 @@ TEST_F(CreateProcessTest, NoToTheRestartQuestionEndsTheProgramAndKeepsTheResume)
     EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, kResumeKeyPath, "APNName"), "internet");
     EXPECT_TRUE(RegHasValue(HKEY_LOCAL_MACHINE, kRunKeyPath, kAutoStartValue));
     EXPECT_FALSE(RegHasValue(HKEY_CURRENT_USER, kInstalledConnKeyPath, "Connection0"));
+
+    // After the restart the phone's modem is there, and the start with
+    // "startup" creates the connection at once from the stored form.
+    std::string modem = AddModemOn("COM9");
+    Program resumed("startup", m_dir);
+    ASSERT_TRUE(resumed.Started());
+    // The form shows the creation under way, then its result.
+    HWND form = WaitForDialog(resumed.Pid());
+    ASSERT_NE(form, nullptr);
+    HWND result = form;
+    if (Caption(form) == "Create Dialup Connection") {
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(form, IDCANCEL)));
+        result = WaitForDialog(resumed.Pid(), form);
+    }
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(BoxText(result), "Create Dialup Connection Success");
+    Press(result, IDOK);
+    EXPECT_EQ(resumed.WaitExit(), 0);
+    EXPECT_EQ(UserInit(modem), "AT+CGDCONT=1,\"IP\",\"internet\"");
+    std::string book = ReadFileText(m_ras.Dir() + "\\phonebook.ini");
+    EXPECT_NE(book.find("Qtest Process Modem"), std::string::npos) << book;
+    EXPECT_NE(book.find("gprs"), std::string::npos) << book;
+    EXPECT_FALSE(RegHasKey(HKEY_CURRENT_USER, kResumeKeyPath));
+    EXPECT_FALSE(RegHasValue(HKEY_LOCAL_MACHINE, kRunKeyPath, kAutoStartValue));
+    EXPECT_EQ(qt_wiz::ReadText(HKEY_CURRENT_USER, kInstalledConnKeyPath, "Connection0"), m_entry);
 }
 
 }  // namespace
