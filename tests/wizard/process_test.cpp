@@ -301,18 +301,6 @@ protected:
             RegCloseKey(key);
         }
     }
-    std::string AddModemOn(const char *port) {
-        return AddModem({{"FriendlyName", "Qtest Process Modem"}, {"AttachedTo", port}, {"UserInit", "AT+OLD"}});
-    }
-    std::string UserInit(const std::string &id) {
-        HKEY key = OpenDriverKey(id, KEY_READ);
-        if (key == INVALID_HANDLE_VALUE) return "<no key>";
-        DWORD type = 0;
-        std::vector<unsigned char> data;
-        bool ok = qt_wiz::ReadValue(key, "UserInit", &type, &data);
-        RegCloseKey(key);
-        return ok ? std::string(reinterpret_cast<const char *>(data.data())) : "<missing>";
-    }
     // Prompt, Select Action with the first action, the filled form, Create.
     // Returns the Create dialog, or null.
     HWND FillAndCreate(Program &app, const char *port) {
@@ -343,7 +331,7 @@ protected:
 
 TEST_F(CreateProcessTest, PromptSelectActionCreateGiveAWorkingEntry) {
     AddPort("Qtest Serial (COM3)", nullptr);
-    std::string modem = AddModemOn("COM3");
+    std::string modem = AddPhoneModem("Qtest Process Modem", "COM3");
     Program app("", m_dir);
     ASSERT_TRUE(app.Started());
     HWND create = FillAndCreate(app, "COM3");
@@ -354,7 +342,7 @@ TEST_F(CreateProcessTest, PromptSelectActionCreateGiveAWorkingEntry) {
     EXPECT_EQ(Caption(box), "Airvane");
     Press(box, IDOK);
     EXPECT_EQ(app.WaitExit(), 0);
-    EXPECT_EQ(UserInit(modem), "AT+CGDCONT=1,\"IP\",\"internet\"");
+    EXPECT_EQ(DriverText(modem, "UserInit"), "AT+CGDCONT=1,\"IP\",\"internet\"");
     std::string book = ReadFileText(m_ras.Dir() + "\\phonebook.ini");
     EXPECT_NE(book.find(m_entry), std::string::npos) << book;
     EXPECT_NE(book.find("*99***1#"), std::string::npos) << book;
@@ -381,7 +369,7 @@ TEST_F(CreateProcessTest, NoToTheRestartQuestionEndsTheProgramAndTheStartupResum
 
     // After the restart the phone's modem is there, and the start with
     // "startup" creates the connection at once from the stored form.
-    std::string modem = AddModemOn("COM9");
+    std::string modem = AddPhoneModem("Qtest Process Modem", "COM9");
     Program resumed("startup", m_dir);
     ASSERT_TRUE(resumed.Started());
     // The form shows the creation under way, then its result.
@@ -396,7 +384,7 @@ TEST_F(CreateProcessTest, NoToTheRestartQuestionEndsTheProgramAndTheStartupResum
     EXPECT_EQ(BoxText(result), "Create Dialup Connection Success");
     Press(result, IDOK);
     EXPECT_EQ(resumed.WaitExit(), 0);
-    EXPECT_EQ(UserInit(modem), "AT+CGDCONT=1,\"IP\",\"internet\"");
+    EXPECT_EQ(DriverText(modem, "UserInit"), "AT+CGDCONT=1,\"IP\",\"internet\"");
     std::string book = ReadFileText(m_ras.Dir() + "\\phonebook.ini");
     EXPECT_NE(book.find("Qtest Process Modem"), std::string::npos) << book;
     EXPECT_NE(book.find("gprs"), std::string::npos) << book;

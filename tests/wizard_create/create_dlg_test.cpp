@@ -276,43 +276,11 @@ protected:
         return qt_wiz::ReadText(HKEY_CURRENT_USER, kInstalledConnKeyPath, ("Connection" + std::to_string(i)).c_str());
     }
 
-    // A present COM port and, unless modem is null, a present modem
-    // attached to it with a serial settings record at 9600 bit/s.
+    // A present COM port and, unless modem is null, the phone's modem on it.
     std::string AddPortWithModem(const char *port, const char *modem) {
         std::string friendly = std::string("Qtest Serial (") + port + ")";
         AddPort(friendly.c_str(), nullptr);
-        if (!modem) return std::string();
-        std::string id = AddModem({{"FriendlyName", modem}, {"AttachedTo", port}, {"UserInit", "AT+OLD"}});
-        HKEY key = OpenDriverKey(id, KEY_SET_VALUE);
-        EXPECT_NE(key, INVALID_HANDLE_VALUE);
-        if (key != INVALID_HANDLE_VALUE) {
-            std::vector<unsigned char> dcb = Dcb(9600);
-            RegSetValueExA(key, "DCB", 0, REG_BINARY, dcb.data(), static_cast<DWORD>(dcb.size()));
-            RegCloseKey(key);
-        }
-        return id;
-    }
-    static std::vector<unsigned char> Dcb(DWORD baud) {
-        std::vector<unsigned char> dcb(28, 0);
-        dcb[0] = 28;
-        std::memcpy(&dcb[4], &baud, 4);
-        return dcb;
-    }
-    std::string Driver(const std::string &id, const char *name) {
-        HKEY key = OpenDriverKey(id, KEY_READ);
-        if (key == INVALID_HANDLE_VALUE) return "<no key>";
-        DWORD type = 0;
-        std::vector<unsigned char> data;
-        bool ok = qt_wiz::ReadValue(key, name, &type, &data);
-        RegCloseKey(key);
-        if (!ok) return "<missing>";
-        if (type == REG_BINARY) return std::string(data.begin(), data.end());
-        return std::string(reinterpret_cast<const char *>(data.data()),
-                           strnlen(reinterpret_cast<const char *>(data.data()), data.size()));
-    }
-    static std::string DcbText(DWORD baud) {
-        std::vector<unsigned char> d = Dcb(baud);
-        return std::string(d.begin(), d.end());
+        return modem ? AddPhoneModem(modem, port) : std::string();
     }
 
     // Runs the dialog as the program runs an action's dialog.
@@ -586,8 +554,8 @@ TEST_F(CreateDlgTest, PortCreationFromTheFilledFormToAWorkingEntry) {
     EXPECT_EQ(g_pActiveJob, nullptr);
 
     // The modem: the init command and the model's speed.
-    EXPECT_EQ(Driver(modem, "UserInit"), "AT+CGDCONT=1,\"IP\",\"internet\"");
-    EXPECT_EQ(Driver(modem, "DCB"), DcbText(115200));
+    EXPECT_EQ(DriverText(modem, "UserInit"), "AT+CGDCONT=1,\"IP\",\"internet\"");
+    EXPECT_EQ(DriverDcb(modem), Dcb(115200));
     // The phone-book entry.
     EXPECT_EQ(BookNames(m_fake.Dir()), (std::vector<std::string>{m_entry}));
     EXPECT_EQ(Book("PhoneNumber"), "*99***1#");
@@ -637,9 +605,9 @@ TEST_F(CreateDlgTest, ModemCreationUsesTheChosenModemAndKeepsNoResumeRecord) {
     EXPECT_EQ(g_rec.boxes[0].text, kSuccess);
     // Without an APN the init command is empty, which clears the old one;
     // the model's speed is written all the same.
-    EXPECT_EQ(Driver(modem, "UserInit"), "");
-    EXPECT_EQ(Driver(modem, "DCB"), DcbText(57600));
-    EXPECT_EQ(Driver(other, "UserInit"), "AT+OLD");
+    EXPECT_EQ(DriverText(modem, "UserInit"), "");
+    EXPECT_EQ(DriverDcb(modem), Dcb(57600));
+    EXPECT_EQ(DriverText(other, "UserInit"), "AT+OLD");
     EXPECT_EQ(Book("DeviceName"), kModem);
     EXPECT_EQ(Book("PhoneNumber"), "*99***2#");
     EXPECT_EQ(Book("Password"), "") << "not saved";
@@ -673,8 +641,8 @@ TEST_F(CreateDlgTest, AModelWithoutSettingsAndAnEmptyApnUseTheDefaults) {
     };
     CCreateConnDlg dlg(0, nullptr);
     EXPECT_EQ(Run(dlg), IDOK);
-    EXPECT_EQ(Driver(modem, "UserInit"), "AT+CGDCONT=1,\"IP\",\"\"");
-    EXPECT_EQ(Driver(modem, "DCB"), DcbText(9600)) << "no speed: the modem's stays";
+    EXPECT_EQ(DriverText(modem, "UserInit"), "AT+CGDCONT=1,\"IP\",\"\"");
+    EXPECT_EQ(DriverDcb(modem), Dcb(9600)) << "no speed: the modem's stays";
     EXPECT_STREQ(WizardSettings.ModelName, "Qtest Bare Phone");
     EXPECT_EQ(WizardSettings.SelAPN, 1);
     EXPECT_STREQ(WizardSettings.APNName, "");
@@ -693,7 +661,7 @@ TEST_F(CreateDlgTest, WithoutAModelFileTheModelListIsEmptyAndTheDefaultsApply) {
     CCreateConnDlg dlg(0, nullptr);
     EXPECT_EQ(Run(dlg), IDOK);
     EXPECT_TRUE(models.empty());
-    EXPECT_EQ(Driver(modem, "UserInit"), "AT+CGDCONT=1,\"IP\",\"web\"");
+    EXPECT_EQ(DriverText(modem, "UserInit"), "AT+CGDCONT=1,\"IP\",\"web\"");
     EXPECT_STREQ(WizardSettings.ModelName, "");
 }
 
@@ -710,7 +678,7 @@ TEST_F(CreateDlgTest, CharactersOutsideTheFiltersNeverReachTheModemOrThePhoneBoo
     };
     CCreateConnDlg dlg(0, nullptr);
     EXPECT_EQ(Run(dlg), IDOK);
-    EXPECT_EQ(Driver(modem, "UserInit"), "AT+CGDCONT=1,\"IP\",\"internetCFUN0CGDCONT9IPevil\"");
+    EXPECT_EQ(DriverText(modem, "UserInit"), "AT+CGDCONT=1,\"IP\",\"internetCFUN0CGDCONT9IPevil\"");
     std::string dial = "*99#AT" + std::string(100, '7');
     dial.resize(kFormTextLimit);
     EXPECT_EQ(Book("PhoneNumber"), dial);
@@ -770,7 +738,7 @@ TEST_F(CreateDlgTest, NoModemAsksForARestartAndYesRequestsItThenTheStartupResume
     SetAutoStart();  // as the restart left it
     // After the restart the phone's modem is there; another port sorts first.
     AddPortWithModem("COM2", nullptr);
-    std::string modem = AddModem({{"FriendlyName", kModem}, {"AttachedTo", "COM9"}, {"UserInit", "AT+OLD"}});
+    std::string modem = AddPhoneModem(kModem, "COM9");
     {
         // Nobody touches the form: the creation starts by itself.
         CCreateConnDlg resumed;
@@ -778,7 +746,7 @@ TEST_F(CreateDlgTest, NoModemAsksForARestartAndYesRequestsItThenTheStartupResume
     }
     ASSERT_EQ(g_rec.boxes.size(), 1u);
     EXPECT_EQ(g_rec.boxes[0].text, kSuccess);
-    EXPECT_EQ(Driver(modem, "UserInit"), "AT+CGDCONT=1,\"IP\",\"internet\"");
+    EXPECT_EQ(DriverText(modem, "UserInit"), "AT+CGDCONT=1,\"IP\",\"internet\"");
     EXPECT_EQ(Book("DeviceName"), kModem);
     EXPECT_EQ(Book("PhoneNumber"), "*99***1#");
     EXPECT_EQ(Book("UserName"), "gprs");

@@ -222,6 +222,47 @@ std::string DeviceTreeTest::AddPort(const char *friendlyName, const std::vector<
     return id;
 }
 
+std::string DeviceTreeTest::AddPhoneModem(const char *name, const char *port) {
+    std::string id = AddModem({{"FriendlyName", name}, {"AttachedTo", port}, {"UserInit", "AT+OLD"}});
+    HKEY key = OpenDriverKey(id, KEY_SET_VALUE);
+    EXPECT_NE(key, INVALID_HANDLE_VALUE);
+    if (key != INVALID_HANDLE_VALUE) {
+        std::vector<unsigned char> dcb = Dcb(9600);
+        RegSetValueExA(key, "DCB", 0, REG_BINARY, dcb.data(), static_cast<DWORD>(dcb.size()));
+        RegCloseKey(key);
+    }
+    return id;
+}
+
+std::vector<unsigned char> DeviceTreeTest::Dcb(DWORD baud) {
+    std::vector<unsigned char> dcb(28, 0);
+    dcb[0] = 28;
+    std::memcpy(&dcb[4], &baud, 4);
+    return dcb;
+}
+
+std::string DeviceTreeTest::DriverText(const std::string &instanceId, const char *name) {
+    HKEY key = OpenDriverKey(instanceId, KEY_READ);
+    if (key == INVALID_HANDLE_VALUE) return "<no key>";
+    DWORD type = 0;
+    std::vector<unsigned char> data;
+    bool ok = ReadValue(key, name, &type, &data);
+    RegCloseKey(key);
+    if (!ok) return "<missing>";
+    return std::string(reinterpret_cast<const char *>(data.data()),
+                       strnlen(reinterpret_cast<const char *>(data.data()), data.size()));
+}
+
+std::vector<unsigned char> DeviceTreeTest::DriverDcb(const std::string &instanceId) {
+    HKEY key = OpenDriverKey(instanceId, KEY_READ);
+    if (key == INVALID_HANDLE_VALUE) return {};
+    DWORD type = 0;
+    std::vector<unsigned char> data;
+    ReadValue(key, "DCB", &type, &data);
+    RegCloseKey(key);
+    return data;
+}
+
 std::string DeviceTreeTest::AddModem(const std::vector<std::pair<std::string, std::string>> &driverValues,
                                      bool withDriverKey, const char *hardwareId) {
     SP_DEVINFO_DATA dev;

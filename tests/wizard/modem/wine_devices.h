@@ -52,6 +52,17 @@ protected:
     // HKLM "System\CurrentControlSet\Services\Class\<driver>".
     std::string AddModem9x(const char *deviceDesc, const char *driver, const char *attachedTo);
 
+    // A present modem as the phone's driver leaves it: its name, its port,
+    // an old init command "AT+OLD" and a serial settings record at 9600
+    // bit/s. Returns its instance ID.
+    std::string AddPhoneModem(const char *name, const char *port);
+    // A serial settings record (28 bytes) with the given speed.
+    static std::vector<unsigned char> Dcb(DWORD baud);
+    // A text value of a device's driver key ("<missing>", "<no key>").
+    std::string DriverText(const std::string &instanceId, const char *name);
+    // The serial settings record of a device's driver key, empty when missing.
+    std::vector<unsigned char> DriverDcb(const std::string &instanceId);
+
     // Driver-key access of a device by its instance ID.
     HKEY OpenDriverKey(const std::string &instanceId, REGSAM access);
     // Instance IDs of the devices of a class (all, or present only).

@@ -191,44 +191,6 @@ protected:
     std::string Link() const { return m_desktop + "\\" + m_entry + ".lnk"; }
     std::string Book(const char *key) const { return BookValue(m_fake.Dir(), m_entry, key); }
 
-    // A present modem with a name, a port and a serial settings record at
-    // 9600 bit/s.
-    std::string AddPhoneModem(const char *name, const char *port) {
-        std::string id = AddModem({{"FriendlyName", name}, {"AttachedTo", port}, {"UserInit", "AT+OLD"}});
-        HKEY key = OpenDriverKey(id, KEY_SET_VALUE);
-        EXPECT_NE(key, INVALID_HANDLE_VALUE);
-        if (key != INVALID_HANDLE_VALUE) {
-            RegSetValueExA(key, "DCB", 0, REG_BINARY, Dcb(9600).data(), static_cast<DWORD>(Dcb(9600).size()));
-            RegCloseKey(key);
-        }
-        return id;
-    }
-    static std::vector<unsigned char> Dcb(DWORD baud) {
-        std::vector<unsigned char> dcb(28, 0);
-        dcb[0] = 28;
-        std::memcpy(&dcb[4], &baud, 4);
-        return dcb;
-    }
-    std::string DriverText(const std::string &id, const char *name) {
-        HKEY key = OpenDriverKey(id, KEY_READ);
-        if (key == INVALID_HANDLE_VALUE) return "<no key>";
-        DWORD type = 0;
-        std::vector<unsigned char> data;
-        bool ok = qt_wiz::ReadValue(key, name, &type, &data);
-        RegCloseKey(key);
-        if (!ok) return "<missing>";
-        return std::string(reinterpret_cast<const char *>(data.data()), strnlen(reinterpret_cast<const char *>(data.data()), data.size()));
-    }
-    std::vector<unsigned char> DriverDcb(const std::string &id) {
-        HKEY key = OpenDriverKey(id, KEY_READ);
-        if (key == INVALID_HANDLE_VALUE) return {};
-        DWORD type = 0;
-        std::vector<unsigned char> data;
-        qt_wiz::ReadValue(key, "DCB", &type, &data);
-        RegCloseKey(key);
-        return data;
-    }
-
     // A job as the dialog fills it: port mode when port is given, else
     // modem mode with the modem name.
     CreateConnJob *NewJob(const std::string &port, const std::string &modem) {
