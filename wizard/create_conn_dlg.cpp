@@ -46,7 +46,25 @@ const int kInputs[] = {IDC_ENABLE_APN, IDC_APN_NAME,  IDC_MODEL_LIST,    IDC_USE
                        IDC_TEL_NUMBER, IDC_PASSWORD, IDC_SAVE_PASSWORD, IDOK};
 const int kLimitedEdits[] = {IDC_APN_NAME, IDC_TEL_NUMBER, IDC_USER_NAME, IDC_PASSWORD};
 
-BOOL SystemRestart(UINT flags, DWORD reason) { return ::ExitWindowsEx(flags, reason); }
+// The NT family restarts only for a process that has switched on its
+// shutdown privilege; Windows 95, 98 and ME have no such privilege.
+void EnableShutdownPrivilege() {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return;
+    TOKEN_PRIVILEGES tp;
+    std::memset(&tp, 0, sizeof tp);
+    if (::LookupPrivilegeValueA(nullptr, SE_SHUTDOWN_NAME, &tp.Privileges[0].Luid)) {
+        tp.PrivilegeCount = 1;
+        tp.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+        ::AdjustTokenPrivileges(token, FALSE, &tp, 0, nullptr, nullptr);
+    }
+    ::CloseHandle(token);
+}
+
+BOOL SystemRestart(UINT flags, DWORD reason) {
+    EnableShutdownPrivilege();
+    return ::ExitWindowsEx(flags, reason);
+}
 RestartRequester g_restart = SystemRestart;
 
 std::string KeepOnly(const std::string &text, bool (*keep)(char), size_t maxChars) {
