@@ -192,6 +192,16 @@ std::vector<std::string> Items(CDialog *dlg, int id) {
     }
     return items;
 }
+// The form as a user fills it for a GPRS phone: APN "internet", the first
+// model, user name and password, the password saved.
+void FillForm(CDialog *dlg) {
+    Toggle(dlg, IDC_ENABLE_APN);
+    SetText(dlg, IDC_APN_NAME, "internet");
+    Select(dlg, IDC_MODEL_LIST, 0);
+    SetText(dlg, IDC_USER_NAME, "gprs");
+    SetText(dlg, IDC_PASSWORD, "secret");
+    Toggle(dlg, IDC_SAVE_PASSWORD);
+}
 // Types characters into the dial number as the keyboard does.
 void Type(CDialog *dlg, const std::string &chars) {
     HWND edit = dlg->GetDlgItem(IDC_TEL_NUMBER);
@@ -519,12 +529,7 @@ TEST_F(CreateDlgTest, PortCreationFromTheFilledFormToAWorkingEntry) {
     std::string modem = AddPortWithModem("COM3", kModem);
     Box atResult;
     g_rec.script = [&](CDialog *dlg) {
-        Toggle(dlg, IDC_ENABLE_APN);
-        SetText(dlg, IDC_APN_NAME, "internet");
-        Select(dlg, IDC_MODEL_LIST, 0);
-        SetText(dlg, IDC_USER_NAME, "gprs");
-        SetText(dlg, IDC_PASSWORD, "secret");
-        Toggle(dlg, IDC_SAVE_PASSWORD);
+        FillForm(dlg);
         ExpectTextsFit(dlg);
         Shot(dlg, "filled");
         Click(dlg, IDOK);
@@ -695,12 +700,7 @@ TEST_F(CreateDlgTest, NoModemAsksForARestartAndYesRequestsItThenTheStartupResume
     bool recordAtQuestion = false, autoStartAtQuestion = false;
     g_rec.answers = {IDYES, IDOK};
     g_rec.script = [](CDialog *dlg) {
-        Toggle(dlg, IDC_ENABLE_APN);
-        SetText(dlg, IDC_APN_NAME, "internet");
-        Select(dlg, IDC_MODEL_LIST, 0);
-        SetText(dlg, IDC_USER_NAME, "gprs");
-        SetText(dlg, IDC_PASSWORD, "secret");
-        Toggle(dlg, IDC_SAVE_PASSWORD);
+        FillForm(dlg);
         Click(dlg, IDOK);
     };
     g_rec.onBox = [&](CDialog *dlg, const Box &b) {
@@ -926,11 +926,7 @@ TEST_F(CreateDlgTest, TheFormInTheTestLanguageFitsItsControlsInBothModes) {
             v = ReadView(dlg);
             ExpectTextsFit(dlg);
             if (mode == 0) {
-                Toggle(dlg, IDC_ENABLE_APN);
-                SetText(dlg, IDC_APN_NAME, "internet");
-                Select(dlg, IDC_MODEL_LIST, 0);
-                SetText(dlg, IDC_USER_NAME, "gprs");
-                SetText(dlg, IDC_PASSWORD, "secret");
+                FillForm(dlg);
                 Shot(dlg, "deutsch");
             }
             Click(dlg, IDCANCEL);
