@@ -40,11 +40,27 @@ uint64_t VirtualClock::sleptMs() const {
 
 uint64_t VirtualClock::nowThunk(void *ctx) { return static_cast<VirtualClock *>(ctx)->now(); }
 
+void VirtualClock::setSleepHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> g(hookLock_);
+    if (hook)
+        hook_ = std::make_shared<std::function<void()>>(std::move(hook));
+    else
+        hook_.reset();
+}
+
 void VirtualClock::sleepThunk(void *ctx, uint32_t ms) {
     auto *self = static_cast<VirtualClock *>(ctx);
-    std::lock_guard<std::mutex> g(self->lock_);
-    self->now_ += ms;
-    self->sleeps_.push_back(ms);
+    {
+        std::lock_guard<std::mutex> g(self->lock_);
+        self->now_ += ms;
+        self->sleeps_.push_back(ms);
+    }
+    std::shared_ptr<std::function<void()>> hook;
+    {
+        std::lock_guard<std::mutex> g(self->hookLock_);
+        hook = self->hook_;
+    }
+    if (hook) (*hook)();
 }
 
 }  // namespace qt_test

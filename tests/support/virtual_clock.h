@@ -2,6 +2,8 @@
 // a test asserts the exact pauses a piece of the system made.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -26,6 +28,9 @@ public:
     void clearSleeps();
     // Sum of all recorded pauses.
     uint64_t sleptMs() const;
+    // Called after every pause has moved the clock, on the pausing thread
+    // (a simulated peer delivers what fell due meanwhile); empty: none.
+    void setSleepHook(std::function<void()> hook);
 
 private:
     static uint64_t nowThunk(void *ctx);
@@ -35,6 +40,8 @@ private:
     uint64_t now_;
     std::vector<uint32_t> sleeps_;
     DaxClock table_;
+    std::mutex hookLock_;
+    std::shared_ptr<std::function<void()>> hook_;
 };
 
 }  // namespace qt_test
