@@ -10,6 +10,11 @@ if(QT_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(QT_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 if(WIN32)
   # 32-bit Windows: the toolchain's own runtime is linked in, so no DLL of
   # the compiler has to ship beside the binaries.
