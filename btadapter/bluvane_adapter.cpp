@@ -39,12 +39,6 @@ bool serviceUuid16(int type, uint16_t *uuid16) {
     }
 }
 
-bool isZero(const BtAddr &a) {
-    for (uint8_t b : a.b)
-        if (b) return false;
-    return true;
-}
-
 bool sameAddr(const BtAddr &a, const BtAddr &b) { return std::memcmp(a.b, b.b, 6) == 0; }
 
 // ---- the Sock words ----------------------------------------------------------
@@ -269,7 +263,7 @@ int BluvaneAdapter::connect() {
         unlock();
         return 0;
     }
-    if (!isZero(selAddress)) {
+    if (!BtAddr_isZero(selAddress)) {
         Stdout_printf("WidBt(%d): retry prev dev conn (%s, %s, %d)...", __LINE__, selName,
                       serviceName, scn);
         if (connectRfcomm() == 0) {

@@ -18,12 +18,6 @@ struct {
     char name[kBvNameSize];
 } g_latest;
 
-bool isZero(const BtAddr &a) {
-    for (uint8_t b : a.b)
-        if (b) return false;
-    return true;
-}
-
 struct LibLock {
     LibLock() { DaxMutex_lock(g_libMutex, -1); }
     ~LibLock() { DaxMutex_unlock(g_libMutex); }
@@ -73,7 +67,7 @@ void BluvaneLib_remove(BluvaneAdapter *a) {
 
 int BluvaneLib_readLatest(BtAddr *addr, char *name) {
     LibLock g;
-    if (isZero(g_latest.address)) return -25;
+    if (BtAddr_isZero(g_latest.address)) return -25;
     *addr = g_latest.address;
     StrUtil_strxfrm(name, g_latest.name, kBvNameSize);
     return 0;

@@ -26,6 +26,12 @@ struct BtAddr {
     uint8_t b[6];
 };
 
+inline bool BtAddr_isZero(const BtAddr &a) {
+    for (uint8_t b : a.b)
+        if (b) return false;
+    return true;
+}
+
 // A 128-bit service-class UUID, bytes in network order.
 struct BtUuid {
     uint8_t b[16];

@@ -159,3 +159,15 @@ TEST_F(BluvaneLink, WithoutAStackTheConnectFails) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BluvaneLibrary, ExportsItsEntriesByPlainName) {
+    qt_host::DynLib lib;
+    ASSERT_TRUE(lib.open(qt_host::DynLib::programDir() + "Bluvane.dll")) << lib.error();
+    for (const char *name : {"WidBt_new", "sdk_init", "sdk_close"}) {
+        EXPECT_NE(lib.symbol(name), nullptr) << name;
+    }
+}
+
+}  // namespace
