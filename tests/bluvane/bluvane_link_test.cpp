@@ -1,5 +1,5 @@
 // End to end: the connection base opens a "Bluetooth(WIDCOMM)" link through
-// Bluvane.dll, loaded by name with the system's loader, on the simulated
+// Bluvane.dll, loaded by name from the program's folder, on the simulated
 // stack, whose phone is the phone simulator, and identifies the phone. Under
 // Wine the connection base itself is loaded by name as the host does and
 // finds the WIDCOMM stack through its registry key, which the test makes;
@@ -35,9 +35,18 @@ const char kStackKey[] =
 #if !defined(_WIN32)
 // The system's services, with the WIDCOMM driver class registered.
 int stackKeyExists(const char *path) { return std::strcmp(path, kStackKey) == 0; }
+// Libraries are looked for in the program's folder first, as the Windows
+// loader does (the sanitizers' dlopen does not search the program's run
+// path).
+void *loadBesideProgram(const char *name) {
+    const std::string path = qt_host::DynLib::programDir() + name;
+    void *lib = LinkOs_system()->loadLibrary(path.c_str());
+    return lib ? lib : LinkOs_system()->loadLibrary(name);
+}
 LinkOs withStackKey() {
     LinkOs os = *LinkOs_system();
     os.hklmKeyExists = stackKeyExists;
+    os.loadLibrary = loadBesideProgram;
     return os;
 }
 #endif
@@ -154,7 +163,7 @@ TEST_F(BluvaneLink, PhoneRefusingTheLinkFailsTheConnect) {
 TEST_F(BluvaneLink, WithoutAStackTheConnectFails) {
     // The adapter on the stack it binds by default: none.
     EXPECT_EQ(connect(), -51);
-    EXPECT_TRUE(trace.contains("): StartInQuiry fail, maybe no bt-dev\n"));
+    EXPECT_TRUE(trace.contains("): StartInQuiry fail, maybe no bt-dev\n")) << trace.text();
     EXPECT_EQ(api.getAt(conn), nullptr);
 }
 
