@@ -29,12 +29,14 @@ namespace {
 
 using qt_host::ConnApi;
 
+#if defined(_WIN32)
 const char kStackKey[] =
     "System\\CurrentControlSet\\Services\\Class\\{95C7A0A0-3094-11D7-A202-00508B9D7D5A}";
+#endif
 
 #if !defined(_WIN32)
-// The system's services, with the WIDCOMM driver class registered.
-int stackKeyExists(const char *path) { return std::strcmp(path, kStackKey) == 0; }
+// The system's services, with the WIDCOMM stack installed.
+int stackInstalled() { return 1; }
 // Libraries are looked for in the program's folder first, as the Windows
 // loader does (the sanitizers' dlopen does not search the program's run
 // path).
@@ -43,9 +45,9 @@ void *loadBesideProgram(const char *name) {
     void *lib = LinkOs_system()->loadLibrary(path.c_str());
     return lib ? lib : LinkOs_system()->loadLibrary(name);
 }
-LinkOs withStackKey() {
+LinkOs withStack() {
     LinkOs os = *LinkOs_system();
-    os.hklmKeyExists = stackKeyExists;
+    os.widcommInstalled = stackInstalled;
     os.loadLibrary = loadBesideProgram;
     return os;
 }
@@ -64,7 +66,7 @@ protected:
         std::string missing;
         ASSERT_TRUE(api.bind(lib, &missing)) << "missing: " << missing;
 #else
-        os = withStackKey();
+        os = withStack();
         LinkOs_set(&os);
         BtBind_resetForTest();
         api.create = KivoConn_new;
