@@ -34,7 +34,11 @@
  * - a value beyond VCARD_MAX_LINE bytes is cut there; the rest of its
  *   line is read and dropped.
  * Structured values (N, ADR, ORG) keep their ";" separators and "\;"
- * escapes in the values handed out; VcardName_dec splits an N value.
+ * escapes in the values handed out; VcardName_dec and VpiCardName_dec split
+ * an N value, X520Addr_dec an ADR value, X520Org_dec an ORG value, and
+ * VpiCardName_enc and X520Addr_enc join parts into such a value. Inside a
+ * part, ";" and "\" travel as "\;" and "\\"; a backslash before another
+ * character is kept as it is.
  *
  * Property records (VcardProp) name a property by a short code:
  *   "N" N, "O" ORG, "L" TITLE, "B" BDAY, "M" NOTE,
@@ -146,11 +150,91 @@ HK_API int VcardName_dec(VcardName *name, const char *value);
  * a character boundary. The length, or VCARD_ERR_ARG. */
 HK_API int VcardName_toStr(const VcardName *name, char *out, int size);
 
+/* ---- structured values of the property records --------------------------- */
+
+/* Splits the value of an "N" record into name, as VcardName_dec. */
+HK_API int VpiCardName_dec(VcardName *name, const char *value);
+/* Joins the parts of name into an "N" value, the form Vcard_addName writes:
+ * the five parts escaped and separated by ";", trailing empty parts left
+ * out. Cut to size bytes (with the terminating zero) between characters and
+ * never inside an escape. The length, or VCARD_ERR_ARG. */
+HK_API int VpiCardName_enc(const VcardName *name, char *out, int size);
+
+/* A postal address, the seven parts of ADR in their order: 1152 bytes. */
+typedef struct X520Addr {
+    char postOffice[128];
+    char extended[128];
+    char street[384];
+    char locality[128];
+    char region[128];
+    char postalCode[128];
+    char country[128];
+} X520Addr;
+
+/* Splits an ADR value into addr (zeroed first), each part cut to its room
+ * between characters; parts beyond the seventh are dropped. 0, or
+ * VCARD_ERR_ARG for a null addr (a null value gives empty parts). */
+HK_API int X520Addr_dec(X520Addr *addr, const char *value);
+/* Joins the seven parts into an ADR value, all seven written, empty ones
+ * too (";;Main St 1;Town;;12345;DE"); cut as VpiCardName_enc. The length,
+ * or VCARD_ERR_ARG. */
+HK_API int X520Addr_enc(const X520Addr *addr, char *out, int size);
+
+enum { X520_ORG_PARTS = 8 };
+
+/* An organisation: its name and the units below it, the parts of ORG in
+ * their order. */
+typedef struct X520Org {
+    int count;                                   /* parts filled */
+    char parts[X520_ORG_PARTS][VCARD_PROP_VALUE];
+} X520Org;
+
+/* Splits an ORG value into org (zeroed first), each part cut to its room
+ * between characters. A value of more than X520_ORG_PARTS parts keeps the
+ * rest in the last part, joined by ";". An empty value gives no part.
+ * 0, or VCARD_ERR_ARG for a null org. */
+HK_API int X520Org_dec(X520Org *org, const char *value);
+/* Joins the parts into one display text with sep (null: none) between
+ * them; with skipEmpty 1 the empty parts are left out. Cut to size bytes
+ * between characters. The length, or VCARD_ERR_ARG. */
+HK_API int X520Org_toStr(const X520Org *org, const char *sep, int skipEmpty, char *out, int size);
+
+/* ---- the stream splitter ---------------------------------------------------
+ *
+ * Cuts a byte stream of vCard objects (a phonebook read as one object, which
+ * arrives in pieces) into single objects. An object runs from a line that
+ * begins with "BEGIN:VCARD" to the line that begins with the matching
+ * "END:VCARD" (any case; a vCard nested in it, as an AGENT value, is part
+ * of it); bytes outside objects are passed over. An object is handed out as
+ * its bytes as they came, from the B of BEGIN to the D of END, followed by
+ * CR LF, whatever line end follows in the stream, so the result does not
+ * depend on where the pieces are cut. */
+
+enum { VPISTRM_MAX_OBJECT = 256 * 1024 };  /* bytes of one object kept */
+
+typedef struct VpiStrmDec VpiStrmDec;
+
+/* A splitter in its start state; null when memory runs out. */
+HK_API VpiStrmDec *VpiStrmDec_new(void);
+HK_API void VpiStrmDec_delete(VpiStrmDec *dec);
+/* Back to the start state: a partly received object is dropped. */
+HK_API void VpiStrmDec_reset(VpiStrmDec *dec);
+/* Reads in (it needs its read word) from its position on. When an object
+ * completes, writes it to out in one write and returns 1; the bytes of in
+ * after the object are left unread (given back with its seek word, or read
+ * one byte at a time when in has none). When in ends first, keeps what it
+ * has of the object for the next call and returns 0. Otherwise negative:
+ * VCARD_ERR_ARG, the read or write failure of a file (the object is then
+ * lost), or VCARD_ERR_FORMAT for an object beyond VPISTRM_MAX_OBJECT bytes,
+ * which is dropped; the splitter then looks for the next object. */
+HK_API int VpiStrmDec_do(VpiStrmDec *dec, AbsFile *in, AbsFile *out);
+
 HK_END_DECLS
 
 #ifdef __cplusplus
 static_assert(sizeof(VcardProp) == 532, "VcardProp is 532 bytes");
 static_assert(sizeof(VcardName) == 832, "VcardName is 832 bytes");
+static_assert(sizeof(X520Addr) == 1152, "X520Addr is 1152 bytes");
 #endif
 
 #endif

@@ -375,6 +375,65 @@ std::string escapePart(const char *part, size_t room) {
     return s;
 }
 
+// The escaped parts separated by ";"; with dropTrailing the empty parts at
+// the end are left out (one part is always written).
+std::string joinParts(const std::string *parts, int n, bool dropTrailing) {
+    int used = n;
+    while (dropTrailing && used > 1 && parts[used - 1].empty()) --used;
+    std::string value = n > 0 ? parts[0] : std::string();
+    for (int i = 1; i < used; ++i) value += ";" + parts[i];
+    return value;
+}
+
+// Copies a joined value into out, cut between characters and never inside
+// an escape: every backslash of a joined value opens a pair.
+int copyJoined(const std::string &value, char *out, int size) {
+    int n = copyUtf8(value, out, size);
+    int backslashes = 0;
+    while (backslashes < n && out[n - 1 - backslashes] == '\\') ++backslashes;
+    if (backslashes % 2) out[--n] = '\0';
+    return n;
+}
+
+// The parts of a structured value, "\;" and "\\" undone. At most max parts:
+// beyond them the rest is dropped, or with keepRest joined to the last part
+// with its ";" separators.
+std::vector<std::string> splitParts(const char *value, size_t max, bool keepRest) {
+    std::vector<std::string> parts(1);
+    if (!value) return parts;
+    bool dropping = false;
+    for (const char *p = value; *p; ++p) {
+        if (*p == '\\' && (p[1] == ';' || p[1] == '\\')) {
+            if (!dropping) parts.back() += p[1];
+            ++p;
+        } else if (*p == ';') {
+            if (parts.size() < max) parts.emplace_back();
+            else if (keepRest) parts.back() += ';';
+            else dropping = true;
+        } else if (!dropping) {
+            parts.back() += *p;
+        }
+    }
+    return parts;
+}
+
+std::string partText(const char *part, size_t room) {
+    const void *z = std::memchr(part, 0, room);
+    return std::string(part, z ? static_cast<const char *>(z) - part : room);
+}
+
+std::string nameValue(const VcardName *name) {
+    std::string parts[5];
+    if (name) {
+        parts[0] = escapePart(name->family, sizeof name->family);
+        parts[1] = escapePart(name->given, sizeof name->given);
+        parts[2] = escapePart(name->middle, sizeof name->middle);
+        parts[3] = escapePart(name->prefix, sizeof name->prefix);
+        parts[4] = escapePart(name->suffix, sizeof name->suffix);
+    }
+    return joinParts(parts, 5, true);
+}
+
 int flush(AbsFile *file, const std::string &text) {
     if (!file || !file->write) return VCARD_ERR_ARG;
     const int n = static_cast<int>(text.size());
@@ -409,19 +468,7 @@ int Vcard_begin(Vcard *vc) {
 
 int Vcard_addName(Vcard *vc, const VcardName *name) {
     if (!vc) return VCARD_ERR_ARG;
-    std::string parts[5];
-    if (name) {
-        parts[0] = escapePart(name->family, sizeof name->family);
-        parts[1] = escapePart(name->given, sizeof name->given);
-        parts[2] = escapePart(name->middle, sizeof name->middle);
-        parts[3] = escapePart(name->prefix, sizeof name->prefix);
-        parts[4] = escapePart(name->suffix, sizeof name->suffix);
-    }
-    int used = 5;
-    while (used > 1 && parts[used - 1].empty()) --used;
-    std::string value = parts[0];
-    for (int i = 1; i < used; ++i) value += ";" + parts[i];
-    putProperty(vc->text, "N", value, 0);
+    putProperty(vc->text, "N", nameValue(name), 0);
     return 0;
 }
 
@@ -531,19 +578,8 @@ int Vcard_encx(AbsFile *file, const VcardProp *props, int count, int flags) {
 int VcardName_dec(VcardName *name, const char *value) {
     if (!name) return VCARD_ERR_ARG;
     std::memset(name, 0, sizeof *name);
-    if (!value) return 0;
-    std::string parts[5];
-    int at = 0;
-    for (const char *p = value; *p; ++p) {
-        if (*p == '\\' && (p[1] == ';' || p[1] == '\\')) {
-            if (at < 5) parts[at] += p[1];
-            ++p;
-        } else if (*p == ';') {
-            ++at;
-        } else if (at < 5) {
-            parts[at] += *p;
-        }
-    }
+    std::vector<std::string> parts = splitParts(value, 5, false);
+    parts.resize(5);
     copyUtf8(parts[0], name->family, sizeof name->family);
     copyUtf8(parts[1], name->given, sizeof name->given);
     copyUtf8(parts[2], name->middle, sizeof name->middle);
@@ -554,16 +590,182 @@ int VcardName_dec(VcardName *name, const char *value) {
 
 int VcardName_toStr(const VcardName *name, char *out, int size) {
     if (!name || !out || size < 1) return VCARD_ERR_ARG;
-    const char *order[5] = {name->prefix, name->given, name->middle, name->family, name->suffix};
-    const size_t rooms[5] = {sizeof name->prefix, sizeof name->given, sizeof name->middle, sizeof name->family,
-                             sizeof name->suffix};
+    const std::string order[5] = {partText(name->prefix, sizeof name->prefix), partText(name->given, sizeof name->given),
+                                  partText(name->middle, sizeof name->middle), partText(name->family, sizeof name->family),
+                                  partText(name->suffix, sizeof name->suffix)};
     std::string text;
-    for (int i = 0; i < 5; ++i) {
-        const void *z = std::memchr(order[i], 0, rooms[i]);
-        const std::string part(order[i], z ? static_cast<const char *>(z) - order[i] : rooms[i]);
+    for (const std::string &part : order) {
         if (part.empty()) continue;
         if (!text.empty()) text += ' ';
         text += part;
     }
     return copyUtf8(text, out, size);
+}
+
+int VpiCardName_dec(VcardName *name, const char *value) { return VcardName_dec(name, value); }
+
+int VpiCardName_enc(const VcardName *name, char *out, int size) {
+    if (!name || !out || size < 1) return VCARD_ERR_ARG;
+    return copyJoined(nameValue(name), out, size);
+}
+
+// ---- addresses and organisations ----------------------------------------------
+
+namespace {
+
+struct AddrPart {
+    char *text;
+    size_t room;
+};
+
+// The seven parts of an address in their order.
+void addrParts(X520Addr *a, AddrPart out[7]) {
+    out[0] = {a->postOffice, sizeof a->postOffice};
+    out[1] = {a->extended, sizeof a->extended};
+    out[2] = {a->street, sizeof a->street};
+    out[3] = {a->locality, sizeof a->locality};
+    out[4] = {a->region, sizeof a->region};
+    out[5] = {a->postalCode, sizeof a->postalCode};
+    out[6] = {a->country, sizeof a->country};
+}
+
+}  // namespace
+
+int X520Addr_dec(X520Addr *addr, const char *value) {
+    if (!addr) return VCARD_ERR_ARG;
+    std::memset(addr, 0, sizeof *addr);
+    std::vector<std::string> parts = splitParts(value, 7, false);
+    parts.resize(7);
+    AddrPart room[7];
+    addrParts(addr, room);
+    for (int i = 0; i < 7; ++i) copyUtf8(parts[i], room[i].text, static_cast<int>(room[i].room));
+    return 0;
+}
+
+int X520Addr_enc(const X520Addr *addr, char *out, int size) {
+    if (!addr || !out || size < 1) return VCARD_ERR_ARG;
+    AddrPart room[7];
+    addrParts(const_cast<X520Addr *>(addr), room);
+    std::string parts[7];
+    for (int i = 0; i < 7; ++i) parts[i] = escapePart(room[i].text, room[i].room);
+    return copyJoined(joinParts(parts, 7, false), out, size);
+}
+
+int X520Org_dec(X520Org *org, const char *value) {
+    if (!org) return VCARD_ERR_ARG;
+    std::memset(org, 0, sizeof *org);
+    if (!value || !*value) return 0;
+    const std::vector<std::string> parts = splitParts(value, X520_ORG_PARTS, true);
+    for (const std::string &part : parts) copyUtf8(part, org->parts[org->count++], VCARD_PROP_VALUE);
+    return 0;
+}
+
+int X520Org_toStr(const X520Org *org, const char *sep, int skipEmpty, char *out, int size) {
+    if (!org || !out || size < 1) return VCARD_ERR_ARG;
+    const int count = org->count < 0 ? 0 : (org->count > X520_ORG_PARTS ? X520_ORG_PARTS : org->count);
+    std::string text;
+    bool first = true;
+    for (int i = 0; i < count; ++i) {
+        const std::string part = partText(org->parts[i], VCARD_PROP_VALUE);
+        if (skipEmpty && part.empty()) continue;
+        if (!first && sep) text += sep;
+        text += part;
+        first = false;
+    }
+    return copyUtf8(text, out, size);
+}
+
+// ---- the stream splitter -------------------------------------------------------
+
+struct VpiStrmDec {
+    int depth = 0;           // objects open: 0 while looking for BEGIN:VCARD
+    std::string object;      // bytes of the open object
+    char head[12] = {};      // the current line's first bytes as they came
+    size_t headLen = 0;
+    bool headDone = false;   // the line's start matches no marker
+};
+
+namespace {
+
+const char kBegin[] = "BEGIN:VCARD";
+const char kEnd[] = "END:VCARD";
+
+// The line's start so far is the start of marker (ignoring case).
+bool startsAs(const VpiStrmDec *d, const char *marker) {
+    for (size_t i = 0; i < d->headLen; ++i)
+        if (!marker[i] || upper(d->head[i]) != marker[i]) return false;
+    return true;
+}
+
+enum StepResult { kGoOn, kObject, kTooBig };
+
+// One byte of the stream.
+StepResult step(VpiStrmDec *d, char c) {
+    if (c == '\r' || c == '\n') {
+        if (d->depth > 0) d->object += c;
+        d->headLen = 0;
+        d->headDone = false;
+        return kGoOn;
+    }
+    if (d->depth > 0) {
+        if (d->object.size() >= VPISTRM_MAX_OBJECT) {
+            std::string().swap(d->object);
+            d->depth = 0;
+            d->headDone = true;  // the rest of this line is passed over
+            return kTooBig;
+        }
+        d->object += c;
+    }
+    if (d->headDone) return kGoOn;
+    d->head[d->headLen++] = c;
+    const bool begin = startsAs(d, kBegin);
+    const bool end = d->depth > 0 && startsAs(d, kEnd);
+    if (begin && d->headLen == sizeof kBegin - 1) {
+        if (d->depth++ == 0) d->object.assign(d->head, d->headLen);
+        d->headDone = true;
+    } else if (end && d->headLen == sizeof kEnd - 1) {
+        d->headDone = true;
+        if (--d->depth == 0) {
+            d->object += "\r\n";
+            return kObject;
+        }
+    } else if (!begin && !end) {
+        d->headDone = true;
+    }
+    return kGoOn;
+}
+
+}  // namespace
+
+VpiStrmDec *VpiStrmDec_new(void) { return new (std::nothrow) VpiStrmDec; }
+
+void VpiStrmDec_delete(VpiStrmDec *dec) { delete dec; }
+
+void VpiStrmDec_reset(VpiStrmDec *dec) {
+    if (dec) *dec = VpiStrmDec();
+}
+
+int VpiStrmDec_do(VpiStrmDec *dec, AbsFile *in, AbsFile *out) {
+    if (!dec || !in || !in->read || !out || !out->write) return VCARD_ERR_ARG;
+    // Without a seek word nothing may be read past an object's end.
+    const bool canGiveBack = in->seek != nullptr;
+    char buf[512];
+    for (;;) {
+        const int n = in->read(in, buf, canGiveBack ? static_cast<int>(sizeof buf) : 1);
+        if (n < 0) return n;
+        if (n == 0) return 0;
+        for (int i = 0; i < n; ++i) {
+            const StepResult r = step(dec, buf[i]);
+            if (r == kGoOn) continue;
+            if (i + 1 < n) {
+                const int back = in->seek(in, -static_cast<long>(n - i - 1), ABSFILE_SEEK_CUR);
+                if (back < 0) return back;
+            }
+            if (r == kTooBig) return VCARD_ERR_FORMAT;
+            std::string object;
+            object.swap(dec->object);
+            const int w = flush(out, object);
+            return w < 0 ? w : 1;
+        }
+    }
 }

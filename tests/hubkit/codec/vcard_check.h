@@ -7,8 +7,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hubkit/abs_file_mem.h"
+#include "hubkit/mem_buf.h"
 #include "hubkit/vcard.h"
 
 namespace vcard_test {
@@ -62,6 +64,73 @@ inline std::string checkDecode(const unsigned char *data, size_t size) {
     }
     AbsFileMem_delete(mem);
     return why;
+}
+
+// Feeds the pieces to one stream splitter in turn, each in a heap block of
+// exactly its length, and collects the objects it hands out. A negative
+// answer ends the feeding and is left in *rc (else 0).
+inline std::vector<std::string> feedStream(const std::vector<std::string> &pieces, int *rc) {
+    std::vector<std::string> objects;
+    *rc = 0;
+    VpiStrmDec *dec = VpiStrmDec_new();
+    AbsFileMem *in = AbsFileMem_new(nullptr, 0);
+    MemBuf *out = MemBuf_new(256, 0);
+    for (const std::string &piece : pieces) {
+        std::unique_ptr<char[]> block(new char[piece.size() ? piece.size() : 1]);
+        std::memcpy(block.get(), piece.data(), piece.size());
+        AbsFileMem_reset(in, block.get(), static_cast<int>(piece.size()));
+        int r;
+        while ((r = VpiStrmDec_do(dec, AbsFileMem_file(in), MemBuf_file(out))) == 1) {
+            objects.emplace_back(MemBuf_buf(out), static_cast<size_t>(MemBuf_len(out)));
+            MemBuf_clear(out);
+        }
+        if (r < 0) {
+            *rc = r;
+            break;
+        }
+    }
+    MemBuf_delete(out);
+    AbsFileMem_delete(in);
+    VpiStrmDec_delete(dec);
+    return objects;
+}
+
+inline bool startsNoCase(const std::string &s, const char *prefix, size_t at = 0) {
+    const size_t n = std::strlen(prefix);
+    if (s.size() < at + n) return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = s[at + i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
+// Soundness of the stream splitter on any input: whole, cut in two in the
+// middle, and (for short inputs) byte by byte, it hands out the same
+// objects, each from a BEGIN:VCARD to an END:VCARD line end, and each one
+// read soundly by the vCard reader. Empty when sound, else what went wrong.
+inline std::string checkStream(const unsigned char *data, size_t size) {
+    const std::string all(reinterpret_cast<const char *>(data), size);
+    int rc = 0;
+    const std::vector<std::string> whole = feedStream({all}, &rc);
+    if (rc < 0) return "splitter answered " + std::to_string(rc);
+    for (const std::string &o : whole) {
+        if (!startsNoCase(o, "BEGIN:VCARD") || o.size() < 22 || !startsNoCase(o, "END:VCARD\r\n", o.size() - 11))
+            return "object without its markers";
+        const std::string why = checkDecode(reinterpret_cast<const unsigned char *>(o.data()), o.size());
+        if (!why.empty()) return "object: " + why;
+    }
+    std::vector<std::vector<std::string>> splits = {{all.substr(0, size / 2), all.substr(size / 2)}};
+    if (size <= 4096) {
+        std::vector<std::string> bytes;
+        for (char c : all) bytes.emplace_back(1, c);
+        splits.push_back(bytes);
+    }
+    for (const std::vector<std::string> &pieces : splits) {
+        if (feedStream(pieces, &rc) != whole || rc < 0) return "objects depend on the pieces";
+    }
+    return std::string();
 }
 
 }  // namespace vcard_test

@@ -1,5 +1,5 @@
-// Seeded random mutation of the phone vCards against the vCard reader, for
-// a bounded time. Every input lies in a heap block of exactly its length,
+// Seeded random mutation of the phone vCards against the vCard reader and
+// (every 16th input) the stream splitter, for a bounded time. Every input lies in a heap block of exactly its length,
 // so the sanitizer build catches any read outside it.
 #include <gtest/gtest.h>
 
@@ -22,6 +22,8 @@ const char *const kSeeds[] = {
     "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1:Gr\xFCn;Anna\r\nEMAIL;INTERNET;PREF:a@b.c\r\n"
     "item1.TEL;TYPE=CELL,VOICE:+331\r\nADR;HOME:;;Main 1;Town;;123;DE\r\nEND:VCARD\r\n",
     "begin:vcard\nnote:folded\n line\n\tagain\nPHOTO;BASE64:\n /9j/4AAQ\n\ntel:1\nend:vcard\n",
+    "BEGIN:VCARD\r\nN:Owner\r\nEND:VCARD\r\nBEGIN:VCARD\r\nAGENT:\r\nBEGIN:VCARD\r\nN:Agent\r\nEND:VCARD\r\n"
+    "TEL:1\r\nEND:VCARD\rBEGIN:VCARD\nADR:;;a\\;b;c;;;\nEND:VCARD",
 };
 
 const char *const kPieces[] = {"\r\n", "\r\n ", "=", "=\r\n", ";", ":", "\\;", "=C3", "\xC3", "\xFF",
@@ -65,8 +67,9 @@ TEST(VcardFuzz, MutatedCardsAreReadSoundly) {
         if ((runs & 63) == 0 && DaxVos_now() - start >= kBudgetMs) break;
         std::string input = kSeeds[rng() % (sizeof kSeeds / sizeof kSeeds[0])];
         mutate(input, rng);
-        const std::string why =
-            vcard_test::checkDecode(reinterpret_cast<const unsigned char *>(input.data()), input.size());
+        const unsigned char *bytes = reinterpret_cast<const unsigned char *>(input.data());
+        std::string why = vcard_test::checkDecode(bytes, input.size());
+        if (why.empty() && (runs & 15) == 0) why = vcard_test::checkStream(bytes, input.size());
         ASSERT_EQ(why, "") << "run " << runs;
     }
     EXPECT_GT(runs, 100);
