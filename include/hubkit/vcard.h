@@ -25,7 +25,9 @@
  *   one before (the line break goes, the blank stays, as vCard 2.1 folds at
  *   white space); empty lines are skipped, so are lines without ":";
  * - quoted-printable values with soft line breaks; an escape that is cut
- *   or not hexadecimal is kept as its characters;
+ *   or not hexadecimal is kept as its characters; base64 values
+ *   ("ENCODING=BASE64", "BASE64", "ENCODING=B"), blanks of their folded
+ *   lines passed over; one with other characters is kept as it came;
  * - CHARSET=UTF-8, ISO-8859-1 (also "LATIN1"), WINDOWS-1252 (also
  *   "CP1252"); a value without CHARSET, or with another one, is taken as
  *   UTF-8 when its bytes are valid UTF-8 and as Windows-1252 otherwise;

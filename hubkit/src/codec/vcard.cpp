@@ -202,15 +202,49 @@ std::string qpDecode(const std::string &in) {
     return out;
 }
 
+int base64Value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+// Base64 bytes; blanks (of folded lines) are passed over, so is what
+// follows the padding. false for a value with other characters.
+bool base64Decode(const std::string &in, std::string *out) {
+    out->clear();
+    unsigned bits = 0;
+    int have = 0;
+    for (char c : in) {
+        if (c == ' ' || c == '\t') continue;
+        if (c == '=') break;
+        const int v = base64Value(c);
+        if (v < 0) return false;
+        bits = (bits << 6) | static_cast<unsigned>(v);
+        have += 6;
+        if (have >= 8) {
+            have -= 8;
+            *out += static_cast<char>((bits >> have) & 0xFF);
+        }
+    }
+    return true;
+}
+
 // The value as UTF-8: transfer encoding undone, character set converted.
+// A base64 value that is not base64 is kept as it came.
 std::string decodeValue(const RawProp &p) {
     std::string charset;
-    bool qp = false;
+    bool qp = false, b64 = false;
     for (const std::string &par : p.params) {
         if (par.compare(0, 8, "CHARSET=") == 0) charset = par.substr(8);
         if (par == "QUOTED-PRINTABLE" || par == "ENCODING=QUOTED-PRINTABLE") qp = true;
+        if (par == "BASE64" || par == "ENCODING=BASE64" || par == "ENCODING=B") b64 = true;
     }
     std::string bytes = qp ? qpDecode(p.value) : p.value;
+    std::string decoded;
+    if (!qp && b64 && base64Decode(p.value, &decoded)) bytes = decoded;
     if (bytes.size() > VCARD_MAX_LINE) bytes.resize(VCARD_MAX_LINE);
     if (charset == "ISO-8859-1" || charset == "LATIN1") return hk::codec::latin1ToUtf8(bytes);
     if (charset == "WINDOWS-1252" || charset == "CP1252") return hk::codec::cp1252ToUtf8(bytes);

@@ -129,6 +129,16 @@ const std::vector<PhoneCard> &phoneCards() {
         {"quoted-printable escape cut at the end of the value",
          "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;ENCODING=QUOTED-PRINTABLE:abc=4\r\nTEL:2\r\nEND:VCARD\r\n",
          {{"M", "abc=4", 0}, {"TPV", "2", 0}}},
+        {"8-bit values and a base64 note as a phone's backup writes them",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=8BIT:Doe;Jane\r\n"
+         "TEL;PREF;HOME;VOICE;ENCODING=8BIT:+14155551212\r\n"
+         "NOTE;ENCODING=BASE64:VGhpcyBpcyBqdXN0IGEgdGVzdC4KSXNzbyDDqSBzw7Mg\r\n dW0gdGVzdGUu\r\n\r\n"
+         "NOTE;ENCODING=B:bm90IGJhc2U2NCE=\r\nNOTE;BASE64:*not base64*\r\nEND:VCARD\r\n",
+         {{"N", "Doe;Jane", 0},
+          {"THV", "+14155551212", 1},
+          {"M", "This is just a test.\nIsso \xC3\xA9 s\xC3\xB3 um teste.", 0},
+          {"M", "not base64!", 0},
+          {"M", "*not base64*", 0}}},
         {"a base64 photo folded over lines and ended by a blank line",
          "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Pic\r\nPHOTO;ENCODING=BASE64;TYPE=JPEG:\r\n /9j/4AAQSkZJRgABAQ\r\n"
          " EAYABgAAD\r\n\r\nTEL:3\r\nEND:VCARD\r\n",

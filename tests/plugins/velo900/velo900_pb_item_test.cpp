@@ -144,13 +144,14 @@ const std::vector<Card> &cards() {
          "X-VELORAN-CUSTOM;3;Custom3;ENCODING=8bit;CHARSET=UTF-8:short 3\r\n"
          "X-VELORAN-CUSTOM;4;Custom4;ENCODING=8bit;CHARSET=UTF-8:short 4\r\n"
          "END:VCARD\r\n"},
-        {"8-bit values with CHARSET, an address with empty components, TYPE lists",
+        {"8-bit values with CHARSET, an address with empty components, TYPE lists, a base64 note",
          "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=8BIT:Doe;Jane\r\n"
          "ADR;CHARSET=UTF-8;ENCODING=8BIT:;Oak and Pine;123 Oak Street;San Francisco;CA;94120;USA\r\n"
          "FN;CHARSET=UTF-8;ENCODING=8BIT:Ms. Jane L\xC3\xADvia Doe\r\n"
          "TEL;PREF;HOME;VOICE;ENCODING=8BIT:+14155551212\r\nTEL;TYPE=CELL,VOICE:+19185551212\r\n"
          "TEL;VOICE;ENCODING=8BIT:+5105551212\r\nTEL;WORK;VOICE;ENCODING=8BIT:+552138232003\r\n"
-         "EMAIL;CHARSET=UTF-8;ENCODING=8BIT:jane@example.com\r\nURL:http://www.example.com/\r\nEND:VCARD\r\n",
+         "EMAIL;CHARSET=UTF-8;ENCODING=8BIT:jane@example.com\r\nURL:http://www.example.com/\r\n"
+         "NOTE;ENCODING=BASE64:VGhpcyBpcyBqdXN0IGEgdGVzdC4KSXNzbyDDqSBzw7Mg\r\n dW0gdGVzdGUu\r\n\r\nEND:VCARD\r\n",
          {{"N.family", "Doe"},
           {"N.given", "Jane"},
           {"AP.extended", "Oak and Pine"},
@@ -163,10 +164,13 @@ const std::vector<Card> &cards() {
           {"TPC", "+19185551212"},
           {"TPV", "+5105551212"},
           {"TWV", "+552138232003"},
-          {"EP", "jane@example.com"}},
+          {"EP", "jane@example.com"},
+          {"M", "This is just a test.\nIsso \xE9 s\xF3 um teste."}},
          "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Doe;Jane\r\nEMAIL;INTERNET:jane@example.com\r\n"
          "TEL;CELL:+19185551212\r\nTEL;HOME;VOICE:+14155551212\r\nTEL;WORK;VOICE:+552138232003\r\n"
-         "TEL;PREF:+5105551212\r\nADR:;Oak and Pine;123 Oak Street;San Francisco;CA;94120;USA\r\nEND:VCARD\r\n"},
+         "TEL;PREF:+5105551212\r\nADR:;Oak and Pine;123 Oak Street;San Francisco;CA;94120;USA\r\n"
+         "NOTE;CHARSET=UTF-8;ENCODING=8bit:This is just a test.\\\r\nIsso \xC3\xA9 s\xC3\xB3 um teste.\r\n"
+         "END:VCARD\r\n"},
         {"ISO-8859-1 quoted-printable address with a line break and a soft line break",
          "BEGIN:VCARD\r\nVERSION:2.1\r\n"
          "N;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:=D6stberg;Bj=F6rn\r\nTEL;CELL:070\r\n"
