@@ -10,35 +10,25 @@
 #include <string>
 #include <vector>
 
+#include "host_file.h"
 #include "hubkit/abs_file_mem.h"
-#include "hubkit/mem_buf.h"
 #include "trace_capture.h"
 #include "velo900_pb_item.h"
 
 namespace {
 
-// A file over the bytes (read-only, seekable).
-class InFile {
+// The host's file of a vCard.
+class InFile : public qt_test::HostFile {
 public:
-    explicit InFile(const std::string &bytes) : bytes_(bytes), mem_(AbsFileMem_new(nullptr, 0)) {
-        AbsFileMem_reset(mem_, bytes_.data(), static_cast<int>(bytes_.size()));
-    }
-    ~InFile() { AbsFileMem_delete(mem_); }
-    AbsFile *file() { return AbsFileMem_file(mem_); }
-
-private:
-    std::string bytes_;
-    AbsFileMem *mem_;
+    explicit InFile(const std::string &text) : HostFile(text) {}
 };
 
-// The item's vCard text, or "" when toVcard fails.
+// The item's vCard text in a file of the host, or "" when toVcard fails.
 std::string phoneText(Velo900PbItem &item, int *rc = nullptr) {
-    MemBuf *mb = MemBuf_new(1024, 0);
-    const int r = item.toVcard(MemBuf_file(mb));
+    qt_test::HostFile out;
+    const int r = item.toVcard(out.file());
     if (rc) *rc = r;
-    std::string s(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb)));
-    MemBuf_delete(mb);
-    return r == 0 ? s : std::string();
+    return r == 0 ? out.text() : std::string();
 }
 
 // Every field by its name, empty ones left out.
@@ -48,19 +38,15 @@ std::map<std::string, std::string> fields(const Velo900PbItem &item) {
         if (text && text[0]) f[name] = text;
     };
     const VcardName &n = *item.nameParts;
-    put("N.family", n.family);
-    put("N.given", n.given);
-    put("N.middle", n.middle);
-    put("N.prefix", n.prefix);
-    put("N.suffix", n.suffix);
     const X520Addr &a = *item.apParts;
-    put("AP.postOffice", a.postOffice);
-    put("AP.extended", a.extended);
-    put("AP.street", a.street);
-    put("AP.locality", a.locality);
-    put("AP.region", a.region);
-    put("AP.postalCode", a.postalCode);
-    put("AP.country", a.country);
+    const struct {
+        const char *name;
+        const char *text;
+    } parts[] = {{"N.family", n.family},         {"N.given", n.given},         {"N.middle", n.middle},
+                 {"N.prefix", n.prefix},         {"N.suffix", n.suffix},       {"AP.postOffice", a.postOffice},
+                 {"AP.extended", a.extended},    {"AP.street", a.street},      {"AP.locality", a.locality},
+                 {"AP.region", a.region},        {"AP.postalCode", a.postalCode}, {"AP.country", a.country}};
+    for (const auto &p : parts) put(p.name, p.text);
     const struct {
         const char *name;
         const PbText &field;
@@ -420,11 +406,11 @@ TEST(Velo900PbItem, AVcardTooLongForTheBufferIsNotWritten) {
                       &item.customs[2], &item.customs[3]})
         fill(f->text, f->size);
     int rc = 0;
-    MemBuf *mb = MemBuf_new(64, 0);
-    rc = item.toVcard(MemBuf_file(mb));
+    qt_test::HostFile out;
+    rc = item.toVcard(out.file());
     EXPECT_LT(rc, 0);
-    EXPECT_EQ(MemBuf_len(mb), 0);
-    MemBuf_delete(mb);
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(out.writes(), 0);
     // The same item without its note lines fits, and its text is whole.
     item.clear();
     fill(item.nameParts->family, sizeof item.nameParts->family);
