@@ -735,20 +735,21 @@ enum StepResult { kGoOn, kObject, kTooBig };
 
 // One byte of the stream.
 StepResult step(VpiStrmDec *d, char c) {
-    if (c == '\r' || c == '\n') {
-        if (d->depth > 0) d->object += c;
-        d->headLen = 0;
-        d->headDone = false;
-        return kGoOn;
-    }
+    const bool lineEnd = c == '\r' || c == '\n';
     if (d->depth > 0) {
         if (d->object.size() >= VPISTRM_MAX_OBJECT) {
             std::string().swap(d->object);
             d->depth = 0;
-            d->headDone = true;  // the rest of this line is passed over
+            d->headLen = 0;
+            d->headDone = !lineEnd;  // the rest of this line is passed over
             return kTooBig;
         }
         d->object += c;
+    }
+    if (lineEnd) {
+        d->headLen = 0;
+        d->headDone = false;
+        return kGoOn;
     }
     if (d->headDone) return kGoOn;
     d->head[d->headLen++] = c;

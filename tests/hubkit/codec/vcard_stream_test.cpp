@@ -185,6 +185,10 @@ TEST(VpiStrmDec, AnOversizeObjectIsDroppedAndTheNextOneFound) {
     MemBuf_delete(out);
     AbsFileMem_delete(in);
     VpiStrmDec_delete(dec);
+    // Line ends alone count too.
+    EXPECT_EQ(feedStream({"BEGIN:VCARD" + std::string(VPISTRM_MAX_OBJECT, '\n') + "END:VCARD\r\n" + kLast}, &rc),
+              std::vector<std::string>());
+    EXPECT_EQ(rc, VCARD_ERR_FORMAT);
 }
 
 TEST(VpiStrmDec, FailuresOfTheFilesAndArguments) {
