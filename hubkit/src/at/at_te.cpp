@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "hubkit/dax_sock.h"
 #include "hubkit/dax_vos.h"
 #include "hubkit/stdout.h"
 
@@ -142,9 +143,31 @@ struct AtTe {
 namespace {
 
 bool deadlinePassed(uint64_t deadline) { return DaxVos_now() >= deadline; }
+// Strictly after the deadline: at the deadline itself what has arrived is
+// still taken (a terminal time-out of 0 reads what is there).
+bool pastDeadline(uint64_t deadline) { return DaxVos_now() > deadline; }
 
-// One byte of input. single: one recv of the transport at most (its own
-// time-out applies), none once a given deadline (nonzero) has passed;
+// One recv of the transport. With a deadline (nonzero), a transport whose
+// own receive time-out can be shortened waits at most the time left, so a
+// wait ends within one transport step of its deadline; a transport without
+// that setting, or with a shorter time-out, keeps its own.
+int recvBounded(AtTe *at, uint64_t deadline) {
+    Sock *s = at->sock;
+    if (deadline != 0) {
+        const int left = static_cast<int>(DaxVos_remaining(deadline));
+        const int own = DaxSock_getRxTimeout(s);
+        if (own > left) {
+            DaxSock_setRxTimeout(s, left);
+            int r = s->recv(s, at->in, kInSize, 0);
+            DaxSock_setRxTimeout(s, own);
+            return r;
+        }
+    }
+    return s->recv(s, at->in, kInSize, 0);
+}
+
+// One byte of input: the bytes already read first; then, once a deadline
+// (nonzero) has passed, none. single: one recv of the transport at most;
 // otherwise recv until the deadline. -12, -202, or a negative transport
 // code.
 int fetchByte(AtTe *at, bool single, uint64_t deadline) {
@@ -153,12 +176,12 @@ int fetchByte(AtTe *at, bool single, uint64_t deadline) {
     if (at->linkClosed) return AT_TE_LINK_CLOSED;
     Sock *s = at->sock;
     if (!s || !s->recv) return AT_TE_LINK_CLOSED;
-    // A single read with a deadline (the discard of pending input) ends
-    // there even while bytes keep coming without a line end.
-    if (single && deadline != 0 && deadlinePassed(deadline)) return kErrTimeout;
+    // A link that keeps sending (lines without a final result, bytes
+    // without a line end) ends the wait at its deadline all the same.
+    if (deadline != 0 && pastDeadline(deadline)) return kErrTimeout;
     for (;;) {
         uint64_t before = DaxVos_now();
-        int r = s->recv(s, at->in, kInSize, 0);
+        int r = recvBounded(at, deadline);
         if (r > 0) {
             if (r > kInSize) r = kInSize;  // a transport may not exceed the ask
             at->inLen = r;
@@ -183,23 +206,30 @@ int fetchByte(AtTe *at, bool single, uint64_t deadline) {
 
 int mapFault(int r) { return r == AT_TE_LINK_CLOSED ? kErrClosed : r; }
 
-// Next non-empty line (CR or LF ends a line; NUL bytes are dropped; a line
-// longer than the buffer is cut). The line is copied into out. A partial
-// line stays assembled when the wait ends. Length, or a negative fault.
+// Feeds one byte to the line assembly (CR or LF ends a line; empty lines
+// and NUL bytes are dropped; a line longer than the buffer is cut): the
+// length of the line that c completes, copied into out, or 0.
+int assemble(AtTe *at, int c, char *out) {
+    if (c == '\r' || c == '\n') {
+        if (at->asmLen == 0) return 0;
+        int n = at->asmLen;
+        std::memcpy(out, at->asmLine, static_cast<size_t>(n));
+        out[n] = '\0';
+        at->asmLen = 0;
+        return n;
+    }
+    if (c != 0 && at->asmLen < AT_TE_LINE_SIZE - 1) at->asmLine[at->asmLen++] = static_cast<char>(c);
+    return 0;
+}
+
+// Next non-empty line, copied into out. A partial line stays assembled when
+// the wait ends. Length, or a negative fault.
 int nextLine(AtTe *at, bool single, uint64_t deadline, char *out) {
     for (;;) {
         int c = fetchByte(at, single, deadline);
         if (c < 0) return mapFault(c);
-        if (c == '\r' || c == '\n') {
-            if (at->asmLen == 0) continue;
-            int n = at->asmLen;
-            std::memcpy(out, at->asmLine, static_cast<size_t>(n));
-            out[n] = '\0';
-            at->asmLen = 0;
-            return n;
-        }
-        if (c == 0) continue;
-        if (at->asmLen < AT_TE_LINE_SIZE - 1) at->asmLine[at->asmLen++] = static_cast<char>(c);
+        int n = assemble(at, c, out);
+        if (n > 0) return n;
     }
 }
 
@@ -240,6 +270,67 @@ int dispatch(AtTe *at, const char *line) {
 bool takeUnsolicited(AtTe *at, const char *line, bool allowed) {
     if (!allowed || at->handlerRunning) return false;
     return dispatch(at, line) != 0;
+}
+
+// What one step of reading a command's answer gave.
+enum class Rsp { Ok, Fail, Data, Marker };
+
+// The reading of one answer: its deadline and what the caller wants.
+struct RspReader {
+    uint64_t deadline;
+    const char *errPrefix;
+    bool dispatch = true;           // unsolicited lines go to their handlers
+    const char *keepPrefix = nullptr;  // lines that begin with it are the
+                                       // caller's, whatever the handlers
+    const char *marker = nullptr;   // a text awaited across line structure
+    int markerLen = 0;
+    char window[kMarkerMax + 1] = {};
+    int windowLen = 0;
+    int number = -1;                // the error number of a final failure
+
+    RspReader(AtTe *at, const char *err)
+        : deadline(DaxVos_now() + static_cast<uint64_t>(at->rxTimeout)), errPrefix(err) {}
+
+    bool markerSeen(int c) {
+        if (windowLen == markerLen) {
+            std::memmove(window, window + 1, static_cast<size_t>(markerLen - 1));
+            --windowLen;
+        }
+        window[windowLen++] = static_cast<char>(c);
+        return windowLen == markerLen &&
+               std::memcmp(window, marker, static_cast<size_t>(markerLen)) == 0;
+    }
+};
+
+// The next response line of a command's answer, copied into line (its
+// length into *len): drops the echo of the command, hands unsolicited lines
+// to their handlers, tells final results from information lines and, with a
+// marker, ends where the marker arrives. Ends with -12 at the deadline
+// whatever the link sends: after each line that is no final result, and
+// before each recv. Rsp as int, or a negative fault.
+int nextResponse(AtTe *at, RspReader &rd, char *line, int *len) {
+    for (;;) {
+        int c = fetchByte(at, false, rd.deadline);
+        if (c < 0) return mapFault(c);
+        if (rd.marker && rd.markerSeen(c)) {
+            at->asmLen = 0;
+            return static_cast<int>(Rsp::Marker);
+        }
+        int n = assemble(at, c, line);
+        if (n == 0) continue;
+        *len = n;
+        if (!isEcho(at, line)) {
+            switch (classifyFinal(line, rd.errPrefix, &rd.number)) {
+            case Final::Ok: return static_cast<int>(Rsp::Ok);
+            case Final::Fail: return static_cast<int>(Rsp::Fail);
+            case Final::None: break;
+            }
+            bool keep = rd.keepPrefix && startsWithNoCase(line, rd.keepPrefix);
+            if ((keep || !takeUnsolicited(at, line, rd.dispatch)) && !pastDeadline(rd.deadline))
+                return static_cast<int>(Rsp::Data);
+        }
+        if (pastDeadline(rd.deadline)) return kErrTimeout;
+    }
 }
 
 int sendAll(AtTe *at, const char *data, int len) {
@@ -299,38 +390,36 @@ int runCommand(AtTe *at, const char *cmd, int flags, const char *answerPrefix,
     const bool havePrefix = answerPrefix && *answerPrefix;
     const bool optional = !havePrefix || (flags & AT_FLAG_PREFIX_OPTIONAL);
     const size_t prefixLen = havePrefix ? std::strlen(answerPrefix) : 0;
-    uint64_t deadline = DaxVos_now() + static_cast<uint64_t>(at->rxTimeout);
+    RspReader rd(at, errPrefix);
     bool got = false;
     int length = 0;
     char line[AT_TE_LINE_SIZE];
     for (;;) {
-        r = nextLine(at, false, deadline, line);
+        // The answer line is the caller's even when a handler's prefix
+        // matches it too.
+        rd.keepPrefix = (mode != AnswerMode::None && !got && havePrefix) ? answerPrefix : nullptr;
+        int n = 0;
+        r = nextResponse(at, rd, line, &n);
         if (r < 0) {
             setErr(lastError, r);
             if (mode != AnswerMode::None) buf[0] = '\0';
             return r;
         }
-        if (isEcho(at, line)) continue;
-        int number = -1;
-        Final f = classifyFinal(line, errPrefix, &number);
-        if (f == Final::Ok) {
+        if (r == static_cast<int>(Rsp::Ok)) {
             setErr(lastError, 0);
             if (mode == AnswerMode::None) return 0;
             return got ? length : kErrMalformed;
         }
-        if (f == Final::Fail) {
-            setErr(lastError, number);
+        if (r == static_cast<int>(Rsp::Fail)) {
+            setErr(lastError, rd.number);
             if (mode != AnswerMode::None) buf[0] = '\0';
             return kErrRefused;
         }
-        if (mode != AnswerMode::None && !got && havePrefix &&
-            startsWithNoCase(line, answerPrefix)) {
+        if (mode == AnswerMode::None || got) continue;
+        if (havePrefix && startsWithNoCase(line, answerPrefix)) {
             length = storeAnswer(line + prefixLen, mode, buf, size);
             got = true;
-            continue;
-        }
-        if (takeUnsolicited(at, line, true)) continue;
-        if (mode != AnswerMode::None && !got && optional) {
+        } else if (optional) {
             length = storeAnswer(line, mode, buf, size);
             got = true;
         }
@@ -465,32 +554,26 @@ int AtTe_recvFrmLine(AtTe *at, const char *errPrefix, char *buf, int size,
         return kErrArg;
     }
     buf[0] = '\0';
-    uint64_t deadline = DaxVos_now() + static_cast<uint64_t>(at->rxTimeout);
+    RspReader rd(at, errPrefix);
+    rd.dispatch = (flags & AT_LINE_NO_DISPATCH) == 0;
     char line[AT_TE_LINE_SIZE];
-    for (;;) {
-        int r = nextLine(at, false, deadline, line);
-        if (r < 0) {
-            setErr(lastError, r);
-            return r;
-        }
-        if (isEcho(at, line)) continue;
-        int number = -1;
-        Final f = classifyFinal(line, errPrefix, &number);
-        if (f == Final::None &&
-            takeUnsolicited(at, line, (flags & AT_LINE_NO_DISPATCH) == 0))
-            continue;
-        int n = copyBounded(buf, size, line, r);
-        if (lineLen) *lineLen = n;
-        if (f == Final::Ok) {
-            setErr(lastError, 0);
-            return AT_LINE_FINAL;
-        }
-        if (f == Final::Fail) {
-            setErr(lastError, number);
-            return kErrRefused;
-        }
-        return AT_LINE_DATA;
+    int len = 0;
+    int r = nextResponse(at, rd, line, &len);
+    if (r < 0) {
+        setErr(lastError, r);
+        return r;
     }
+    int n = copyBounded(buf, size, line, len);
+    if (lineLen) *lineLen = n;
+    if (r == static_cast<int>(Rsp::Ok)) {
+        setErr(lastError, 0);
+        return AT_LINE_FINAL;
+    }
+    if (r == static_cast<int>(Rsp::Fail)) {
+        setErr(lastError, rd.number);
+        return kErrRefused;
+    }
+    return AT_LINE_DATA;
 }
 
 int AtTe_recvFrmLineExt(AtTe *at, const char *errPrefix, char *buf, int size,
@@ -507,27 +590,24 @@ int AtTe_recvRsp(AtTe *at, const char *errPrefix, char *buf, int size, int *rspL
     }
     buf[0] = '\0';
     int used = 0;
-    uint64_t deadline = DaxVos_now() + static_cast<uint64_t>(at->rxTimeout);
+    RspReader rd(at, errPrefix);
     char line[AT_TE_LINE_SIZE];
     for (;;) {
-        int r = nextLine(at, false, deadline, line);
+        int len = 0;
+        int r = nextResponse(at, rd, line, &len);
         if (r < 0) {
             setErr(lastError, r);
             return r;
         }
-        if (isEcho(at, line)) continue;
-        int number = -1;
-        Final f = classifyFinal(line, errPrefix, &number);
-        if (f == Final::None && takeUnsolicited(at, line, true)) continue;
         if (used > 0) used += copyBounded(buf + used, size - used, "\r\n", 2);
-        used += copyBounded(buf + used, size - used, line, r);
+        used += copyBounded(buf + used, size - used, line, len);
         if (rspLen) *rspLen = used;
-        if (f == Final::Ok) {
+        if (r == static_cast<int>(Rsp::Ok)) {
             setErr(lastError, 0);
             return 0;
         }
-        if (f == Final::Fail) {
-            setErr(lastError, number);
+        if (r == static_cast<int>(Rsp::Fail)) {
+            setErr(lastError, rd.number);
             return kErrRefused;
         }
     }
@@ -538,50 +618,30 @@ int AtTe_waitUntil(AtTe *at, const char *marker, const char *errPrefix, int *las
         setErr(lastError, kErrArg);
         return kErrArg;
     }
-    const int mlen = static_cast<int>(std::strlen(marker));
-    char window[kMarkerMax + 1];
-    int wlen = 0;
-    uint64_t deadline = DaxVos_now() + static_cast<uint64_t>(at->rxTimeout);
+    RspReader rd(at, errPrefix);
+    rd.marker = marker;
+    rd.markerLen = static_cast<int>(std::strlen(marker));
     char line[AT_TE_LINE_SIZE];
     for (;;) {
-        int c = fetchByte(at, false, deadline);
-        if (c < 0) {
-            c = mapFault(c);
-            setErr(lastError, c);
-            return c;
+        int len = 0;
+        int r = nextResponse(at, rd, line, &len);
+        if (r < 0) {
+            setErr(lastError, r);
+            return r;
         }
-        if (wlen == mlen) {
-            std::memmove(window, window + 1, static_cast<size_t>(mlen - 1));
-            --wlen;
-        }
-        window[wlen++] = static_cast<char>(c);
-        if (wlen == mlen && std::memcmp(window, marker, static_cast<size_t>(mlen)) == 0) {
-            at->asmLen = 0;
+        if (r == static_cast<int>(Rsp::Marker)) {
             setErr(lastError, 0);
             return 0;
         }
-        if (c == '\r' || c == '\n') {
-            if (at->asmLen == 0) continue;
-            std::memcpy(line, at->asmLine, static_cast<size_t>(at->asmLen));
-            line[at->asmLen] = '\0';
-            at->asmLen = 0;
-            if (isEcho(at, line)) continue;
-            int number = -1;
-            Final f = classifyFinal(line, errPrefix, &number);
-            if (f == Final::Fail) {
-                setErr(lastError, number);
-                return kErrRefused;
-            }
-            if (f == Final::Ok) {
-                // The command ended without the awaited text.
-                setErr(lastError, 0);
-                return kErrMalformed;
-            }
-            takeUnsolicited(at, line, true);
-            continue;
+        if (r == static_cast<int>(Rsp::Fail)) {
+            setErr(lastError, rd.number);
+            return kErrRefused;
         }
-        if (c != 0 && at->asmLen < AT_TE_LINE_SIZE - 1)
-            at->asmLine[at->asmLen++] = static_cast<char>(c);
+        if (r == static_cast<int>(Rsp::Ok)) {
+            // The command ended without the awaited text.
+            setErr(lastError, 0);
+            return kErrMalformed;
+        }
     }
 }
 
