@@ -36,11 +36,16 @@
  * Echo: the line that repeats the command just sent (ignoring case) is
  * dropped, whether echo is on or off.
  *
- * Time: every wait runs on the DaxVos clock. A call waits at most the
- * terminal's receive time-out (default AT_TE_DEFAULT_RX_TIMEOUT) for each
- * piece it needs; each recv of the transport blocks at most the transport's
- * own receive time-out, so a wait ends at the first transport time-out at or
- * after the terminal's deadline.
+ * Time: every wait runs on the DaxVos clock. A call ends with -12 at its
+ * deadline, the terminal's receive time-out (default
+ * AT_TE_DEFAULT_RX_TIMEOUT) after it began, whatever the link sends
+ * meanwhile (unsolicited lines, information lines, bytes without a line
+ * end); a final result that has arrived by then is still taken. Each recv
+ * of a transport whose time-out can be set directly (DaxSock_setRxTimeout)
+ * waits at most the time left, so the wait ends within one transport step
+ * of the deadline; another transport waits its own time-out (the Bluetooth
+ * adapter never below 3000 ms). The transport's own time-out is back after
+ * each recv.
  *
  * A command that is sent drops a partly received line (its bytes cannot
  * belong to the new answer); complete unread lines stay.
