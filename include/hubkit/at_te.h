@@ -71,6 +71,7 @@ typedef int (*AtTeEventHandler)(void *context, const char *line);
 
 enum {
     AT_TE_DEFAULT_RX_TIMEOUT = 3000, /* ms */
+    AT_TE_CLEAR_SILENCE = 100,       /* ms of silence that end AtTe_clearRx */
     AT_TE_MAX_HANDLERS = 8,          /* registrations of unsolicited handlers */
     AT_TE_MAX_PREFIX = 7,            /* characters of a handler prefix */
     AT_TE_LINE_SIZE = 4096,          /* the terminal's line buffer, with NUL;
@@ -161,9 +162,10 @@ HK_API int AtTe_setEcho(AtTe *at, int on);
 HK_API int AtTe_testLink(AtTe *at, int ms, int tries);
 
 /* Discards pending input: the unread bytes held by the terminal, and what
- * the link delivers until it is silent for one transport time-out, at most
- * for the terminal's receive time-out (unsolicited lines met on the way
- * still reach their handlers). 0, or -71 when the link closed.
+ * the link delivers until it is silent for AT_TE_CLEAR_SILENCE ms (for one
+ * transport time-out where the transport's own cannot be shortened), at
+ * most for the terminal's receive time-out (unsolicited lines met on the
+ * way still reach their handlers). 0, or -71 when the link closed.
  * A late answer to a command that timed out stays in the input and would
  * be taken by the next command: clear the input first after a time-out. */
 HK_API int AtTe_clearRx(AtTe *at);

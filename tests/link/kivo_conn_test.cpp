@@ -80,9 +80,9 @@ TEST_F(LinkTest, CableConnectIdentifiesThePhone) {
 
     EXPECT_EQ(sim.commands(), (std::vector<std::string>{"AT", "ATE1", "AT+CGMI", "AT+CGMM",
                                                         "AT+GMM", "AT+CNMI=0,0,0,0,1", "AT"}));
-    // The open wait, then the first check's discard of pending input (one
-    // silent receive time-out of the transport).
-    EXPECT_EQ(sleeps(), (Sleeps{2000, 3000}));
+    // The open wait, then the first check's discard of pending input (the
+    // terminal's 100 ms of silence).
+    EXPECT_EQ(sleeps(), (Sleeps{2000, 100}));
 
     EXPECT_STREQ(KivoConn_getManu(conn), "Quintel");
     EXPECT_STREQ(KivoConn_getModel1(conn), "QT-100");
@@ -188,7 +188,7 @@ TEST_F(LinkTest, IrdaOnNtOpensTheIrdaTransportAfterAWait) {
     ASSERT_EQ(transports.irda.size(), 1u);
     EXPECT_EQ(transports.irda[0], 0);
     // 2000 before opening, 2000 before the first check, the discard.
-    EXPECT_EQ(sleeps(), (Sleeps{2000, 2000, 3000}));
+    EXPECT_EQ(sleeps(), (Sleeps{2000, 2000, 100}));
     EXPECT_EQ(countOf(trace.text(), "OS ver: 5, 1\n"), 1);
     EXPECT_FALSE(trace.contains("COM4 in Win98"));
 }
@@ -202,7 +202,7 @@ TEST_F(LinkTest, IrdaOnWindows98IsASerialLinkOnCom4) {
     EXPECT_EQ(transports.serial[0], std::make_pair(4, 19200));
     EXPECT_STREQ(KivoConn_getCommType(conn), "IrDA");
     // 2000 after opening COM4, 2000 before the first check, the discard.
-    EXPECT_EQ(sleeps(), (Sleeps{2000, 2000, 3000}));
+    EXPECT_EQ(sleeps(), (Sleeps{2000, 2000, 100}));
     EXPECT_EQ(countOf(trace.text(), "OS ver: 4, 10\n"), 2);
     EXPECT_TRUE(trace.contains("COM4 in Win98, IrDA yet, sleep 2000ms\n"));
 }
@@ -221,7 +221,7 @@ TEST_F(LinkTest, Com4WaitOnlyOnOldWindows) {
         clock.clearSleeps();
         trace.clear();
         ASSERT_EQ(connect("Cable", c.port, "115200"), 0);
-        EXPECT_EQ(sleeps(), c.waits ? (Sleeps{2000, 2000, 3000}) : (Sleeps{2000, 3000}));
+        EXPECT_EQ(sleeps(), c.waits ? (Sleeps{2000, 2000, 100}) : (Sleeps{2000, 100}));
         EXPECT_EQ(trace.contains("COM4 in Win98, IrDA yet, sleep 2000ms\n"), c.waits);
         EXPECT_TRUE(trace.contains("OS ver: " + std::to_string(c.major) + ", " +
                                    std::to_string(c.minor) + "\n"));
@@ -982,7 +982,7 @@ TEST_F(BluetoothTest, BoundLibraryConnectsAndStaysLoaded) {
     EXPECT_EQ(g_btCalls, (std::vector<std::pair<int, std::string>>{{1, ""}}));
     EXPECT_TRUE(sim.traceRx());
     EXPECT_TRUE(transports.serial.empty());
-    EXPECT_EQ(sleeps(), (Sleeps{2000, 3000}));
+    EXPECT_EQ(sleeps(), (Sleeps{2000, 100}));
     EXPECT_STREQ(KivoConn_getCommType(conn), "Bluetooth(WIDCOMM)");
     KivoConn_disc(conn);
 

@@ -148,16 +148,18 @@ bool deadlinePassed(uint64_t deadline) { return DaxVos_now() >= deadline; }
 bool pastDeadline(uint64_t deadline) { return DaxVos_now() > deadline; }
 
 // One recv of the transport. With a deadline (nonzero), a transport whose
-// own receive time-out can be shortened waits at most the time left, so a
-// wait ends within one transport step of its deadline; a transport without
-// that setting, or with a shorter time-out, keeps its own.
-int recvBounded(AtTe *at, uint64_t deadline) {
+// own receive time-out can be shortened waits at most the time left (and at
+// most capMs when given), so a wait ends within one transport step of its
+// deadline; a transport without that setting, or with a shorter time-out,
+// keeps its own.
+int recvBounded(AtTe *at, uint64_t deadline, int capMs) {
     Sock *s = at->sock;
     if (deadline != 0) {
-        const int left = static_cast<int>(DaxVos_remaining(deadline));
+        int limit = static_cast<int>(DaxVos_remaining(deadline));
+        if (capMs > 0 && capMs < limit) limit = capMs;
         const int own = DaxSock_getRxTimeout(s);
-        if (own > left) {
-            DaxSock_setRxTimeout(s, left);
+        if (own > limit) {
+            DaxSock_setRxTimeout(s, limit);
             int r = s->recv(s, at->in, kInSize, 0);
             DaxSock_setRxTimeout(s, own);
             return r;
@@ -167,10 +169,10 @@ int recvBounded(AtTe *at, uint64_t deadline) {
 }
 
 // One byte of input: the bytes already read first; then, once a deadline
-// (nonzero) has passed, none. single: one recv of the transport at most;
-// otherwise recv until the deadline. -12, -202, or a negative transport
-// code.
-int fetchByte(AtTe *at, bool single, uint64_t deadline) {
+// (nonzero) has passed, none. single: one recv of the transport at most
+// (waiting at most capMs where the transport allows); otherwise recv until
+// the deadline. -12, -202, or a negative transport code.
+int fetchByte(AtTe *at, bool single, uint64_t deadline, int capMs = 0) {
     if (at->backCount > 0) return at->back[--at->backCount];
     if (at->inPos < at->inLen) return at->in[at->inPos++];
     if (at->linkClosed) return AT_TE_LINK_CLOSED;
@@ -181,7 +183,7 @@ int fetchByte(AtTe *at, bool single, uint64_t deadline) {
     if (deadline != 0 && pastDeadline(deadline)) return kErrTimeout;
     for (;;) {
         uint64_t before = DaxVos_now();
-        int r = recvBounded(at, deadline);
+        int r = recvBounded(at, deadline, capMs);
         if (r > 0) {
             if (r > kInSize) r = kInSize;  // a transport may not exceed the ask
             at->inLen = r;
@@ -222,11 +224,12 @@ int assemble(AtTe *at, int c, char *out) {
     return 0;
 }
 
-// Next non-empty line, copied into out. A partial line stays assembled when
-// the wait ends. Length, or a negative fault.
-int nextLine(AtTe *at, bool single, uint64_t deadline, char *out) {
+// Next non-empty line of the discard of pending input, copied into out:
+// each recv waits at most the silence that ends the discard. A partial line
+// stays assembled when the wait ends. Length, or a negative fault.
+int nextPendingLine(AtTe *at, uint64_t deadline, char *out) {
     for (;;) {
-        int c = fetchByte(at, single, deadline);
+        int c = fetchByte(at, true, deadline, AT_TE_CLEAR_SILENCE);
         if (c < 0) return mapFault(c);
         int n = assemble(at, c, out);
         if (n > 0) return n;
@@ -536,7 +539,7 @@ int AtTe_clearRx(AtTe *at) {
     uint64_t deadline = DaxVos_now() + static_cast<uint64_t>(at->rxTimeout);
     char line[AT_TE_LINE_SIZE];
     for (;;) {
-        int r = nextLine(at, true, deadline, line);
+        int r = nextPendingLine(at, deadline, line);
         if (r == kErrTimeout) break;
         if (r < 0) return r;
         takeUnsolicited(at, line, true);

@@ -185,3 +185,23 @@ INSTANTIATE_TEST_SUITE_P(Streams, BrokenPhone,
                          ::testing::Values(StreamRow{"RepeatedLine", "\r\nGARBAGE 0x7f\r\n"},
                                            StreamRow{"NoLineEnd", "xyzzy"}),
                          [](const ::testing::TestParamInfo<StreamRow> &i) { return i.param.name; });
+
+// The discard of pending input ends after 100 ms of silence: at once on a
+// quiet link, 100 ms after the last of lines that come 50 ms apart, and at
+// the terminal's time-out on a link that never falls silent that long.
+TEST_F(SimTerminal, ClearRxEndsAfterShortSilence) {
+    EXPECT_EQ(100u, elapsed([&] { EXPECT_EQ(0, AtTe_clearRx(at)); }));
+    Seen ring;
+    AtTe_regCeEventHandle(at, "RING", &ring, &Seen::handler);
+    for (int k = 1; k <= 5; ++k) {
+        sim.setReplyDelay(static_cast<uint32_t>(50 * k));
+        sim.queueUnsolicited("RING");
+    }
+    EXPECT_EQ(350u, elapsed([&] { EXPECT_EQ(0, AtTe_clearRx(at)); }));
+    EXPECT_EQ(5u, ring.lines.size());
+    for (int k = 1; k <= 100; ++k) {
+        sim.setReplyDelay(static_cast<uint32_t>(50 * k));
+        sim.queueUnsolicited("RING");
+    }
+    EXPECT_EQ(3000u, elapsed([&] { EXPECT_EQ(0, AtTe_clearRx(at)); }));
+}
