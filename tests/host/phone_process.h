@@ -30,8 +30,9 @@ public:
     // Starts the program found by findProgram and makes COM<port> lead to
     // its pty: under Wine through a link in the prefix's dosdevices folder,
     // natively through the base library's HUBKIT_COM<port> setting. False
-    // with error(); *unavailable (may be null) tells that the program or,
-    // under Wine, the prefix is not at hand (a test skips then).
+    // with error(); *unavailable (may be null) tells that the platform has
+    // no pty to serve on (a Windows without Wine; a test skips then). A
+    // missing program is a failure, not an unavailable platform.
     bool startOnComPort(int port, const std::vector<std::string> &args, bool *unavailable);
 
     // Ends the program and waits until it is gone and its symlink removed

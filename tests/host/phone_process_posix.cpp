@@ -125,8 +125,8 @@ bool PhoneProcess::startOnComPort(int port, const std::vector<std::string> &args
     if (unavailable) *unavailable = false;
     const std::string program = findProgram();
     if (program.empty()) {
-        if (unavailable) *unavailable = true;
-        error_ = "native phone simulator program phonesim_pty not found";
+        // Built with this program: missing, the case fails.
+        error_ = "native phone simulator program phonesim_pty not found beside this program";
         return false;
     }
     if (!start(program, std::string(), args)) return false;

@@ -122,11 +122,17 @@ bool PhoneProcess::startOnComPort(int port, const std::vector<std::string> &args
     if (unavailable) *unavailable = false;
     const std::string program = findProgram();
     const char *prefix = std::getenv("WINEPREFIX");
-    if (program.empty() || !prefix || !*prefix) {
+    if (!prefix || !*prefix) {
+        // A Windows without Wine has no pty to serve the phone on.
         if (unavailable) *unavailable = true;
-        error_ = program.empty() ? "native phone simulator program phonesim_pty not found "
-                                   "(set QUINTEL_NATIVE_BIN to the native build's bin folder)"
-                                 : "not running under Wine (WINEPREFIX unset)";
+        error_ = "no pty: not under Wine (WINEPREFIX unset)";
+        return false;
+    }
+    if (program.empty()) {
+        // Part of the build (tools/test builds it for the Windows suite):
+        // missing, the case fails rather than pass unrun.
+        error_ = "native phone simulator program phonesim_pty not found in QUINTEL_NATIVE_BIN "
+                 "(build the native preset, or point QUINTEL_NATIVE_BIN at its bin folder)";
         return false;
     }
     return start(program, std::string(prefix) + "/dosdevices/com" + std::to_string(port), args);

@@ -173,13 +173,16 @@ void talkToPhone(int port) {
 TEST(SerialPty, PhoneOverARealSerialLine) {
     ASSERT_FALSE(DaxVos_isVirtualClock());
     const std::string program = serverProgram();
-    if (!fileExists(program))
-        GTEST_SKIP() << "no native phonesim_pty at " << program
-                     << " (set QUINTEL_NATIVE_BIN to a native build's bin folder)";
+    // The server is part of the build (tools/test builds it for the Windows
+    // suite): without it the case fails rather than pass unrun.
+    ASSERT_TRUE(fileExists(program)) << "no native phonesim_pty at " << program
+                                     << " (build the native preset, or set QUINTEL_NATIVE_BIN"
+                                        " to a native build's bin folder)";
 #ifdef _WIN32
     char prefix[1024];
     DWORD plen = GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
-    if (plen == 0 || plen >= sizeof prefix) GTEST_SKIP() << "WINEPREFIX is not set: not under Wine";
+    // A Windows without Wine has no pty to serve the phone on.
+    if (plen == 0 || plen >= sizeof prefix) GTEST_SKIP() << "no pty: not under Wine (WINEPREFIX unset)";
     const int port = 37;
     const std::string link = std::string(prefix) + "/dosdevices/com37";
 #else
