@@ -15,6 +15,14 @@ if(QT_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+if(QT_FUZZ)
+  # Every library with coverage for libFuzzer and under both sanitizers;
+  # the fuzz programs add libFuzzer's own main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 if(WIN32)
   # 32-bit Windows: the toolchain's own runtime is linked in, so no DLL of
   # the compiler has to ship beside the binaries.

@@ -1,0 +1,36 @@
+// The phonebook entry-line parser: 0 with terminated texts, or -92, in
+// every character-set mode.
+#include <cstring>
+#include <string>
+
+#include "fuzz_target.h"
+#include "te/pb_te_3.h"
+
+namespace {
+
+Sock g_noLink{};
+
+PbTe3 &terminal() {
+    static AtTe *at = AtTe_new(&g_noLink);
+    static PbTe3 te(at);
+    return te;
+}
+
+}  // namespace
+
+QT_FUZZ_TARGET(pb_entry) {
+    if (size < 1 || size > 2048) return 0;
+    PbTe3 &te = terminal();
+    te.charset = data[0] % 3;
+    te.hexUtf8 = (data[0] >> 2) & 1;
+    const std::string line(reinterpret_cast<const char *>(data + 1), size - 1);
+    PbEntry entry;
+    std::memset(&entry, 0x5A, sizeof entry);
+    int index = -7;
+    int r = te.parseEntry(line.c_str(), static_cast<int>(line.size()), &index, &entry);
+    QT_FUZZ_CHECK("pb_entry", r == 0 || r == -92, std::to_string(r));
+    QT_FUZZ_CHECK("pb_entry", std::memchr(entry.name, 0, sizeof entry.name) != nullptr, "name");
+    QT_FUZZ_CHECK("pb_entry", std::memchr(entry.number, 0, sizeof entry.number) != nullptr, "number");
+    QT_FUZZ_CHECK("pb_entry", std::memchr(entry.email, 0, sizeof entry.email) != nullptr, "email");
+    return 0;
+}
