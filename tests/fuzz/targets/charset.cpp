@@ -27,7 +27,7 @@ QT_FUZZ_TARGET(charset) {
         std::vector<char> back(static_cast<size_t>(units) * 3 + 1);
         int n = CsUtil_ucs2ToUtf8(out.data(), units, back.data(), static_cast<int>(back.size()));
         QT_FUZZ_CHECK("charset", n >= 0 && n < static_cast<int>(back.size()) && back[n] == 0, std::to_string(n));
-        std::vector<unsigned char> again(static_cast<size_t>(units) + 1);
+        std::vector<unsigned char> again(2 * (static_cast<size_t>(units) + 1));
         int u2 = CsUtil_utf8ToUcs2(back.data(), n, again.data(), units + 1);
         QT_FUZZ_CHECK("charset", u2 == units && std::memcmp(again.data(), out.data(), 2u * units) == 0,
                       "UCS-2 does not survive UTF-8");

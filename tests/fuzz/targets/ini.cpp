@@ -26,8 +26,13 @@ QT_FUZZ_TARGET(ini) {
     QT_FUZZ_CHECK("ini", buf[static_cast<size_t>(size1)] == '\x5A', "wrote past the buffer");
     std::vector<char> list(static_cast<size_t>(size1) + 2, '\x5A');
     int m = IniText_getSection(text.data(), text.size(), section.c_str(), list.data(), size1 + 1);
-    QT_FUZZ_CHECK("ini", m >= 0 && m <= size1 - 1, std::to_string(m));
-    QT_FUZZ_CHECK("ini", list[static_cast<size_t>(m)] == '\0', "list not ended");
+    // Each string ends with its zero, the list with one more; a list cut
+    // to the buffer ends with two zeros after the cut string.
+    const size_t um = static_cast<size_t>(m);
+    QT_FUZZ_CHECK("ini", m >= 0 && m <= size1, std::to_string(m));
+    QT_FUZZ_CHECK("ini", list[um] == '\0', "list not ended");
+    QT_FUZZ_CHECK("ini", m == 0 || list[um - 1] == '\0' || (m == size1 - 1 && list[um + 1] == '\0'),
+                  "string not ended");
     QT_FUZZ_CHECK("ini", list[static_cast<size_t>(size1) + 1] == '\x5A', "wrote past the list");
     return 0;
 }
