@@ -13,7 +13,17 @@
 #include <cstdlib>
 #include <string>
 
+#include "hubkit/at_te.h"
+
 namespace qt_fuzz {
+
+// A terminal on a link that carries nothing, for the answer parsers of the
+// services that hold one.
+inline AtTe *offlineTerminal() {
+    static Sock none{};
+    static AtTe *at = AtTe_new(&none);
+    return at;
+}
 
 using TargetFn = int (*)(const uint8_t *data, size_t size);
 

@@ -6,21 +6,9 @@
 #include "fuzz_target.h"
 #include "te/pb_te_3.h"
 
-namespace {
-
-Sock g_noLink{};
-
-PbTe3 &terminal() {
-    static AtTe *at = AtTe_new(&g_noLink);
-    static PbTe3 te(at);
-    return te;
-}
-
-}  // namespace
-
 QT_FUZZ_TARGET(pb_entry) {
     if (size < 1 || size > 2048) return 0;
-    PbTe3 &te = terminal();
+    static PbTe3 te(qt_fuzz::offlineTerminal());
     te.charset = data[0] % 3;
     te.hexUtf8 = (data[0] >> 2) & 1;
     const std::string line(reinterpret_cast<const char *>(data + 1), size - 1);

@@ -9,21 +9,9 @@
 #include "sms_check.h"
 #include "te/sms_te_3.h"
 
-namespace {
-
-Sock g_noLink{};
-
-SmsTe3 &terminal() {
-    static AtTe *at = AtTe_new(&g_noLink);
-    static SmsTe3 te(at);
-    return te;
-}
-
-}  // namespace
-
 QT_FUZZ_TARGET(sms_list) {
     if (size < 1 || size > 2048) return 0;
-    SmsTe3 &te = terminal();
+    static SmsTe3 te(qt_fuzz::offlineTerminal());
     const int mode = data[0] % 5;
     te.charset = (data[0] >> 3) % 3;
     // The line as the terminal hands it over: its own buffer of its length.
