@@ -87,6 +87,7 @@ bool commandCode(int r) { return r >= 0 || r == -9 || r == -12 || r == -71 || r 
 QT_FUZZ_TARGET(at_terminal) {
     if (size < 2 || size > 8192) return 0;
     static qt_test::VirtualClock clock;
+    clock.clearSleeps();  // the record of pauses would only grow
     ScriptLink link;
     link.data = data + 2;
     link.len = size - 2;
