@@ -16,6 +16,11 @@ HK_BEGIN_DECLS
 HK_API int DaxSock_setRxTimeout(Sock *sock, int ms);
 /* The transport's receive time-out, or -94 / -81 as above. */
 HK_API int DaxSock_getRxTimeout(Sock *sock);
+/* One recv of sock that waits at most ms (0 or more) where the transport's
+ * own receive time-out is longer and can be set directly; that time-out is
+ * back afterwards. Another transport's recv waits its own time-out. The
+ * result of recv (-12 without a recv slot). */
+HK_API int DaxSock_recvWithin(Sock *sock, void *buf, int max, int ms);
 
 /* Lets another transport (a test simulator, an adapter) take part in
  * DaxSock_setRxTimeout: the function is called for a Sock whose destroy

@@ -154,18 +154,10 @@ bool pastDeadline(uint64_t deadline) { return DaxVos_now() > deadline; }
 // keeps its own.
 int recvBounded(AtTe *at, uint64_t deadline, int capMs) {
     Sock *s = at->sock;
-    if (deadline != 0) {
-        int limit = static_cast<int>(DaxVos_remaining(deadline));
-        if (capMs > 0 && capMs < limit) limit = capMs;
-        const int own = DaxSock_getRxTimeout(s);
-        if (own > limit) {
-            DaxSock_setRxTimeout(s, limit);
-            int r = s->recv(s, at->in, kInSize, 0);
-            DaxSock_setRxTimeout(s, own);
-            return r;
-        }
-    }
-    return s->recv(s, at->in, kInSize, 0);
+    if (deadline == 0) return s->recv(s, at->in, kInSize, 0);
+    int limit = static_cast<int>(DaxVos_remaining(deadline));
+    if (capMs > 0 && capMs < limit) limit = capMs;
+    return DaxSock_recvWithin(s, at->in, kInSize, limit);
 }
 
 // One byte of input: the bytes already read first; then, once a deadline

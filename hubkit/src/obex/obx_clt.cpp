@@ -85,9 +85,8 @@ int recvInto(ObxClt *c, int want, uint64_t deadline, int fullMs) {
         uint8_t *at = c->rspPkt->tail;
         int left = static_cast<int>(DaxVos_remaining(deadline));
         if (left <= 0) return -12;
-        int prev = left < fullMs ? DaxSock_setRxTimeout(s, left) : -1;
-        int r = s->recv ? s->recv(s, at, want, 0) : -12;
-        if (prev >= 0) DaxSock_setRxTimeout(s, prev);
+        int r = left < fullMs ? DaxSock_recvWithin(s, at, want, left)
+                              : (s->recv ? s->recv(s, at, want, 0) : -12);
         if (r == 0) {
             resetClient(c);
             return -71;

@@ -59,4 +59,16 @@ int DaxSock_getRxTimeout(Sock *sock) {
     return fn(sock, 0, 0);
 }
 
+int DaxSock_recvWithin(Sock *sock, void *buf, int max, int ms) {
+    if (!sock || !sock->recv) return -12;
+    if (ms < 0) ms = 0;
+    DaxSockRxTimeoutFn fn = find(sock);
+    const int own = fn ? fn(sock, 0, 0) : -94;
+    if (own <= ms) return sock->recv(sock, buf, max, 0);
+    fn(sock, ms, 1);
+    int r = sock->recv(sock, buf, max, 0);
+    fn(sock, own, 1);
+    return r;
+}
+
 }  // extern "C"

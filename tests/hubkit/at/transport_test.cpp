@@ -189,3 +189,46 @@ TEST(NetUtil, FaultTable) {
                 {-92, 0}, {-94, 0}, {-81, 0}, {-1, 0}, {-8, 0}, {-300, 0}, {-221, 0}};
     for (const auto &r : rows) EXPECT_EQ(r.fault, NetUtil_isFaultErr(r.code) != 0) << r.code;
 }
+
+namespace {
+
+// A transport without a direct time-out setting: each recv waits 3000 ms.
+int slowRecv(Sock *, void *, int, int) {
+    DaxVos_delay(3000);
+    return -12;
+}
+
+}  // namespace
+
+// A recv within a time: shortened where the transport's own time-out is
+// longer and can be set, the transport's own otherwise; the own time-out is
+// back afterwards.
+TEST(SockRecvWithin, WaitsTheShorterWhereTheTransportAllows) {
+    qt_test::VirtualClock clock;
+    qt_sim::PhoneSim sim;
+    Sock *s = sim.sock();
+    s->connect(s, 0, 0, 0);
+    sim.setSilent(true);
+    char buf[8];
+    struct Row {
+        int own, within;
+        uint64_t waited;
+    } rows[] = {{3000, 250, 250}, {3000, 0, 0}, {100, 250, 100}, {3000, 3000, 3000}};
+    for (const Row &r : rows) {
+        sim.setRxTimeout(r.own);
+        const uint64_t t0 = clock.now();
+        EXPECT_EQ(-12, DaxSock_recvWithin(s, buf, sizeof buf, r.within));
+        EXPECT_EQ(r.waited, clock.now() - t0) << r.own << " " << r.within;
+        EXPECT_EQ(r.own, sim.rxTimeout());
+    }
+    sim.setSilent(false);
+    s->send(s, "AT\r", 3, 0);
+    EXPECT_GT(DaxSock_recvWithin(s, buf, sizeof buf, 0), 0);  // what is there is taken
+    Sock plain{};
+    plain.recv = &slowRecv;
+    const uint64_t t0 = clock.now();
+    EXPECT_EQ(-12, DaxSock_recvWithin(&plain, buf, sizeof buf, 250));
+    EXPECT_EQ(3000u, clock.now() - t0);
+    Sock none{};
+    EXPECT_EQ(-12, DaxSock_recvWithin(&none, buf, sizeof buf, 250));
+}
