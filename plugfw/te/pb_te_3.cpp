@@ -403,13 +403,16 @@ int PbTe3::readLines(int *index, PbEntry *entry) {
     }
 }
 
-int PbTe3::parseEntry(const char *line, int length, int *index, PbEntry *entry) {
+namespace {
+
+// parseEntry with the lexer's token text and source given.
+int parseEntryWith(StrBuf *tok, AbsFileMem *lexFile, int charset, int hexUtf8, const char *line,
+                   int length, int *index, PbEntry *entry) {
     if (!entry) return -81;
     std::memset(entry, 0, sizeof *entry);
-    if (!line || length < 6 || !tokenBuf || !lexFile) return -92;
+    if (!line || length < 6 || !tok || !lexFile) return -92;
     AbsFileMem_reset(lexFile, line + 6, length - 6);
     AbsFile *f = AbsFileMem_file(lexFile);
-    StrBuf *tok = tokenBuf;
     if (AtLex_do(f, tok) != LEX_NUMBER) return -92;
     const int at_index = numberValue(StrBuf_str(tok));
     if (AtLex_do(f, tok) != ',') return -92;
@@ -459,6 +462,22 @@ int PbTe3::parseEntry(const char *line, int length, int *index, PbEntry *entry) 
     }
     if (index) *index = at_index;
     return 0;
+}
+
+}  // namespace
+
+int PbTe3::parseEntry(const char *line, int length, int *index, PbEntry *entry) {
+    return parseEntryWith(tokenBuf, lexFile, charset, hexUtf8, line, length, index, entry);
+}
+
+int PbTe3_parseEntry(const char *line, int length, int charset, int hexUtf8, int *index,
+                     PbEntry *entry) {
+    StrBuf *tok = StrBuf_new(128);
+    AbsFileMem *src = AbsFileMem_new(nullptr, 0);
+    const int r = parseEntryWith(tok, src, charset, hexUtf8, line, length, index, entry);
+    AbsFileMem_delete(src);
+    StrBuf_delete(tok);
+    return r;
 }
 
 int PbTe3::read(int index, PbEntry *entry) {

@@ -6,9 +6,13 @@
 // "+CPBR:" answer line into a PbEntry.
 //
 // A command object, not a service: it takes no link turn itself (its owner,
-// the phonebook store, does that before every call). The operations are
-// virtual and call each other through the virtual table, so a subclass that
-// replaces init or write changes them everywhere.
+// the phonebook store, does that before every call).
+//
+// Override points: init and write are virtual, and the other operations
+// reach them through the virtual table (insert and remove write through
+// write), so a family terminal that replaces init (to prepare its link
+// first) or write changes them everywhere. The state is kept inside; a
+// family terminal switches the all-ASCII GSM rule with PbTe3_setAsciiGsm.
 //
 // Results: 0 or positive on success, negative codes on failure: the AT
 // terminal's (-9 refused, the +CME number being the terminal's error detail;
@@ -43,47 +47,47 @@ public:
     PbTe3(const PbTe3 &) = delete;
     PbTe3 &operator=(const PbTe3 &) = delete;
 
-    // Chooses the character set from "+CSCS=?" (UTF-8, then UTF8 with
+    // Override point. Chooses the character set from "+CSCS=?" (UTF-8, then UTF8 with
     // hexadecimal texts, then UCS2, else GSM) and selects it. 0, or a link
     // fault; a refusal leaves the set last recorded and gives 0.
     virtual int init();
     // "+CPBS?": storage code (must be given), used and total locations
     // (may be null; -1 when the phone gives none). 0, -92 or an error.
-    virtual int getStorage(int *storage, int *used, int *total);
+    int getStorage(int *storage, int *used, int *total);
     // "+CPBS=\"name\"" with the storage's name; the command's result.
-    virtual int selectStorage(int storage);
+    int selectStorage(int storage);
     // "+CPBR=?": index range and field lengths; every output may be null
     // (set to 0 first, the e-mail length to -1). Note the order: the last
     // index comes first. 0, -1 (unreadable range) or an error.
-    virtual int queryRange(int *lastIndex, int *firstIndex, int *numberLength,
-                           int *textLength, int *emailLength);
+    int queryRange(int *lastIndex, int *firstIndex, int *numberLength, int *textLength,
+                   int *emailLength);
     // The next entry of a listing: 1 with the entry and its index, 0 at the
     // end, or an error. A nonzero first starts a new listing.
-    virtual int list(int *index, PbEntry *entry, int first);
+    int list(int *index, PbEntry *entry, int first);
     // One location: 1 with the entry, 0 for an empty location, or an error.
-    virtual int read(int index, PbEntry *entry);
-    // "+CPBW": writes the entry at index (below 0: the phone chooses); an
+    int read(int index, PbEntry *entry);
+    // Override point. "+CPBW": writes the entry at index (below 0: the phone chooses); an
     // entry with empty name and number deletes the location. The command's
     // result (0 or more when the phone answered OK), or an error.
     virtual int write(int index, const PbEntry *entry);
     // write with index -1; the new location is not read back.
-    virtual int insert(const PbEntry *entry);
+    int insert(const PbEntry *entry);
     // Deletes the location when it holds an entry: 0 when it is empty (only
     // the read is sent), else the delete command's result, or an error.
-    virtual int remove(int index);
+    int remove(int index);
     // One "+CPBR:" line (the first six characters are not compared): 0 with
     // the entry (and the index when given), -92 when it is not an entry.
     // The number and its type may be empty; the e-mail address is the
     // quoted text after the entry's text, unless that is a date, a time or
     // a number.
-    virtual int parseEntry(const char *line, int length, int *index, PbEntry *entry);
-    // Reads answer lines up to the first entry line: 1 with it, 0 when the
-    // command's final result came first, or an error.
-    virtual int readLines(int *index, PbEntry *entry);
+    int parseEntry(const char *line, int length, int *index, PbEntry *entry);
     // Option PB_OPT_ABORT records an abort request (0); others give -95.
-    virtual int setOpt(int option, int arg1, int arg2);
+    int setOpt(int option, int arg1, int arg2);
     virtual ~PbTe3();
 
+    friend void PbTe3_setAsciiGsm(PbTe3 *te, int on);
+
+protected:
     // ---- state (in this order) ----------------------------------------
     AtTe *at;             // the phone's AT terminal, not owned
     StrBuf *tokenBuf;     // token text of the answer lexer
@@ -101,12 +105,14 @@ public:
     int savedCharset;     // set to return to after such a write
     int abortRequested;   // set by setOpt PB_OPT_ABORT
 
-protected:
     // Before another command is sent: reads the rest of a listing batch
     // that is still pending on the link, so its lines are not taken as the
     // new command's answer; the listing asks again for the indexes after
     // the last entry it handed out. 0, or a link fault.
     int settle();
+    // Reads answer lines up to the first entry line: 1 with it, 0 when the
+    // command's final result came first, or an error.
+    int readLines(int *index, PbEntry *entry);
     // Sends "+CPBR=from,to" for the running listing.
     int sendBatch(int from, int to);
     // The +CSCS name of a code as this terminal selects it.
@@ -136,3 +142,8 @@ int PbTe3_decodeText(const char *text, int charset, int hexUtf8, char *out, int 
 // control characters) written as \hh escapes. The length, or -81 when the
 // result does not fit (out is then empty).
 int PbTe3_encodeText(const char *text, int charset, int hexUtf8, char *out, int size);
+// One "+CPBR:" line as parseEntry reads it, with the entry texts in charset
+// (hexUtf8 for code 2): 0 with the entry, -92 when it is not an entry, -81
+// without an entry record.
+int PbTe3_parseEntry(const char *line, int length, int charset, int hexUtf8, int *index,
+                     PbEntry *entry);

@@ -712,12 +712,12 @@ int SmsTe3::pduLineToTpdu(const char *line, int len, unsigned char *buf, int siz
     return n - scaLen;
 }
 
-int SmsTe3::textToTpdu(int type, SmsRecord *rec, const char *text, int len, unsigned char *buf,
-                       int size) {
+int SmsTe3_textToTpdu(int charset, int type, SmsRecord *rec, const char *text, int len,
+                      unsigned char *buf, int size) {
     if (!rec || !text || len < 0) return -81;
     if (charset == 1) {
         int bytes = ucs2HexToUtf8(text, len, rec->text, SMS_TEXT_SIZE);
-        if (bytes < 0) return failed(__LINE__, -92);
+        if (bytes < 0) return SmsTe3::failed(__LINE__, -92);
         rec->textLength = static_cast<uint8_t>(bytes);
     } else {
         int n = len < SMS_TEXT_SIZE - 1 ? len : SMS_TEXT_SIZE - 1;
@@ -727,6 +727,11 @@ int SmsTe3::textToTpdu(int type, SmsRecord *rec, const char *text, int len, unsi
     }
     rec->isBinary = 0;
     return Sms_encode(type, rec, buf, size);
+}
+
+int SmsTe3::textToTpdu(int type, SmsRecord *rec, const char *text, int len, unsigned char *buf,
+                       int size) {
+    return SmsTe3_textToTpdu(charset, type, rec, text, len, buf, size);
 }
 
 // ---- sending and writing ---------------------------------------------------------------

@@ -28,79 +28,64 @@ enum {
     SMS_TE_ERR_BAD_HEADER = -251 // a text-mode header that does not parse
 };
 
+// Override points: a family terminal replaces init (to prepare its link
+// first) and submitPdu (its own form of the PDU-mode submit, built from the
+// protected submit steps below), and may add to the destructor. Every other
+// operation is this class's own and reaches those two through the virtual
+// table: send and write run submitPdu in PDU mode.
 class SmsTe3 {
 public:
     explicit SmsTe3(AtTe *at);
     SmsTe3(const SmsTe3 &) = delete;
     SmsTe3 &operator=(const SmsTe3 &) = delete;
+    virtual ~SmsTe3();
 
-    // Message service set-up: +CSMS=0, then PDU mode (+CMGF=0) or text mode
-    // (+CMGF=1) with the best character set the phone offers.
+    // Override point. Message service set-up: +CSMS=0, then PDU mode
+    // (+CMGF=0) or text mode (+CMGF=1) with the best character set the
+    // phone offers.
     virtual int init();
     // +CPMS?: the current storage code and its filling (used, total may be
     // null; both are -1 until the answer gives them). 0; -92 malformed.
-    virtual int getStorage(int *storage, int *used, int *total);
+    int getStorage(int *storage, int *used, int *total);
     // +CPMS="SM","SM" (1) or "ME","ME" (2). 0; -81 other code; -92 malformed.
-    virtual int selectStorage(int storage, int *used, int *total);
+    int selectStorage(int storage, int *used, int *total);
     // A listing: 1 and one message, 0 at the end, negative on error.
-    virtual int listFirst(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status,
-                          int filter);
-    virtual int listNext(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
+    int listFirst(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status, int filter);
+    int listNext(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
     // +CMGR: 1 message delivered, 0 no message at that index.
-    virtual int read(int index, unsigned char *tpdu, int size, int *tpduLen, int *status);
+    int read(int index, unsigned char *tpdu, int size, int *tpduLen, int *status);
     // +CMGW: 0 with the phone's index (or -1) through index (may be null).
-    virtual int write(const unsigned char *tpdu, int len, const char *sca, int status, int *index);
-    virtual int remove(int index);  // +CMGD
+    int write(const unsigned char *tpdu, int len, const char *sca, int status, int *index);
+    int remove(int index);  // +CMGD
     // +CMGS: the message reference 1 to 256, or 0 when the phone named none.
-    virtual int send(const unsigned char *tpdu, int len, const char *sca);
-    virtual int sendStored(int index);     // +CMSS
-    virtual int setSca(const char *number);  // +CSCA=; -81 over 32 characters
+    int send(const unsigned char *tpdu, int len, const char *sca);
+    int sendStored(int index);     // +CMSS
+    int setSca(const char *number);  // +CSCA=; -81 over 32 characters
     // +CSCA?: the number, quoted or bare, decoded from hexadecimal UCS-2
     // in text mode with the UCS2 set. 0; -92 malformed.
-    virtual int getSca(char *buf, int size);
-
-    // The submit paths of send (write 0) and write (write 1).
-    virtual int submitPdu(const unsigned char *tpdu, int len, const char *sca, int write,
-                          int status, int *index);
-    virtual int submitText(const unsigned char *tpdu, int len, const char *sca, int write,
-                           int status, int *index);
-    virtual int submit(const unsigned char *tpdu, int len, const char *sca, int write, int status,
-                       int *index);
+    int getSca(char *buf, int size);
+    // SMS_TE_OPT_ABORT: 0 (the next step of an index scan ends it); any
+    // other option -95.
+    int setOpt(int option, int arg1, int arg2);
 
     // Answer parsers and conversions.
     // PDU-mode +CMGL header "[+CMGL:] index,stat,...": 0, or -92 with
     // index -1 and status 4.
-    virtual int parseListHeader(const char *line, int len, int *index, int *status);
+    int parseListHeader(const char *line, int len, int *index, int *status);
     // Text-mode header of +CMGR (readForm 1) or +CMGL (readForm 0) into a
     // cleared record: 0, or -251.
-    virtual int parseTextHeader(const char *line, int len, int readForm, int *type,
-                                SmsRecord *rec, int *status, int *index);
+    int parseTextHeader(const char *line, int len, int readForm, int *type, SmsRecord *rec,
+                        int *status, int *index);
     // PDU-mode +CMGR header "[+CMGR:] stat,...": 0, or -92. An empty
     // status field gives status 4 (not determined).
-    virtual int parseReadHeader(const char *line, int len, int *status);
+    int parseReadHeader(const char *line, int len, int *status);
     // A PDU line in hexadecimal (with its service-centre address field) into
     // the TPDU: its length, or -92.
-    virtual int pduLineToTpdu(const char *line, int len, unsigned char *buf, int size);
-    // A text-mode message (header in rec, body line text) into a TPDU: its
-    // length or the codec's error.
-    virtual int textToTpdu(int type, SmsRecord *rec, const char *text, int len,
-                           unsigned char *buf, int size);
-
-    // Steps of the listing.
-    virtual int listNextPdu(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
-    virtual int listNextText(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
-    virtual int listNextEntry(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
-    virtual int scanPdu(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
-    virtual int scanText(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
-    virtual int scanNext(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
-    virtual int readPdu(int index, unsigned char *tpdu, int size, int *tpduLen, int *status);
-    virtual int readText(int index, unsigned char *tpdu, int size, int *tpduLen, int *status);
-
-    // SMS_TE_OPT_ABORT: 0 (the next step of an index scan ends it); any
-    // other option -95.
-    virtual int setOpt(int option, int arg1, int arg2);
-
-    virtual ~SmsTe3();
+    int pduLineToTpdu(const char *line, int len, unsigned char *buf, int size);
+    // A text-mode message (header in rec, body line text) into a TPDU in
+    // the character set in force (SmsTe3_textToTpdu).
+    int textToTpdu(int type, SmsRecord *rec, const char *text, int len, unsigned char *buf,
+                   int size);
 
     // The text-mode name of a status code ("REC UNREAD" ... "ALL"; "ALL"
     // outside 0..4) and the code of a name (ignoring case; 4 for others).
@@ -111,6 +96,18 @@ public:
     // and a two-digit-year stamp shorter than 17 characters, leaves t zero.
     static void parseTextTime(const char *text, GsmObsTime *t);
 
+    friend void SmsTe3_setUseList(SmsTe3 *te, int flag);
+    friend int SmsTe3_textToTpdu(int charset, int type, SmsRecord *rec, const char *text, int len,
+                                 unsigned char *buf, int size);
+
+protected:
+    // Override point: the PDU-mode submit of send (write 0) and write
+    // (write 1). This class's form is sendSubmitPdu, recvSubmitAnswer and
+    // submitResult in turn.
+    virtual int submitPdu(const unsigned char *tpdu, int len, const char *sca, int write,
+                          int status, int *index);
+
+    // ---- state (in this order) ----------------------------------------
     AtTe *at;
     StrBuf *token;     // each token of an answer
     AbsFileMem *lexSrc;  // the answer being tokenised
@@ -125,7 +122,21 @@ public:
     int useIndexScan = 0;    // 1: every listing is an index scan
     int abortRequested = 0;  // set by SMS_TE_OPT_ABORT
 
-protected:
+    // The submit of send and write in the mode in force.
+    int submit(const unsigned char *tpdu, int len, const char *sca, int write, int status,
+               int *index);
+    int submitText(const unsigned char *tpdu, int len, const char *sca, int write, int status,
+                   int *index);
+    // Steps of the listing.
+    int listNextPdu(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
+    int listNextText(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
+    int listNextEntry(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
+    int scanPdu(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
+    int scanText(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
+    int scanNext(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
+    int readPdu(int index, unsigned char *tpdu, int size, int *tpduLen, int *status);
+    int readText(int index, unsigned char *tpdu, int size, int *tpduLen, int *status);
+
     // Points the lexer at text and reads its first token.
     int lexStart(const char *text, int len);
     int lexNext();
@@ -163,3 +174,9 @@ private:
 
 // useIndexScan becomes 1 when flag is 0, else 0.
 void SmsTe3_setUseList(SmsTe3 *te, int flag);
+
+// A text-mode message (header in rec, body line text in charset: 0 GSM,
+// 1 UCS2 as hexadecimal, 2 UTF-8) into a TPDU: its length or the codec's
+// error.
+int SmsTe3_textToTpdu(int charset, int type, SmsRecord *rec, const char *text, int len,
+                      unsigned char *buf, int size);

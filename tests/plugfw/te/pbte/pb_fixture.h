@@ -12,7 +12,7 @@
 #include "hubkit/at_te.h"
 #include "pb_phone.h"
 #include "phone_sim.h"
-#include "te/pb_te_3.h"
+#include "../te_probe.h"
 #include "trace_capture.h"
 #include "virtual_clock.h"
 
@@ -42,19 +42,26 @@ protected:
         sim.state().echo = false;
         at = AtTe_new(sim.sock());
         ASSERT_NE(nullptr, at);
-        te = new PbTe3(at);
+        te = new PbTeProbe(at);
     }
     void TearDown() override {
         delete te;
         AtTe_delete(at);
     }
-    // Puts phone and terminal in a character set without sending anything.
+    // Puts the terminal in a character set through init (the phone offers
+    // only the set that gives it), then the phone in the set name; the
+    // commands of the set-up are dropped.
     void useCharset(const std::string &name, int code, int hex = 0) {
+        const char *offer = code == PB_CS_UCS2 ? "UCS2" : code == PB_CS_GSM ? "GSM"
+                            : hex                ? "UTF8"
+                                                 : "UTF-8";
+        sim.state().charsets = {offer};
+        ASSERT_EQ(0, te->init());
+        ASSERT_EQ(code, te->charset());
+        ASSERT_EQ(hex, te->hexUtf8());
         sim.state().charsets = {"GSM", "IRA", "UCS2", "UTF-8", "UTF8"};
         sim.state().charset = name;
-        te->charset = code;
-        te->savedCharset = code;
-        te->hexUtf8 = hex;
+        sim.clearCommands();
     }
     Cmds takeCommands() {
         Cmds c = sim.commands();
@@ -66,7 +73,7 @@ protected:
     qt_sim::PhoneSim sim;
     qt_sim::PbPhone pb{sim};
     AtTe *at = nullptr;
-    PbTe3 *te = nullptr;
+    PbTeProbe *te = nullptr;
 };
 
 }  // namespace pbte_test

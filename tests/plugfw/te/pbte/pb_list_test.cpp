@@ -45,9 +45,9 @@ TEST_F(PbListTest, UsedCountReachedInTheFirstBatch) {
     EXPECT_EQ(listAll(&end), (Listed{{2, "N2"}, {5, "N5"}, {7, "N7"}}));
     EXPECT_EQ(0, end);
     EXPECT_EQ(takeCommands(), with(head(), {"AT+CPBR=1,10"}));
-    EXPECT_EQ(3, te->listedCount);
-    EXPECT_EQ(3, te->usedCount);
-    EXPECT_EQ(250, te->totalCount);
+    EXPECT_EQ(3, te->listedCount());
+    EXPECT_EQ(3, te->usedCount());
+    EXPECT_EQ(250, te->totalCount());
 }
 
 TEST_F(PbListTest, BatchesGoOnUntilTheUsedCountIsReached) {
@@ -94,7 +94,7 @@ TEST_F(PbListTest, WithoutCountsEveryBatchOfTheRangeIsAsked) {
     EXPECT_EQ(listAll(&end), (Listed{{10, "N10"}, {11, "N11"}, {25, "N25"}}));
     EXPECT_EQ(0, end);
     EXPECT_EQ(takeCommands(), with(head(), {"AT+CPBR=1,10", "AT+CPBR=11,20", "AT+CPBR=21,25"}));
-    EXPECT_EQ(-1, te->usedCount);
+    EXPECT_EQ(-1, te->usedCount());
 }
 
 TEST_F(PbListTest, RangeStartingAtZeroWithGaps) {
@@ -159,7 +159,7 @@ TEST_F(PbListTest, AbortTakesEffectAfterTheBatchInProgress) {
     ASSERT_EQ(1, te->list(&index, &e, 0));
     EXPECT_EQ(3, index);
     EXPECT_EQ(0, te->list(&index, &e, 0));
-    EXPECT_EQ(0, te->abortRequested);
+    EXPECT_EQ(0, te->abortRequested());
     EXPECT_EQ(takeCommands(), with(head(), {"AT+CPBR=1,10"}));
 }
 
@@ -171,7 +171,7 @@ TEST_F(PbListTest, AbortWithoutListingEndsTheNextListingAtOnce) {
     EXPECT_EQ(0, te->list(&index, &e, 1));
     EXPECT_STREQ("", e.name);
     EXPECT_TRUE(sim.commands().empty());
-    EXPECT_EQ(0, te->abortRequested);
+    EXPECT_EQ(0, te->abortRequested());
     // The listing after that runs normally.
     EXPECT_EQ(listAll(), (Listed{{1, "N1"}}));
 }
@@ -184,7 +184,7 @@ TEST_F(PbListTest, AbortAfterTheUsedCountStaysForTheNextListing) {
     ASSERT_EQ(1, te->list(&index, &e, 1));
     EXPECT_EQ(0, te->setOpt(20001, 0, 0));
     EXPECT_EQ(0, te->list(&index, &e, 0));  // ended by the used count
-    EXPECT_EQ(1, te->abortRequested);
+    EXPECT_EQ(1, te->abortRequested());
     sim.clearCommands();
     EXPECT_EQ(0, te->list(&index, &e, 1));
     EXPECT_TRUE(sim.commands().empty());
@@ -306,42 +306,40 @@ TEST_F(PbListTest, ANewListingDropsTheRestOfTheOldBatch) {
     EXPECT_EQ(listAll(), (Listed{{2, "N2"}, {4, "N4"}}));
 }
 
-// A family terminal that replaces operations: the listing, insert and
-// remove reach them through the virtual table.
+// A family terminal that replaces the override points: insert and remove
+// reach its write through the virtual table.
 class CountingTe : public PbTe3 {
 public:
     using PbTe3::PbTe3;
+    int init() override {
+        ++inits;
+        return PbTe3::init();
+    }
     int write(int index, const PbEntry *entry) override {
         ++writes;
         return PbTe3::write(index, entry);
     }
-    int parseEntry(const char *line, int length, int *index, PbEntry *entry) override {
-        ++parses;
-        return PbTe3::parseEntry(line, length, index, entry);
-    }
-    int read(int index, PbEntry *entry) override {
-        ++reads;
-        return PbTe3::read(index, entry);
-    }
-    int writes = 0, parses = 0, reads = 0;
+    int inits = 0, writes = 0;
 };
 
 TEST_F(PbListTest, OperationsReachEachOtherThroughTheVirtualTable) {
     CountingTe sub(at);
     fill({1, 2});
+    PbTe3 *base = &sub;
+    EXPECT_EQ(0, base->init());
+    EXPECT_EQ(1, sub.inits);
     PbEntry e;
     int index = 0;
-    while (sub.list(&index, &e, index == 0) == 1) {}
-    EXPECT_EQ(2, sub.parses);
+    int listed = 0;
+    while (sub.list(&index, &e, index == 0) == 1) ++listed;
+    EXPECT_EQ(2, listed);
     PbEntry n = makeEntry("X", "1");
     EXPECT_EQ(0, sub.insert(&n));
     EXPECT_EQ(1, sub.writes);
     EXPECT_EQ(0, sub.remove(1));
-    EXPECT_EQ(1, sub.reads);
     EXPECT_EQ(2, sub.writes);
-    PbTe3 *base = &sub;
-    EXPECT_EQ(0, base->remove(40));
-    EXPECT_EQ(2, sub.reads);
+    EXPECT_EQ(0, base->remove(40));  // an empty location: nothing written
+    EXPECT_EQ(2, sub.writes);
 }
 
 }  // namespace

@@ -26,13 +26,11 @@ class EntryLines : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(EntryLines, ParseAsExpected) {
     const LineCase &c = GetParam();
-    PbTe3 te(nullptr);  // parsing needs no link
-    te.charset = c.charset;
-    te.hexUtf8 = c.hex;
     PbEntry e;
     std::memset(&e, 'Z', sizeof e);
     int index = -77;
-    EXPECT_EQ(c.result, te.parseEntry(c.line.c_str(), static_cast<int>(c.line.size()), &index, &e));
+    EXPECT_EQ(c.result, PbTe3_parseEntry(c.line.c_str(), static_cast<int>(c.line.size()), c.charset,
+                                         c.hex, &index, &e));
     if (c.result == 0) {
         EXPECT_EQ(c.index, index);
         EXPECT_EQ(c.number, e.number);
@@ -184,19 +182,19 @@ TEST(EntryLine, LongFieldsAreCutToTheirRecordSizes) {
     EXPECT_EQ(std::string(127, 'n'), e.name);
     EXPECT_EQ(std::string(255, 'm'), e.email);
     // UTF-8 is cut between characters only.
-    te.charset = PB_CS_UTF8;
     std::string cyr;
     for (int i = 0; i < 100; ++i) cyr += "\xD0\x96";
     const std::string line2 = "+CPBR: 1,\"1\",129,\"" + cyr + "\"";
-    ASSERT_EQ(0, te.parseEntry(line2.c_str(), static_cast<int>(line2.size()), nullptr, &e));
+    ASSERT_EQ(0, PbTe3_parseEntry(line2.c_str(), static_cast<int>(line2.size()), PB_CS_UTF8, 0,
+                                  nullptr, &e));
     EXPECT_EQ(126u, std::strlen(e.name));
     EXPECT_EQ(cyr.substr(0, 126), e.name);
     // UCS2 of more units than fit: whole characters up to 127 bytes.
-    te.charset = PB_CS_UCS2;
     std::string hex;
     for (int i = 0; i < 200; ++i) hex += "0416";
     const std::string line3 = "+CPBR: 1,\"1\",129,\"" + hex + "\"";
-    ASSERT_EQ(0, te.parseEntry(line3.c_str(), static_cast<int>(line3.size()), nullptr, &e));
+    ASSERT_EQ(0, PbTe3_parseEntry(line3.c_str(), static_cast<int>(line3.size()), PB_CS_UCS2, 0,
+                                  nullptr, &e));
     EXPECT_EQ(cyr.substr(0, 126), e.name);
 }
 
@@ -213,9 +211,6 @@ TEST(EntryLine, MutatedRowsNeverBreakTheParser) {
     int parsed = 0, refused = 0;
     for (int cs = 0; cs < 3; ++cs) {
         for (int hex = 0; hex < 2; ++hex) {
-            PbTe3 te(nullptr);
-            te.charset = cs;
-            te.hexUtf8 = hex;
             for (const std::string &row : rows) {
                 std::vector<std::string> variants;
                 for (size_t n = 0; n <= row.size(); ++n) variants.push_back(row.substr(0, n));
@@ -229,8 +224,8 @@ TEST(EntryLine, MutatedRowsNeverBreakTheParser) {
                     // The line in a buffer of exactly its length.
                     std::vector<char> buf(v.begin(), v.end());
                     PbEntry e;
-                    const int r = te.parseEntry(buf.empty() ? "" : buf.data(),
-                                                static_cast<int>(buf.size()), nullptr, &e);
+                    const int r = PbTe3_parseEntry(buf.empty() ? "" : buf.data(),
+                                                   static_cast<int>(buf.size()), cs, hex, nullptr, &e);
                     ASSERT_TRUE(r == 0 || r == -92) << v;
                     ASSERT_LT(std::strlen(e.name), sizeof e.name);
                     ASSERT_LT(std::strlen(e.number), sizeof e.number);

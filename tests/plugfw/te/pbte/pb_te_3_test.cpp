@@ -29,9 +29,9 @@ TEST_P(CharsetChoice, PicksTheFirstOfferedSetInPreferenceOrder) {
     sim.state().charsets = c.offered;
     EXPECT_EQ(0, te->init());
     EXPECT_EQ(takeCommands(), (Cmds{"AT+CSCS=?", "AT+CSCS=\"" + c.selected + "\""}));
-    EXPECT_EQ(c.code, te->charset);
-    EXPECT_EQ(c.code, te->savedCharset);
-    EXPECT_EQ(c.hex, te->hexUtf8);
+    EXPECT_EQ(c.code, te->charset());
+    EXPECT_EQ(c.code, te->savedCharset());
+    EXPECT_EQ(c.hex, te->hexUtf8());
     // The phone keeps the set under its own spelling.
     EXPECT_EQ(0, StrUtil_stricmp(c.selected.c_str(), sim.state().charset.c_str()));
 }
@@ -46,12 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CharsetCase{{"GSM", "HEX", "UCS2", "UTF8"}, "UTF8", 2, 1}));
 
 TEST_F(PbTeTest, RefusedCharsetQueryKeepsTheRecordedSet) {
-    te->charset = te->savedCharset = 1;
+    useCharset("UCS2", 1);
     sim.setReply("+CSCS=?", qt_sim::Reply().cme(3));
     EXPECT_EQ(0, te->init());
     EXPECT_EQ(takeCommands(), (Cmds{"AT+CSCS=?"}));
-    EXPECT_EQ(1, te->charset);
-    EXPECT_EQ(1, te->savedCharset);
+    EXPECT_EQ(1, te->charset());
+    EXPECT_EQ(1, te->savedCharset());
 }
 
 TEST_F(PbTeTest, RefusedSelectionKeepsTheSetButHexUtf8StaysOn) {
@@ -59,9 +59,9 @@ TEST_F(PbTeTest, RefusedSelectionKeepsTheSetButHexUtf8StaysOn) {
     sim.setReply("+CSCS=", qt_sim::Reply().error());
     EXPECT_EQ(0, te->init());
     EXPECT_EQ(takeCommands(), (Cmds{"AT+CSCS=?", "AT+CSCS=\"UTF8\""}));
-    EXPECT_EQ(0, te->charset);
-    EXPECT_EQ(0, te->savedCharset);
-    EXPECT_EQ(1, te->hexUtf8);
+    EXPECT_EQ(0, te->charset());
+    EXPECT_EQ(0, te->savedCharset());
+    EXPECT_EQ(1, te->hexUtf8());
 }
 
 TEST_F(PbTeTest, InitPassesLinkFaultsOn) {
@@ -79,7 +79,7 @@ TEST_F(PbTeTest, InitPassesLinkFaultsOn) {
         return true;
     });
     EXPECT_EQ(-71, te->init());
-    EXPECT_EQ(0, te->charset);
+    EXPECT_EQ(0, te->charset());
 }
 
 // ---- storage ------------------------------------------------------------
@@ -516,7 +516,7 @@ protected:
         PbTeTest::SetUp();
         sim.state().charsets = {"GSM", "IRA", "UCS2"};
         ASSERT_EQ(0, te->init());
-        ASSERT_EQ(1, te->charset);
+        ASSERT_EQ(1, te->charset());
         PbTe3_setAsciiGsm(te, 1);
         sim.clearCommands();
     }
@@ -524,9 +524,9 @@ protected:
 
 TEST_F(AsciiGsm, SetterNormalisesTheFlag) {
     PbTe3_setAsciiGsm(te, 5);
-    EXPECT_EQ(1, te->asciiGsm);
+    EXPECT_EQ(1, te->asciiGsm());
     PbTe3_setAsciiGsm(te, 0);
-    EXPECT_EQ(0, te->asciiGsm);
+    EXPECT_EQ(0, te->asciiGsm());
     PbTe3_setAsciiGsm(nullptr, 1);  // ignored
 }
 
@@ -535,8 +535,8 @@ TEST_F(AsciiGsm, AsciiEntryTravelsInGsmAndTheLinkReturns) {
     EXPECT_EQ(0, te->write(7, &e));
     EXPECT_EQ(takeCommands(), (Cmds{"AT+CSCS=\"GSM\"", "AT+CPBW=7,\"+123\",145,\"Bob\"",
                                     "AT+CSCS=\"UCS2\""}));
-    EXPECT_EQ(1, te->charset);
-    EXPECT_EQ(1, te->savedCharset);
+    EXPECT_EQ(1, te->charset());
+    EXPECT_EQ(1, te->savedCharset());
     EXPECT_EQ("UCS2", sim.state().charset);
     EXPECT_EQ("Bob", pb.selected().entries[7].name);
 }
@@ -559,7 +559,7 @@ TEST_F(AsciiGsm, RefusedWriteIsReturnedAfterSwitchingBack) {
     EXPECT_EQ(-9, te->write(7, &e));
     EXPECT_EQ(takeCommands(), (Cmds{"AT+CSCS=\"GSM\"", "AT+CPBW=7,\"+123\",145,\"Bob\"",
                                     "AT+CSCS=\"UCS2\""}));
-    EXPECT_EQ(1, te->charset);
+    EXPECT_EQ(1, te->charset());
 }
 
 TEST_F(AsciiGsm, DeleteFormSendsNoCharsetCommand) {
@@ -577,8 +577,8 @@ TEST_F(AsciiGsm, RefusedSwitchToGsmStillSendsTheCommand) {
     PbEntry e = makeEntry("Bob", "1");
     EXPECT_EQ(-9, te->write(7, &e));  // the UCS2 phone cannot read "Bob" as hex
     EXPECT_EQ(takeCommands(), (Cmds{"AT+CSCS=\"GSM\"", "AT+CPBW=7,\"1\",129,\"Bob\""}));
-    EXPECT_EQ(1, te->charset);
-    EXPECT_EQ(1, te->savedCharset);
+    EXPECT_EQ(1, te->charset());
+    EXPECT_EQ(1, te->savedCharset());
 }
 
 TEST_F(AsciiGsm, RefusedSwitchBackRecordsTheSwitchedSet) {
@@ -589,8 +589,8 @@ TEST_F(AsciiGsm, RefusedSwitchBackRecordsTheSwitchedSet) {
     });
     PbEntry e = makeEntry("Bob", "1");
     EXPECT_EQ(0, te->write(7, &e));
-    EXPECT_EQ(0, te->charset);
-    EXPECT_EQ(0, te->savedCharset);
+    EXPECT_EQ(0, te->charset());
+    EXPECT_EQ(0, te->savedCharset());
     EXPECT_EQ("GSM", sim.state().charset);
     // The next non-ASCII write travels in GSM as the phone now is.
     PbEntry u = makeEntry("\xC3\xA9", "2");
@@ -608,7 +608,7 @@ TEST_F(AsciiGsm, LinkFaultWhileSwitching) {
     PbEntry e = makeEntry("Bob", "1");
     EXPECT_EQ(-71, te->write(7, &e));
     EXPECT_EQ(takeCommands(), (Cmds{"AT+CSCS=\"GSM\""}));
-    EXPECT_EQ(1, te->charset);
+    EXPECT_EQ(1, te->charset());
 }
 
 TEST_F(AsciiGsm, LinkFaultWhileSwitchingBack) {
@@ -620,8 +620,8 @@ TEST_F(AsciiGsm, LinkFaultWhileSwitchingBack) {
     });
     PbEntry e = makeEntry("Bob", "1");
     EXPECT_EQ(-12, te->write(7, &e));
-    EXPECT_EQ(0, te->charset);
-    EXPECT_EQ(0, te->savedCharset);
+    EXPECT_EQ(0, te->charset());
+    EXPECT_EQ(0, te->savedCharset());
 }
 
 TEST_F(PbTeTest, AsciiRuleOnAHexUtf8PhoneReturnsToUtf8) {
@@ -633,7 +633,7 @@ TEST_F(PbTeTest, AsciiRuleOnAHexUtf8PhoneReturnsToUtf8) {
     EXPECT_EQ(0, te->write(7, &e));
     EXPECT_EQ(takeCommands(),
               (Cmds{"AT+CSCS=\"GSM\"", "AT+CPBW=7,\"1\",129,\"Bob\"", "AT+CSCS=\"UTF8\""}));
-    EXPECT_EQ(2, te->charset);
+    EXPECT_EQ(2, te->charset());
     EXPECT_EQ("UTF8", sim.state().charset);
 }
 
@@ -649,22 +649,22 @@ TEST_F(PbTeTest, AsciiRuleInGsmSendsNoCharsetCommand) {
 TEST_F(PbTeTest, OnlyTheAbortOptionIsKnown) {
     EXPECT_EQ(-95, te->setOpt(1, 0, 0));
     EXPECT_EQ(-95, te->setOpt(20002, 0, 0));
-    EXPECT_EQ(0, te->abortRequested);
+    EXPECT_EQ(0, te->abortRequested());
     EXPECT_EQ(0, te->setOpt(20001, 7, 8));
-    EXPECT_EQ(1, te->abortRequested);
+    EXPECT_EQ(1, te->abortRequested());
     EXPECT_TRUE(sim.commands().empty());
 }
 
 TEST_F(PbTeTest, ConstructionState) {
-    EXPECT_EQ(at, te->at);
-    EXPECT_NE(nullptr, te->tokenBuf);
-    EXPECT_NE(nullptr, te->lexFile);
-    EXPECT_EQ(10, te->batchSize);
-    EXPECT_EQ(0, te->charset);
-    EXPECT_EQ(0, te->savedCharset);
-    EXPECT_EQ(0, te->asciiGsm);
-    EXPECT_EQ(0, te->hexUtf8);
-    EXPECT_EQ(0, te->abortRequested);
+    EXPECT_EQ(at, te->at());
+    EXPECT_NE(nullptr, te->tokenBuf());
+    EXPECT_NE(nullptr, te->lexFile());
+    EXPECT_EQ(10, te->batchSize());
+    EXPECT_EQ(0, te->charset());
+    EXPECT_EQ(0, te->savedCharset());
+    EXPECT_EQ(0, te->asciiGsm());
+    EXPECT_EQ(0, te->hexUtf8());
+    EXPECT_EQ(0, te->abortRequested());
     EXPECT_TRUE(sim.commands().empty());
 }
 

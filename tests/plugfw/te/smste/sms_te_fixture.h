@@ -12,7 +12,7 @@
 #include "hubkit/ira_util.h"
 #include "phone_sim.h"
 #include "sms_phone.h"
-#include "te/sms_te_3.h"
+#include "../te_probe.h"
 #include "virtual_clock.h"
 
 namespace smste_test {
@@ -44,7 +44,7 @@ protected:
         ASSERT_EQ(0, sim.sock()->connect(sim.sock(), 0, 0, 0));
         at = AtTe_new(sim.sock());
         ASSERT_NE(nullptr, at);
-        te = new SmsTe3(at);
+        te = new SmsTeProbe(at);
     }
     void TearDown() override {
         delete te;
@@ -54,14 +54,14 @@ protected:
     Cmds cmds() const { return sim.commands(); }
     void initPdu() {
         ASSERT_EQ(te->init(), 0);
-        ASSERT_EQ(te->textMode, 0);
+        ASSERT_EQ(te->textMode(), 0);
         sim.clearCommands();
     }
     void initText(std::vector<std::string> charsets = {"GSM"}) {
         phone.acceptPduMode = false;
         sim.state().charsets = charsets;
         ASSERT_EQ(te->init(), 0);
-        ASSERT_EQ(te->textMode, 1);
+        ASSERT_EQ(te->textMode(), 1);
         sim.clearCommands();
     }
     struct Entry {
@@ -98,7 +98,7 @@ protected:
     qt_sim::PhoneSim sim;
     qt_sim::SmsPhone phone{sim};
     AtTe *at = nullptr;
-    SmsTe3 *te = nullptr;
+    SmsTeProbe *te = nullptr;
     unsigned char buf[512] = {};
 };
 

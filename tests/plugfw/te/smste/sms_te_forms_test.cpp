@@ -56,7 +56,7 @@ TEST_F(SmsForms, ServiceCentreAsTheModelAnswersIt) {
         phone.scaQuoted = r.quoted;
         if (r.text) {
             initText({"GSM", "UCS2"});
-            ASSERT_EQ(te->charset, 1);
+            ASSERT_EQ(te->charset(), 1);
             ASSERT_EQ(sim.state().charset, "UCS2");
         } else {
             phone.acceptPduMode = true;

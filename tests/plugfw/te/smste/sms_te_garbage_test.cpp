@@ -12,7 +12,7 @@
 #include "hubkit/at_te.h"
 #include "phone_sim.h"
 #include "sms_phone.h"
-#include "te/sms_te_3.h"
+#include "../te_probe.h"
 #include "virtual_clock.h"
 
 namespace {
@@ -94,11 +94,11 @@ protected:
     void SetUp() override {
         ASSERT_EQ(0, sim.sock()->connect(sim.sock(), 0, 0, 0));
         at = AtTe_new(sim.sock());
-        te = new SmsTe3(at);
+        te = new SmsTeProbe(at);
         phone.acceptPduMode = GetParam() == 0;
         sim.state().charsets = {"GSM", "UCS2"};
         ASSERT_EQ(te->init(), 0);
-        ASSERT_EQ(te->textMode, GetParam());
+        ASSERT_EQ(te->textMode(), GetParam());
     }
     void TearDown() override {
         delete te;
@@ -116,7 +116,7 @@ protected:
     PhoneSim sim;
     qt_sim::SmsPhone phone{sim};
     AtTe *at = nullptr;
-    SmsTe3 *te = nullptr;
+    SmsTeProbe *te = nullptr;
     unsigned char buf[512] = {};
 };
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "sms.h"
-#include "te/sms_te_3.h"
+#include "../te_probe.h"
 
 namespace {
 
@@ -356,12 +356,11 @@ TEST_F(SmsTeParse, TextBodiesBecomeTpdusInEachCharacterSet) {
         {0, "", ""},
     };
     for (const Row &r : rows) {
-        te.charset = r.charset;
         SmsRecord rec;
         const char *h = "+CMGL: 1,\"REC READ\",\"+4917012345\",,\"26/12/18,18:50:00+04\"";
         int type = 0, status = 0, index = 0;
         ASSERT_EQ(te.parseTextHeader(h, static_cast<int>(std::strlen(h)), 0, &type, &rec, &status, &index), 0);
-        int n = te.textToTpdu(type, &rec, r.body, static_cast<int>(std::strlen(r.body)), buf, sizeof buf);
+        int n = SmsTe3_textToTpdu(r.charset, type, &rec, r.body, static_cast<int>(std::strlen(r.body)), buf, sizeof buf);
         ASSERT_GT(n, 0) << r.body;
         SmsRecord back;
         int t = -1;
@@ -375,7 +374,6 @@ TEST_F(SmsTeParse, TextBodiesBecomeTpdusInEachCharacterSet) {
 }
 
 TEST_F(SmsTeParse, LongTextBodyIsCutTo210Bytes) {
-    te.charset = 0;
     SmsRecord rec;
     std::memset(&rec, 0, sizeof rec);
     std::strcpy(rec.address, "123");
@@ -391,14 +389,12 @@ TEST_F(SmsTeParse, LongTextBodyIsCutTo210Bytes) {
 }
 
 TEST_F(SmsTeParse, Ucs2BodyThatIsNoHexIsRefused) {
-    te.charset = 1;
     SmsRecord rec;
     std::memset(&rec, 0, sizeof rec);
-    EXPECT_EQ(te.textToTpdu(SMS_DELIVER, &rec, "Hello", 5, buf, sizeof buf), -92);
-    EXPECT_EQ(te.textToTpdu(SMS_DELIVER, &rec, "004", 3, buf, sizeof buf), -92);
+    EXPECT_EQ(SmsTe3_textToTpdu(1, SMS_DELIVER, &rec, "Hello", 5, buf, sizeof buf), -92);
+    EXPECT_EQ(SmsTe3_textToTpdu(1, SMS_DELIVER, &rec, "004", 3, buf, sizeof buf), -92);
     // The type a header left undetermined does not encode.
-    te.charset = 0;
-    EXPECT_EQ(te.textToTpdu(3, &rec, "", 0, buf, sizeof buf), -81);
+    EXPECT_EQ(SmsTe3_textToTpdu(0, 3, &rec, "", 0, buf, sizeof buf), -81);
 }
 
 // ---- names and time stamps ----------------------------------------------------
@@ -438,24 +434,24 @@ TEST(SmsTeNames, TextTimeStamps) {
 }
 
 TEST(SmsTeOptions, AbortOptionAndOthers) {
-    SmsTe3 te(nullptr);
+    SmsTeProbe te(nullptr);
     EXPECT_EQ(te.setOpt(20001, 7, 8), 0);
-    EXPECT_EQ(te.abortRequested, 1);
+    EXPECT_EQ(te.abortRequested(), 1);
     EXPECT_EQ(te.setOpt(20002, 0, 0), -95);
     EXPECT_EQ(te.setOpt(0, 0, 0), -95);
     SmsTe3_setUseList(&te, 0);
-    EXPECT_EQ(te.useIndexScan, 1);
+    EXPECT_EQ(te.useIndexScan(), 1);
     SmsTe3_setUseList(&te, 5);
-    EXPECT_EQ(te.useIndexScan, 0);
+    EXPECT_EQ(te.useIndexScan(), 0);
     SmsTe3_setUseList(nullptr, 0);
 }
 
 TEST(SmsTeOptions, FieldsStartAtZero) {
-    SmsTe3 te(nullptr);
-    EXPECT_NE(te.token, nullptr);
-    EXPECT_NE(te.lexSrc, nullptr);
-    EXPECT_EQ(te.total | te.used | te.found | te.nextIndex | te.scanning | te.filter | te.textMode |
-                  te.charset | te.useIndexScan | te.abortRequested,
+    SmsTeProbe te(nullptr);
+    EXPECT_NE(te.token(), nullptr);
+    EXPECT_NE(te.lexSrc(), nullptr);
+    EXPECT_EQ(te.total() | te.used() | te.found() | te.nextIndex() | te.scanning() | te.filter() | te.textMode() |
+                  te.charset() | te.useIndexScan() | te.abortRequested(),
               0);
 }
 

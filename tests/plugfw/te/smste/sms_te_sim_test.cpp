@@ -68,7 +68,7 @@ protected:
 
 TEST_F(SmsTeSim, InitChoosesPduModeWhereAccepted) {
     EXPECT_EQ(te->init(), 0);
-    EXPECT_EQ(te->textMode, 0);
+    EXPECT_EQ(te->textMode(), 0);
     EXPECT_EQ(cmds(), (Cmds{"AT+CSMS=0", "AT+CMGF=0", "AT+CSCS=\"GSM\""}));
     EXPECT_TRUE(phone.pduMode);
     EXPECT_EQ(sim.state().charset, "GSM");
@@ -78,7 +78,7 @@ TEST_F(SmsTeSim, InitToleratesRefusalsOfCsmsAndCscsInPduMode) {
     phone.acceptCsms = false;
     sim.setReply("+CSCS=", Reply().cms(500));
     EXPECT_EQ(te->init(), 0);
-    EXPECT_EQ(te->textMode, 0);
+    EXPECT_EQ(te->textMode(), 0);
     EXPECT_EQ(cmds(), (Cmds{"AT+CSMS=0", "AT+CMGF=0", "AT+CSCS=\"GSM\""}));
 }
 
@@ -100,10 +100,9 @@ TEST_F(SmsTeSim, InitFallsBackToTextModeWithTheBestCharacterSet) {
         phone.acceptPduMode = false;
         sim.state().charsets = r.offered;
         sim.clearCommands();
-        te->charset = 7;
         EXPECT_EQ(te->init(), 0);
-        EXPECT_EQ(te->textMode, 1);
-        EXPECT_EQ(te->charset, r.charset);
+        EXPECT_EQ(te->textMode(), 1);
+        EXPECT_EQ(te->charset(), r.charset);
         Cmds want{"AT+CSMS=0", "AT+CMGF=0", "AT+CMGF=1", "AT+CSCS=?"};
         if (r.command) want.push_back(r.command);
         EXPECT_EQ(cmds(), want);
@@ -113,11 +112,13 @@ TEST_F(SmsTeSim, InitFallsBackToTextModeWithTheBestCharacterSet) {
 
 TEST_F(SmsTeSim, InitInTextModeWithoutCharacterSetQuery) {
     phone.acceptPduMode = false;
+    sim.state().charsets = {"UTF-8"};
+    ASSERT_EQ(te->init(), 0);
+    ASSERT_EQ(te->charset(), 2);
     sim.setReply("+CSCS=?", Reply().error());
-    te->charset = 2;
     EXPECT_EQ(te->init(), 0);
-    EXPECT_EQ(te->textMode, 1);
-    EXPECT_EQ(te->charset, 0);
+    EXPECT_EQ(te->textMode(), 1);
+    EXPECT_EQ(te->charset(), 0);
 }
 
 TEST_F(SmsTeSim, InitReturnsARefusedSelectionAndKeepsTheCharset) {
@@ -125,8 +126,8 @@ TEST_F(SmsTeSim, InitReturnsARefusedSelectionAndKeepsTheCharset) {
     sim.state().charsets = {"GSM", "UCS2"};
     sim.setReply("+CSCS=", Reply().cms(500));
     EXPECT_EQ(te->init(), -9);
-    EXPECT_EQ(te->textMode, 1);
-    EXPECT_EQ(te->charset, 0);
+    EXPECT_EQ(te->textMode(), 1);
+    EXPECT_EQ(te->charset(), 0);
 }
 
 TEST_F(SmsTeSim, InitFailsWhenNeitherModeIsAccepted) {
@@ -186,8 +187,8 @@ TEST_F(SmsTeSim, StorageQueryGivesCodeUsedAndTotal) {
     EXPECT_EQ(storage, 1);
     EXPECT_EQ(used, 2);
     EXPECT_EQ(total, 20);
-    EXPECT_EQ(te->used, 2);
-    EXPECT_EQ(te->total, 20);
+    EXPECT_EQ(te->used(), 2);
+    EXPECT_EQ(te->total(), 20);
     EXPECT_EQ(te->getStorage(&storage, nullptr, nullptr), 0);
 }
 
@@ -237,8 +238,8 @@ TEST_F(SmsTeSim, SelectStorageNamesItTwice) {
     EXPECT_EQ(cmds(), (Cmds{"AT+CPMS=\"ME\",\"ME\"", "AT+CPMS=\"SM\",\"SM\""}));
     EXPECT_EQ(phone.readMem, "SM");
     EXPECT_EQ(phone.writeMem, "SM");
-    EXPECT_EQ(te->used, 0);
-    EXPECT_EQ(te->total, 20);
+    EXPECT_EQ(te->used(), 0);
+    EXPECT_EQ(te->total(), 20);
 }
 
 TEST_F(SmsTeSim, SelectStorageRefusesOtherCodesWithoutACommand) {
@@ -313,7 +314,7 @@ TEST_F(SmsTeSim, PduListingDeliversEveryEntryThenZero) {
     EXPECT_EQ(got[2].status, 2);
     EXPECT_EQ(got[2].tpdu, std::string(kSubmitLine).substr(2));
     EXPECT_EQ(cmds(), (Cmds{"AT+CMGL=4"}));
-    EXPECT_EQ(te->scanning, 0);
+    EXPECT_EQ(te->scanning(), 0);
 }
 
 TEST_F(SmsTeSim, PduListingSendsTheFilterCode) {
@@ -456,8 +457,8 @@ TEST_F(SmsTeSim, RefusedListingFallsBackToAnIndexScanThatStopsAtTheLastMessage) 
     Cmds want{"AT+CMGL=4", "AT+CPMS?"};
     for (int i = 1; i <= 9; ++i) want.push_back("AT+CMGR=" + std::to_string(i));
     EXPECT_EQ(cmds(), want);
-    EXPECT_EQ(te->scanning, 1);
-    EXPECT_EQ(te->found, 3);
+    EXPECT_EQ(te->scanning(), 1);
+    EXPECT_EQ(te->found(), 3);
 }
 
 TEST_F(SmsTeSim, IndexScanWithoutTryingTheListing) {
@@ -532,7 +533,7 @@ TEST_F(SmsTeSim, AbortEndsARunningIndexScanAtItsNextStep) {
     EXPECT_EQ(te->setOpt(20001, 0, 0), 0);
     EXPECT_EQ(next().rc, 0);
     EXPECT_TRUE(cmds().empty());
-    EXPECT_EQ(te->abortRequested, 0);
+    EXPECT_EQ(te->abortRequested(), 0);
 }
 
 TEST_F(SmsTeSim, AbortBeforeAListingEndsTheNextIndexScanAtOnce) {
@@ -543,13 +544,13 @@ TEST_F(SmsTeSim, AbortBeforeAListingEndsTheNextIndexScanAtOnce) {
     // A listing over +CMGL is never cut short.
     int last = 9;
     EXPECT_EQ(listAll(4, &last).size(), 2u);
-    EXPECT_EQ(te->abortRequested, 1);
+    EXPECT_EQ(te->abortRequested(), 1);
     // The next index scan honours it at its first step.
     SmsTe3_setUseList(te, 0);
     sim.clearCommands();
     EXPECT_EQ(first(4).rc, 0);
     EXPECT_EQ(cmds(), (Cmds{"AT+CPMS?"}));
-    EXPECT_EQ(te->abortRequested, 0);
+    EXPECT_EQ(te->abortRequested(), 0);
 }
 
 TEST_F(SmsTeSim, IndexScanFaultsAndMalformedReads) {
@@ -567,7 +568,7 @@ TEST_F(SmsTeSim, IndexScanFaultsAndMalformedReads) {
     Entry e = first(4);
     EXPECT_EQ(e.rc, 1);
     EXPECT_EQ(e.index, 3);
-    EXPECT_EQ(te->found, 1);
+    EXPECT_EQ(te->found(), 1);
     // A header that does not tokenise passes over its index: the scan
     // reads on to its end.
     sim.setReply("+CMGR=", Reply().line("+CMGR: \"REC READ\",,30").line(kDeliverLine).ok());
@@ -576,7 +577,8 @@ TEST_F(SmsTeSim, IndexScanFaultsAndMalformedReads) {
     EXPECT_EQ(cmds().size(), 18u);  // indexes 4 to 20, then 0
     EXPECT_EQ(cmds().back(), "AT+CMGR=0");
     // The link dies inside the scan.
-    te->nextIndex = 4;
+    sim.setReply("+CMGR=", Reply().line("+CMGR: 1,,30").line(kDeliverLine).ok());
+    ASSERT_EQ(first(4).rc, 1);
     silentAt("+CMGR=");
     EXPECT_EQ(next().rc, -12);
 }
@@ -727,7 +729,7 @@ TEST_F(SmsTeSim, TextListingEndedByAFailureOrADeadLink) {
 
 TEST_F(SmsTeSim, TextListingInUcs2) {
     initText({"GSM", "UCS2"});
-    ASSERT_EQ(te->charset, 1);
+    ASSERT_EQ(te->charset(), 1);
     phone.put("SM", 1, textMsg(1, "\"+4917012345\",,\"26/12/18,18:50:00+04\"", "004800690020004B00F6006C006E"));
     phone.put("SM", 2, textMsg(1, "\"+4917012345\",,\"26/12/18,18:50:00+04\"", "not hex"));
     int last = 9;
