@@ -1,5 +1,5 @@
 /* Text helpers of the base library: comparison and search that ignore the
- * case of ASCII letters, a bounded copy, case conversion in place.
+ * case of ASCII letters, bounded copies, case conversion in place.
  *
  * Only the ASCII letters A-Z/a-z are folded; other bytes compare as unsigned
  * values. A null text is treated as the empty text. */
@@ -23,6 +23,16 @@ HK_API char *StrUtil_stristr(const char *text, const char *needle);
  * dst is null or size is below 1 (nothing written). Source and destination
  * must not overlap. */
 HK_API int StrUtil_strxfrm(char *dst, const char *src, int size);
+/* Bounded copy of a counted text: copies the first n bytes of src (at most
+ * size - 1 of them) into dst and terminates dst; never writes more than size
+ * bytes. Returns the number of bytes copied; 0 (nothing written) when dst is
+ * null or size is below 1, and for n below 1 (dst then empty). Source and
+ * destination must not overlap. */
+HK_API int StrUtil_strnxfrm(char *dst, int size, const char *src, int n);
+/* 1 when the text begins with prefix, ignoring case, else 0. len bounds the
+ * text (it need not be terminated then); a negative len reads a terminated
+ * text. An empty prefix begins every text. */
+HK_API int StrUtil_startsWithNoCase(const char *text, int len, const char *prefix);
 /* Lower-/upper-cases the ASCII letters of s in place; returns s. */
 HK_API char *StrUtil_strlwr(char *s);
 HK_API char *StrUtil_strupr(char *s);

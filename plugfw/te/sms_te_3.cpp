@@ -1,7 +1,6 @@
 // SMS AT terminal over the phone's AT terminal (3GPP TS 27.005).
 #include "te/sms_te_3.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -32,17 +31,6 @@ enum {
     ESC = 0x1B
 };
 
-// Whether the len characters at text begin with prefix (ignoring case).
-bool startsWithNoCase(const char *text, int len, const char *prefix) {
-    int n = static_cast<int>(std::strlen(prefix));
-    if (len < n) return false;
-    for (int i = 0; i < n; ++i)
-        if (std::toupper(static_cast<unsigned char>(text[i])) !=
-            std::toupper(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
-
 // Decimal value of a run of digits (at most 9 are taken); -1 when text
 // does not begin with a digit.
 int decimal(const char *text) {
@@ -50,14 +38,6 @@ int decimal(const char *text) {
     int v = 0;
     for (int i = 0; i < 9 && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10 + (text[i] - '0');
     return v;
-}
-
-void copyBounded(char *dst, int size, const char *src) {
-    if (size < 1) return;
-    size_t n = std::strlen(src);
-    if (n > static_cast<size_t>(size - 1)) n = static_cast<size_t>(size - 1);
-    std::memcpy(dst, src, n);
-    dst[n] = 0;
 }
 
 // One line of an answer: 2 a data line, 0 the final OK, -9 a final
@@ -411,7 +391,7 @@ int SmsTe3::listNextText(unsigned char *tpdu, int size, int *tpduLen, int *index
     }
     for (;;) {
         if (rc <= 0) return rc;
-        if (!startsWithNoCase(line, len, "+CMGL:")) {  // a stray line, or the rest
+        if (!StrUtil_startsWithNoCase(line, len, "+CMGL:")) {  // a stray line, or the rest
             rc = listLine(at, line, sizeof line, &len);  // of a skipped entry
             continue;
         }
@@ -431,7 +411,7 @@ int SmsTe3::listNextText(unsigned char *tpdu, int size, int *tpduLen, int *index
             for (;;) {
                 rc = listLine(at, line, sizeof line, &len);
                 if (rc < 0 && NetUtil_isFaultErr(rc)) return rc;
-                if (rc <= 0 || startsWithNoCase(line, len, "+CMGL:")) break;
+                if (rc <= 0 || StrUtil_startsWithNoCase(line, len, "+CMGL:")) break;
                 appendBodyLine(body, line, len);
             }
             n = textToTpdu(type, &rec, body.data(), static_cast<int>(body.size()), tpdu, size);
@@ -458,11 +438,6 @@ int SmsTe3::scanNext(unsigned char *tpdu, int size, int *tpduLen, int *index, in
         abortRequested = 0;
         return 0;
     }
-    return textMode ? scanText(tpdu, size, tpduLen, index, status)
-                    : scanPdu(tpdu, size, tpduLen, index, status);
-}
-
-int SmsTe3::scanPdu(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status) {
     char line[READ_LINE_SIZE];
     int len = 0;
     for (int idx = nextScanIndex(); idx >= 0; idx = nextScanIndex()) {
@@ -474,75 +449,75 @@ int SmsTe3::scanPdu(unsigned char *tpdu, int size, int *tpduLen, int *index, int
         rc = listLine(at, line, sizeof line, &len);
         if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
         if (rc <= 0) continue;  // a final result: an empty index
-        int st = SMS_STAT_ALL;
-        if (parseReadHeader(line, len, &st) < 0) {
-            // One answer that does not parse passes over its index only.
-            rc = drainAnswer();
-            if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
-            failed(__LINE__, -92);
-            continue;
-        }
-        if (filter != SMS_STAT_ALL && st != filter) {
-            rc = drainAnswer();
-            if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
-            continue;
-        }
-        if (status) *status = st;
-        rc = listLine(at, line, sizeof line, &len);
-        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
-        if (rc <= 0) continue;  // the answer ended without a PDU
-        int n = pduLineToTpdu(line, len, tpdu, size);
-        rc = drainAnswer();
-        if (rc == -9) continue;
-        if (rc < 0) return failed(__LINE__, rc);
-        if (n < 0) continue;
+        rc = textMode ? scanText(line, len, tpdu, size, tpduLen, status)
+                      : scanPdu(line, len, tpdu, size, tpduLen, status);
+        if (rc < 0) return rc;
+        if (rc == 0) continue;
         ++found;
-        if (tpduLen) *tpduLen = n;
         return 1;
     }
     return 0;
 }
 
-int SmsTe3::scanText(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status) {
+int SmsTe3::scanPdu(const char *header, int headerLen, unsigned char *tpdu, int size,
+                    int *tpduLen, int *status) {
+    int st = SMS_STAT_ALL;
+    int rc;
+    if (parseReadHeader(header, headerLen, &st) < 0) {
+        // One answer that does not parse passes over its index only.
+        rc = drainAnswer();
+        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
+        failed(__LINE__, -92);
+        return 0;
+    }
+    if (filter != SMS_STAT_ALL && st != filter) {
+        rc = drainAnswer();
+        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
+        return 0;
+    }
+    if (status) *status = st;
     char line[READ_LINE_SIZE];
     int len = 0;
-    for (int idx = nextScanIndex(); idx >= 0; idx = nextScanIndex()) {
-        if (index) *index = idx;
-        char cmd[24];
-        std::snprintf(cmd, sizeof cmd, "+CMGR=%d", idx);
-        int rc = AtTe_sendCmd(at, cmd);
-        if (rc < 0) return failed(__LINE__, rc);
-        rc = listLine(at, line, sizeof line, &len);
+    rc = listLine(at, line, sizeof line, &len);
+    if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
+    if (rc <= 0) return 0;  // the answer ended without a PDU
+    int n = pduLineToTpdu(line, len, tpdu, size);
+    rc = drainAnswer();
+    if (rc == -9) return 0;
+    if (rc < 0) return failed(__LINE__, rc);
+    if (n < 0) return 0;
+    if (tpduLen) *tpduLen = n;
+    return 1;
+}
+
+int SmsTe3::scanText(const char *header, int headerLen, unsigned char *tpdu, int size,
+                     int *tpduLen, int *status) {
+    SmsRecord rec;
+    int type = 3, st = SMS_STAT_ALL, unused = -1;
+    int rc;
+    if (parseTextHeader(header, headerLen, 1, &type, &rec, &st, &unused) < 0 ||
+        (filter != SMS_STAT_ALL && st != filter)) {
+        rc = drainAnswer();
         if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
-        if (rc <= 0) continue;  // an empty index
-        SmsRecord rec;
-        int type = 3, st = SMS_STAT_ALL, unused = -1;
-        if (parseTextHeader(line, len, 1, &type, &rec, &st, &unused) < 0 ||
-            (filter != SMS_STAT_ALL && st != filter)) {
-            rc = drainAnswer();
-            if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
-            continue;
-        }
-        int n;
-        if (type == SMS_DELIVER || type == SMS_SUBMIT) {
-            std::string body;
-            rc = readTextBody(body);
-            if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
-            if (rc == -9) continue;
-            n = textToTpdu(type, &rec, body.data(), static_cast<int>(body.size()), tpdu, size);
-        } else {
-            n = textToTpdu(type, &rec, "", 0, tpdu, size);
-            rc = drainAnswer();
-        }
-        if (rc == -9) continue;
-        if (rc < 0) return failed(__LINE__, rc);
-        if (n < 0) continue;
-        ++found;
-        if (status) *status = st;
-        if (tpduLen) *tpduLen = n;
-        return 1;
+        return 0;
     }
-    return 0;
+    int n;
+    if (type == SMS_DELIVER || type == SMS_SUBMIT) {
+        std::string body;
+        rc = readTextBody(body);
+        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
+        if (rc == -9) return 0;
+        n = textToTpdu(type, &rec, body.data(), static_cast<int>(body.size()), tpdu, size);
+    } else {
+        n = textToTpdu(type, &rec, "", 0, tpdu, size);
+        rc = drainAnswer();
+    }
+    if (rc == -9) return 0;
+    if (rc < 0) return failed(__LINE__, rc);
+    if (n < 0) return 0;
+    if (status) *status = st;
+    if (tpduLen) *tpduLen = n;
+    return 1;
 }
 
 // ---- reading ------------------------------------------------------------------------
@@ -621,7 +596,7 @@ int SmsTe3::parseListHeader(const char *line, int len, int *index, int *status) 
     if (index) *index = -1;
     if (status) *status = SMS_STAT_ALL;
     if (!line || len < 0) return -92;
-    int skip = startsWithNoCase(line, len, "+CMGL:") ? 6 : 0;
+    int skip = StrUtil_startsWithNoCase(line, len, "+CMGL:") ? 6 : 0;
     if (skip > len) return -92;
     if (lexStart(line + skip, len - skip) != LEX_NUMBER) return -92;
     int idx = decimal(StrBuf_str(token));
@@ -634,7 +609,7 @@ int SmsTe3::parseListHeader(const char *line, int len, int *index, int *status) 
 
 int SmsTe3::parseReadHeader(const char *line, int len, int *status) {
     if (!line || len < 0) return -92;
-    int skip = startsWithNoCase(line, len, "+CMGR:") ? 6 : 0;
+    int skip = StrUtil_startsWithNoCase(line, len, "+CMGR:") ? 6 : 0;
     if (skip > len) return -92;
     int tok = lexStart(line + skip, len - skip);
     if (tok == ',') {  // an empty status field: the status is not determined
@@ -653,7 +628,7 @@ int SmsTe3::parseTextHeader(const char *line, int len, int readForm, int *type, 
     if (rec) std::memset(rec, 0, sizeof *rec);
     if (!line || len < 0 || !rec) return SMS_TE_ERR_BAD_HEADER;
     const char *prefix = readForm ? "+CMGR:" : "+CMGL:";
-    int skip = startsWithNoCase(line, len, prefix) ? 6 : 0;
+    int skip = StrUtil_startsWithNoCase(line, len, prefix) ? 6 : 0;
     if (skip > len) return SMS_TE_ERR_BAD_HEADER;
     if (!token || !lexSrc || AbsFileMem_reset(lexSrc, line + skip, len - skip) < 0)
         return SMS_TE_ERR_BAD_HEADER;
@@ -676,7 +651,7 @@ int SmsTe3::parseTextHeader(const char *line, int len, int readForm, int *type, 
         rec->replyPath = decimal(fields[1].text) < 0 ? 0 : decimal(fields[1].text);
         int mr = decimal(fields[2].text);
         rec->srrOrSri = mr < 0 ? 0 : (mr & 0xFF);
-        if (count > 3) copyBounded(rec->address, SMS_ADDRESS_SIZE - 1, fields[3].text);
+        if (count > 3) StrUtil_strxfrm(rec->address, fields[3].text, SMS_ADDRESS_SIZE - 1);
         if (count > 5) parseTextTime(fields[5].text, &rec->scTime);
         if (count > 7) {
             int v = decimal(fields[7].text);
@@ -684,7 +659,7 @@ int SmsTe3::parseTextHeader(const char *line, int len, int readForm, int *type, 
         }
         return 0;
     }
-    copyBounded(rec->address, SMS_ADDRESS_SIZE - 1, fields[1].text);
+    StrUtil_strxfrm(rec->address, fields[1].text, SMS_ADDRESS_SIZE - 1);
     int t = (st == SMS_STAT_REC_UNREAD || st == SMS_STAT_REC_READ) ? SMS_DELIVER : SMS_SUBMIT;
     if (type) *type = t;
     // The time stamp follows the alpha field, or stands in its place on
@@ -946,11 +921,11 @@ int SmsTe3::getSca(char *buf, int size) {
         int n = ucs2HexToUtf8(number, static_cast<int>(std::strlen(number)), decoded,
                               sizeof decoded);
         if (n > 0 && isDialString(decoded)) {
-            copyBounded(buf, size, decoded);
+            StrUtil_strxfrm(buf, decoded, size);
             return 0;
         }
     }
-    copyBounded(buf, size, number);
+    StrUtil_strxfrm(buf, number, size);
     return 0;
 }
 

@@ -131,9 +131,17 @@ protected:
     int listNextPdu(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
     int listNextText(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
     int listNextEntry(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
-    int scanPdu(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
-    int scanText(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
+    // The next message of the running index scan: "+CMGR=" for each index
+    // in turn until one delivers a message (1) or the scan ends (0), or a
+    // link fault.
     int scanNext(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
+    // The rest of one index's answer after its header line, in PDU or in
+    // text mode: 1 a message delivered, 0 the index passed over, or a link
+    // fault.
+    int scanPdu(const char *header, int headerLen, unsigned char *tpdu, int size, int *tpduLen,
+                int *status);
+    int scanText(const char *header, int headerLen, unsigned char *tpdu, int size, int *tpduLen,
+                 int *status);
     int readPdu(int index, unsigned char *tpdu, int size, int *tpduLen, int *status);
     int readText(int index, unsigned char *tpdu, int size, int *tpduLen, int *status);
 

@@ -55,6 +55,26 @@ int StrUtil_strxfrm(char *dst, const char *src, int size) {
     return i;
 }
 
+int StrUtil_strnxfrm(char *dst, int size, const char *src, int n) {
+    if (!dst || size < 1) return 0;
+    if (n > size - 1) n = size - 1;
+    if (n < 0 || !src) n = 0;
+    if (n > 0) std::memcpy(dst, src, static_cast<size_t>(n));
+    dst[n] = '\0';
+    return n;
+}
+
+int StrUtil_startsWithNoCase(const char *text, int len, const char *prefix) {
+    text = orEmpty(text);
+    prefix = orEmpty(prefix);
+    for (int i = 0; prefix[i]; ++i) {
+        if ((len >= 0 && i >= len) || !text[i]) return 0;
+        if (fold(static_cast<unsigned char>(text[i])) != fold(static_cast<unsigned char>(prefix[i])))
+            return 0;
+    }
+    return 1;
+}
+
 char *StrUtil_strlwr(char *s) {
     if (s)
         for (char *p = s; *p; ++p)

@@ -110,6 +110,58 @@ TEST(StrUtil, StrxfrmRefusesNoRoom) {
     EXPECT_EQ(StrUtil_strxfrm(nullptr, "abc", 4), -81);
 }
 
+TEST(StrUtil, StrnxfrmCopiesACountedTextWithinTheRoom) {
+    struct Case {
+        const char *src;
+        int n, size;
+        int result;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"CONNECT 9600", 7, 16, 7, "CONNECT"},  // a line not terminated at n
+        {"+CSCA: \"x\"", 11, 8, 7, "+CSCA: "},  // cut to the room
+        {"abc", 3, 4, 3, "abc"},                 // exactly fits
+        {"abc", 0, 4, 0, ""},
+        {"abc", -2, 4, 0, ""},
+        {nullptr, 5, 4, 0, ""},
+    };
+    for (const Case &c : cases) {
+        char buf[20];
+        std::memset(buf, '#', sizeof buf);
+        EXPECT_EQ(StrUtil_strnxfrm(buf, c.size, c.src, c.n), c.result) << c.expected;
+        EXPECT_STREQ(buf, c.expected);
+        for (size_t i = static_cast<size_t>(c.size); i < sizeof buf; ++i)
+            ASSERT_EQ(buf[i], '#') << "byte " << i << " written";
+    }
+    char none[2] = {'#', '#'};
+    EXPECT_EQ(StrUtil_strnxfrm(none, 0, "abc", 3), 0);
+    EXPECT_EQ(none[0], '#');
+    EXPECT_EQ(StrUtil_strnxfrm(nullptr, 4, "abc", 3), 0);
+}
+
+TEST(StrUtil, StartsWithNoCaseWithinTheLength) {
+    struct Case {
+        const char *text;
+        int len;
+        const char *prefix;
+        int result;
+    };
+    const Case cases[] = {
+        {"+CMGL: 1,0,,23", -1, "+CMGL:", 1},
+        {"+cmgl: 1,0,,23", -1, "+CMGL:", 1},
+        {"+CMGL: 1,0,,23", 6, "+CMGL:", 1},   // exactly the prefix
+        {"+CMGL: 1,0,,23", 5, "+CMGL:", 0},   // the length cuts it
+        {"+CMG", -1, "+CMGL:", 0},            // the text ends first
+        {"+CMGR: 1", -1, "+CMGL:", 0},
+        {"anything", 0, "", 1},
+        {nullptr, -1, "", 1},
+        {nullptr, -1, "A", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(StrUtil_startsWithNoCase(c.text, c.len, c.prefix), c.result)
+            << (c.text ? c.text : "(null)") << " " << c.len << " " << c.prefix;
+}
+
 TEST(StrUtil, CaseConversionInPlace) {
     char num[] = "+49ABCdef*#\xC4";
     EXPECT_EQ(StrUtil_strlwr(num), num);
