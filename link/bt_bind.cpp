@@ -1,6 +1,7 @@
 // Binding of the Bluetooth adapter library.
 #include "bt_bind.h"
 
+#include "hubkit/hk_result.h"
 #include "hubkit/stdout.h"
 #include "link_os.h"
 
@@ -25,14 +26,14 @@ int BtBind_bind(WidBtNewFn *fn) {
             g_boxShown = true;
             os->messageBox("Bluetooth", "Please install Bluetooth dongle driver first!  ");
         }
-        return -51;
+        return HK_ERR_FAILED;
     }
     void *lib = os->loadLibrary("Bluvane.dll");
-    if (!lib) return -51;
+    if (!lib) return HK_ERR_FAILED;
     void *entry = os->getProc(lib, "WidBt_new");
     if (!entry) {
         os->freeLibrary(lib);
-        return -51;
+        return HK_ERR_FAILED;
     }
     g_lib = lib;
     g_widBtNew = reinterpret_cast<WidBtNewFn>(entry);

@@ -110,23 +110,23 @@ int failConnect(KivoConn *conn, int result) {
     return result;
 }
 
-int connectSock(Sock *s) { return s->connect ? s->connect(s, 0, 0, 0) : -51; }
+int connectSock(Sock *s) { return s->connect ? s->connect(s, 0, 0, 0) : HK_ERR_FAILED; }
 
 // Opens the link (step 3 of the connect); 0, or the failure result.
 int openLink(KivoConn *conn, const char *type, const char *port, const char *baud) {
     const bool serialBt = StrUtil_stricmp(type, "Bluetooth(Serial Port)") == 0;
     if (StrUtil_stricmp(type, "Bluetooth(WIDCOMM)") == 0) {
         WidBtNewFn widBtNew = nullptr;
-        if (BtBind_bind(&widBtNew) < 0) return -51;
+        if (BtBind_bind(&widBtNew) < 0) return HK_ERR_FAILED;
         conn->sock = widBtNew(1, "");
-        if (!conn->sock) return -51;
+        if (!conn->sock) return HK_ERR_FAILED;
         const int r = connectSock(conn->sock);
         if (r < 0) {
             VELO_FAIL_TRACE();
             return r;
         }
         conn->atTe = AtTe_new(conn->sock);
-        if (!conn->atTe) return -51;
+        if (!conn->atTe) return HK_ERR_FAILED;
         int on = 1;
         if (conn->sock->setsockopt) {
             conn->sock->setsockopt(conn->sock, SOCK_SOL, SOCK_OPT_TRACE_RX, &on, 4);
@@ -137,19 +137,19 @@ int openLink(KivoConn *conn, const char *type, const char *port, const char *bau
         if (StrUtil_strnicmp(port, "com", 3) != 0) {
             Stdout_printf("No port selected, sleep 3000ms, and return!!!\n");
             DaxVos_delay(kNoPortWaitMs);
-            return -51;
+            return HK_ERR_FAILED;
         }
         const int number = leadingNumber(port + 3);
         const int rate = serialBt ? 115200 : leadingNumber(baud);
         conn->sock = LinkTransports_get()->newSerial(LinkTransports_get()->ctx, number, rate);
-        if (!conn->sock) return -51;
+        if (!conn->sock) return HK_ERR_FAILED;
         const int r = connectSock(conn->sock);
         if (r < 0) {
             VELO_FAIL_TRACE();
             return r;
         }
         conn->atTe = AtTe_new(conn->sock);
-        if (!conn->atTe) return -51;
+        if (!conn->atTe) return HK_ERR_FAILED;
         if (irdaSetup() == LINK_IRDA_COM4 && StrUtil_stricmp(port, "COM4") == 0) {
             Stdout_printf("COM4 in Win98, IrDA yet, sleep 2000ms\n");
             DaxVos_delay(kOpenWaitMs);
@@ -159,14 +159,14 @@ int openLink(KivoConn *conn, const char *type, const char *port, const char *bau
     if (StrUtil_stricmp(type, "IrDA") == 0) {
         DaxVos_delay(kOpenWaitMs);
         conn->sock = LinkTransports_get()->newIrda(LinkTransports_get()->ctx, leadingNumber(baud));
-        if (!conn->sock) return -51;
+        if (!conn->sock) return HK_ERR_FAILED;
         const int r = connectSock(conn->sock);
         if (r < 0) return r;
         conn->atTe = AtTe_new(conn->sock);
-        if (!conn->atTe) return -51;
+        if (!conn->atTe) return HK_ERR_FAILED;
         return 0;
     }
-    return -81;
+    return HK_ERR_BAD_LINK_TYPE;
 }
 
 // Identifies the phone and prepares the link (steps 5 to 11); 0 or the
@@ -243,7 +243,7 @@ int identify(KivoConn *conn) {
         if (KivoConn_isConn(conn) == 0) {
             if (KivoConn_isConn(conn) == 0) {
                 VELO_FAIL_TRACE();
-                return -8;
+                return HK_ERR_NO_ANSWER;
             }
             // The second check found the link up: it is not dead.
             conn->dead = 0;
@@ -303,7 +303,7 @@ KIVO_CONN_API int KivoConn_conn(KivoConn *conn, const char *commType, const char
                                 const char *baud, char *manuBuf, int manuLen, char *model1Buf,
                                 int model1Len, char *model2Buf, int model2Len, void *reserved) {
     (void)reserved;
-    if (!conn) return -81;
+    if (!conn) return HK_ERR_BAD_ARG;
     // A record that is still connected is disconnected first, so its port
     // is free for the new link.
     if (conn->sock || conn->atTe) KivoConn_disc(conn);
@@ -335,7 +335,7 @@ KIVO_CONN_API int KivoConn_conn(KivoConn *conn, const char *commType, const char
     DaxVos_delay(kOpenWaitMs);
     if (KivoConn_isConn(conn) == 0) {
         VELO_FAIL_TRACE();
-        return failConnect(conn, -8);
+        return failConnect(conn, HK_ERR_NO_ANSWER);
     }
 
     r = identify(conn);
@@ -349,7 +349,7 @@ KIVO_CONN_API int KivoConn_conn(KivoConn *conn, const char *commType, const char
 }
 
 KIVO_CONN_API int KivoConn_disc(KivoConn *conn) {
-    if (!conn) return -81;
+    if (!conn) return HK_ERR_BAD_ARG;
     Stdout_printf("KivoConn_disconnect BEG...\n");
     if (conn->atTe) AtTe_unregCeEventHandle(conn->atTe, kRingPrefix);
     // The probe belongs to the plug-in's link object.
@@ -362,7 +362,7 @@ KIVO_CONN_API int KivoConn_disc(KivoConn *conn) {
 }
 
 KIVO_CONN_API int KivoConn_isConn(KivoConn *conn) {
-    if (!conn) return -81;
+    if (!conn) return HK_ERR_BAD_ARG;
     Stdout_printf("KivoConn_isConn BEG...\n");
     ++conn->linkCheckCount;
     int r = ItfMng_exec(conn->itfMng, conn->regId);
@@ -372,7 +372,7 @@ KIVO_CONN_API int KivoConn_isConn(KivoConn *conn) {
     }
     if (conn->irttpUsed != 0) {
         // A flag without probe counts as a probe that failed.
-        r = conn->obxProbe ? conn->obxProbe->probe() : -71;
+        r = conn->obxProbe ? conn->obxProbe->probe() : HK_ERR_LINK_CLOSED;
         if (r < 0) {
             Stdout_printf("KivoConn_isConn END (Obx link disconnected)\n");
             conn->dead = 1;

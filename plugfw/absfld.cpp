@@ -1,11 +1,11 @@
 // Folder adapter and its table entries.
 #include "absfld.h"
 
+#include "hubkit/hk_result.h"
 #include "hubkit/stdout.h"
 
 namespace {
 
-constexpr int kNotImpl = -95;
 
 AbsFld *self(FldItfTable *t) { return static_cast<AbsFld *>(t->self); }
 
@@ -49,15 +49,15 @@ void AbsFld::release(FldItfTable *t) {
     if (t && t->self) delete static_cast<AbsFld *>(t->self);
 }
 
-int AbsFld::dir(const char *, MemBuf **) { return kNotImpl; }
-int AbsFld::md(const char *) { return kNotImpl; }
-int AbsFld::del(const char *) { return kNotImpl; }
-int AbsFld::op5(void *, void *) { return kNotImpl; }
-int AbsFld::op6(void *) { return kNotImpl; }
-int AbsFld::op7(void *) { return kNotImpl; }
-int AbsFld::op8(void *) { return kNotImpl; }
-int AbsFld::putFile(const char *, AbsFile *, XferProgress *) { return kNotImpl; }
-int AbsFld::getFile(const char *, AbsFile *, XferProgress *) { return kNotImpl; }
-int AbsFld::getProf(AbsFile *) { return kNotImpl; }
-int AbsFld::op14(void *, void *, void *) { return kNotImpl; }
-int AbsFld::setOpt(int, void *, void *) { return kNotImpl; }
+int AbsFld::dir(const char *, MemBuf **) { return HK_ERR_NOT_SUPPORTED; }
+int AbsFld::md(const char *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsFld::del(const char *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsFld::op5(void *, void *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsFld::op6(void *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsFld::op7(void *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsFld::op8(void *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsFld::putFile(const char *, AbsFile *, XferProgress *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsFld::getFile(const char *, AbsFile *, XferProgress *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsFld::getProf(AbsFile *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsFld::op14(void *, void *, void *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsFld::setOpt(int, void *, void *) { return HK_ERR_NOT_SUPPORTED; }

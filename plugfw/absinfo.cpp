@@ -1,11 +1,11 @@
 // Device-information adapter and its table entries.
 #include "absinfo.h"
 
+#include "hubkit/hk_result.h"
 #include "hubkit/stdout.h"
 
 namespace {
 
-constexpr int kNotImpl = -95;
 
 AbsInfo *self(InfoItfTable *t) { return static_cast<AbsInfo *>(t->self); }
 
@@ -63,22 +63,22 @@ void AbsInfo::release(InfoItfTable *t) {
     if (t && t->self) delete static_cast<AbsInfo *>(t->self);
 }
 
-int AbsInfo::getManu(char *, int) { return kNotImpl; }
-int AbsInfo::getModel1(char *, int) { return kNotImpl; }
-int AbsInfo::getModel2(char *, int) { return kNotImpl; }
-int AbsInfo::getOem(char *, int) { return kNotImpl; }
-int AbsInfo::getVersion1(char *, int) { return kNotImpl; }
-int AbsInfo::getDate1(char *, int) { return kNotImpl; }
-int AbsInfo::getVersion2(char *, int) { return kNotImpl; }
-int AbsInfo::getDate2(char *, int) { return kNotImpl; }
-int AbsInfo::getVersion3(char *, int) { return kNotImpl; }
-int AbsInfo::getDate3(char *, int) { return kNotImpl; }
-int AbsInfo::getImei(char *, int) { return kNotImpl; }
-int AbsInfo::getImsi(char *, int) { return kNotImpl; }
-int AbsInfo::getOwnNumber(char *, int) { return kNotImpl; }
-int AbsInfo::getClock(char *, int) { return kNotImpl; }
-int AbsInfo::setClock(const char *) { return kNotImpl; }
-int AbsInfo::getHomeNetwork(char *, int) { return kNotImpl; }
-int AbsInfo::op18(void *, void *) { return kNotImpl; }
-int AbsInfo::getBattery(int *, int *) { return kNotImpl; }
-int AbsInfo::getSignal(int *) { return kNotImpl; }
+int AbsInfo::getManu(char *, int) { return HK_ERR_NOT_SUPPORTED; }
+int AbsInfo::getModel1(char *, int) { return HK_ERR_NOT_SUPPORTED; }
+int AbsInfo::getModel2(char *, int) { return HK_ERR_NOT_SUPPORTED; }
+int AbsInfo::getOem(char *, int) { return HK_ERR_NOT_SUPPORTED; }
+int AbsInfo::getVersion1(char *, int) { return HK_ERR_NOT_SUPPORTED; }
+int AbsInfo::getDate1(char *, int) { return HK_ERR_NOT_SUPPORTED; }
+int AbsInfo::getVersion2(char *, int) { return HK_ERR_NOT_SUPPORTED; }
+int AbsInfo::getDate2(char *, int) { return HK_ERR_NOT_SUPPORTED; }
+int AbsInfo::getVersion3(char *, int) { return HK_ERR_NOT_SUPPORTED; }
+int AbsInfo::getDate3(char *, int) { return HK_ERR_NOT_SUPPORTED; }
+int AbsInfo::getImei(char *, int) { return HK_ERR_NOT_SUPPORTED; }
+int AbsInfo::getImsi(char *, int) { return HK_ERR_NOT_SUPPORTED; }
+int AbsInfo::getOwnNumber(char *, int) { return HK_ERR_NOT_SUPPORTED; }
+int AbsInfo::getClock(char *, int) { return HK_ERR_NOT_SUPPORTED; }
+int AbsInfo::setClock(const char *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsInfo::getHomeNetwork(char *, int) { return HK_ERR_NOT_SUPPORTED; }
+int AbsInfo::op18(void *, void *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsInfo::getBattery(int *, int *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsInfo::getSignal(int *) { return HK_ERR_NOT_SUPPORTED; }

@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
+#include "hubkit/hk_result.h"
 #include "hubkit/stdout.h"
 
 namespace {
 
-constexpr int kNotImpl = -95;
 
 AbsMsg *self(MsgItfTable *t) { return static_cast<AbsMsg *>(t->self); }
 
@@ -49,10 +49,10 @@ int AbsMsg::setListener(MsgItfTable *t, SmsRxListener *l) {
     return static_cast<int>(reinterpret_cast<intptr_t>(l));
 }
 
-int AbsMsg::sendByObj(AbsFile *, StrBuf *) { return kNotImpl; }
-int AbsMsg::sendById(const char *, const char *, StrBuf *) { return kNotImpl; }
-int AbsMsg::setSvr(const char *) { return kNotImpl; }
-int AbsMsg::getSvr(StrBuf *) { return kNotImpl; }
-int AbsMsg::getProf(AbsFile *) { return kNotImpl; }
-int AbsMsg::op9(void *, void *, void *) { return kNotImpl; }
-int AbsMsg::setOpt(int, void *, void *) { return kNotImpl; }
+int AbsMsg::sendByObj(AbsFile *, StrBuf *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsMsg::sendById(const char *, const char *, StrBuf *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsMsg::setSvr(const char *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsMsg::getSvr(StrBuf *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsMsg::getProf(AbsFile *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsMsg::op9(void *, void *, void *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsMsg::setOpt(int, void *, void *) { return HK_ERR_NOT_SUPPORTED; }

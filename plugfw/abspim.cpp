@@ -1,11 +1,11 @@
 // Record-store adapter and its table entries.
 #include "abspim.h"
 
+#include "hubkit/hk_result.h"
 #include "hubkit/stdout.h"
 
 namespace {
 
-constexpr int kNotImpl = -95;
 
 AbsPim *self(PimItfTable *t) { return static_cast<AbsPim *>(t->self); }
 
@@ -67,22 +67,22 @@ void AbsPim::release(PimItfTable *t) {
     if (t && t->self) delete static_cast<AbsPim *>(t->self);
 }
 
-int AbsPim::list(StrBuf *, AbsFile *, int) { return kNotImpl; }
-int AbsPim::read(const char *, AbsFile *) { return kNotImpl; }
-int AbsPim::insert(AbsFile *, StrBuf *, StrBuf *) { return kNotImpl; }
-int AbsPim::write(const char *, const char *, AbsFile *, StrBuf *) { return kNotImpl; }
-int AbsPim::remove(const char *, const char *, StrBuf *) { return kNotImpl; }
-int AbsPim::getChgLog(const char *, MemBuf **) { return kNotImpl; }
-int AbsPim::getNewCc(int *) { return kNotImpl; }
-int AbsPim::listById(int *, AbsFile *, int) { return kNotImpl; }
-int AbsPim::readById(int, AbsFile *) { return kNotImpl; }
-int AbsPim::writeById(int, AbsFile *) { return kNotImpl; }
-int AbsPim::insertById(int *, AbsFile *) { return kNotImpl; }
-int AbsPim::removeById(int) { return kNotImpl; }
-int AbsPim::clear() { return kNotImpl; }
-int AbsPim::getProf(AbsFile *) { return kNotImpl; }
-int AbsPim::getInfo(void *, int *, int *, int *, int *, int *, int *) { return kNotImpl; }
-int AbsPim::op19() { return kNotImpl; }
-int AbsPim::op20() { return kNotImpl; }
-int AbsPim::op21(void *, void *, void *) { return kNotImpl; }
-int AbsPim::setOpt(int, void *, void *) { return kNotImpl; }
+int AbsPim::list(StrBuf *, AbsFile *, int) { return HK_ERR_NOT_SUPPORTED; }
+int AbsPim::read(const char *, AbsFile *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsPim::insert(AbsFile *, StrBuf *, StrBuf *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsPim::write(const char *, const char *, AbsFile *, StrBuf *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsPim::remove(const char *, const char *, StrBuf *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsPim::getChgLog(const char *, MemBuf **) { return HK_ERR_NOT_SUPPORTED; }
+int AbsPim::getNewCc(int *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsPim::listById(int *, AbsFile *, int) { return HK_ERR_NOT_SUPPORTED; }
+int AbsPim::readById(int, AbsFile *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsPim::writeById(int, AbsFile *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsPim::insertById(int *, AbsFile *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsPim::removeById(int) { return HK_ERR_NOT_SUPPORTED; }
+int AbsPim::clear() { return HK_ERR_NOT_SUPPORTED; }
+int AbsPim::getProf(AbsFile *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsPim::getInfo(void *, int *, int *, int *, int *, int *, int *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsPim::op19() { return HK_ERR_NOT_SUPPORTED; }
+int AbsPim::op20() { return HK_ERR_NOT_SUPPORTED; }
+int AbsPim::op21(void *, void *, void *) { return HK_ERR_NOT_SUPPORTED; }
+int AbsPim::setOpt(int, void *, void *) { return HK_ERR_NOT_SUPPORTED; }

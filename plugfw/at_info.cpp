@@ -155,7 +155,7 @@ int AtInfo_getCharsets(AtTe *at, char *buf, int size) {
 }
 
 int AtInfo_setCharset(AtTe *at, const char *name) {
-    if (!name || std::strlen(name) > 24) return -81;
+    if (!name || std::strlen(name) > 24) return HK_ERR_BAD_ARG;
     char cmd[40];
     std::snprintf(cmd, sizeof cmd, "+CSCS=\"%s\"", name);
     return AtTe_setAnyExt(at, cmd, 0, kErrPrefix, nullptr);
@@ -165,7 +165,7 @@ int AtInfo_setCharset(AtTe *at, const char *name) {
 
 int AtInfo_parseOwnNumber(const char *answer, char *buf, int size) {
     TextLexer lex(answer);
-    if (!lex.ok()) return -2;
+    if (!lex.ok()) return HK_ERR_NO_MEMORY;
     // Alpha, comma, number; quoted texts count as words here, as phones
     // quote both fields.
     const int a = lex.next(",");
@@ -188,7 +188,7 @@ int AtInfo_getOwnNumber(AtTe *at, char *buf, int size) {
 
 int AtInfo_parseBattery(const char *answer, int *level, int *status) {
     TextLexer lex(answer);
-    if (!lex.ok()) return -2;
+    if (!lex.ok()) return HK_ERR_NO_MEMORY;
     if (!isWord(lex.next(","))) return AT_INFO_BAD_ANSWER;
     const int bcs = intValue(lex.text());
     if (lex.next(",") != ',') return AT_INFO_BAD_ANSWER;
@@ -209,7 +209,7 @@ int AtInfo_getBattery(AtTe *at, int *level, int *status) {
 
 int AtInfo_parseSignal(const char *answer, int *percent) {
     TextLexer lex(answer);
-    if (!lex.ok()) return -2;
+    if (!lex.ok()) return HK_ERR_NO_MEMORY;
     if (!isWord(lex.next(","))) return AT_INFO_BAD_ANSWER;
     const long long rssi = decimalValue(lex.text());
     if (percent) {
@@ -232,11 +232,11 @@ int AtInfo_parseClock(const char *answer, DateRec *rec) {
     if (!rec) return 0;
     std::memset(rec, 0, sizeof *rec);
     TextLexer outer(answer);
-    if (!outer.ok()) return -2;
+    if (!outer.ok()) return HK_ERR_NO_MEMORY;
     if (outer.next(",") != LEX_QUOTED) return AT_INFO_BAD_ANSWER;
 
     TextLexer lex(outer.text());
-    if (!lex.ok()) return -2;
+    if (!lex.ok()) return HK_ERR_NO_MEMORY;
     DateRec r{};
     // A word, then (when sep is given) the separator character.
     auto field = [&lex](const char *seps, int32_t *out, char sep) {
@@ -264,7 +264,7 @@ int AtInfo_getClock(AtTe *at, DateRec *rec) {
 }
 
 int AtInfo_formatClock(const DateRec *rec, char *cmd, int size) {
-    if (!rec || !cmd || size < 1) return -81;
+    if (!rec || !cmd || size < 1) return HK_ERR_BAD_ARG;
     const long long zone = rec->zone;
     const long long mag = zone < 0 ? -zone : zone;
     const int n = std::snprintf(cmd, static_cast<size_t>(size),
@@ -275,7 +275,7 @@ int AtInfo_formatClock(const DateRec *rec, char *cmd, int size) {
                                 zone < 0 ? "-" : "+", mag);
     if (n < 0 || n >= size) {
         cmd[0] = '\0';
-        return -81;
+        return HK_ERR_BAD_ARG;
     }
     return n;
 }
@@ -315,7 +315,7 @@ int memCode(const char *name) {
 
 int parseRange(AbsFile *file, int range[2]) {
     StrBuf *tok = StrBuf_new(32);
-    if (!tok) return -2;
+    if (!tok) return HK_ERR_NO_MEMORY;
     const char seps[] = ",;(-)";
     const char blanks[] = " \t\r\n";
     int result = -1;
@@ -345,7 +345,7 @@ int parseValueList(AbsFile *file, unsigned char *map, int len) {
     if (map && len > 0) std::memset(map, 0, static_cast<size_t>(len));
     if (!map) len = 0;
     StrBuf *tok = StrBuf_new(32);
-    if (!tok) return -2;
+    if (!tok) return HK_ERR_NO_MEMORY;
     auto mark = [map, len](long long from, long long to) {
         if (from > to) {
             const long long t = from;
@@ -392,7 +392,7 @@ int splitFields(AbsFile *file, AtField *fields, int count) {
     if (!fields || count < 1) return 0;
     std::memset(fields, 0, sizeof(AtField) * static_cast<size_t>(count));
     StrBuf *tok = StrBuf_new(96);
-    if (!tok) return -2;
+    if (!tok) return HK_ERR_NO_MEMORY;
     int filled = 0;
     int stop = 0;
     while (filled < count) {

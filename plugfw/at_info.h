@@ -15,10 +15,11 @@
 
 #include "hubkit/abs_file.h"
 #include "hubkit/at_te.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/iso8601.h"  // DateRec
 
 // Result for an answer that does not have the expected shape.
-enum { AT_INFO_BAD_ANSWER = -92 };
+enum { AT_INFO_BAD_ANSWER = HK_ERR_MALFORMED };
 
 // ---- identity and settings (result: the answer's length or negative) ----
 int AtInfo_getManu(AtTe *at, char *buf, int size);      // +CGMI, first word

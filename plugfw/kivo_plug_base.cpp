@@ -3,14 +3,13 @@
 
 #include <cstring>
 
+#include "hubkit/hk_result.h"
 #include "hubkit/stdout.h"
 #include "kivo/kivo_conn.h"
 
 namespace {
 
 const char kSource[] = "kivo_plug_base.cpp";
-constexpr int kNoSuchItf = -94;
-constexpr int kBadArg = -81;
 
 KivoPlug *plugOf(KivoPlugHandle handle) { return static_cast<KivoPlug *>(handle); }
 
@@ -27,7 +26,7 @@ KivoPlugBase::KivoPlugBase(KivoConn *c, void *, const PlugFamily &family)
 KivoPlugBase::~KivoPlugBase() = default;
 
 int KivoPlugBase::getItf(int id, void **table) {
-    if (!table) return kBadArg;
+    if (!table) return HK_ERR_BAD_ARG;
     *table = nullptr;
     void *found = nullptr;
     switch (id) {
@@ -45,13 +44,13 @@ int KivoPlugBase::getItf(int id, void **table) {
         case ITF_ID_PIM_115: found = slots.pim115 ? slots.pim115->toItfTable() : nullptr; break;
         default: break;  // 171, 181 and ids outside the table: no service
     }
-    if (!found) return kNoSuchItf;
+    if (!found) return HK_ERR_UNKNOWN_OPTION;
     *table = found;
     return 0;
 }
 
 int KivoPlugBase::getDevProf(AbsFile *file) {
-    if (!file) return kBadArg;
+    if (!file) return HK_ERR_BAD_ARG;
     if (profile.devProfPath[0]) {
         AbsFile_fromFile(file, profile.devProfPath);
     } else if (profile.devProfText) {
@@ -109,20 +108,20 @@ int KivoPlugEntry_getProf(int *out, AbsFile *file, const PlugFamily &family) {
     return 0;
 }
 
-int KivoPlugEntry_init(KivoPlugHandle plug) { return plug ? plugOf(plug)->init() : kBadArg; }
+int KivoPlugEntry_init(KivoPlugHandle plug) { return plug ? plugOf(plug)->init() : HK_ERR_BAD_ARG; }
 
 int KivoPlugEntry_getDevProf(KivoPlugHandle plug, AbsFile *file) {
-    return plug ? plugOf(plug)->getDevProf(file) : kBadArg;
+    return plug ? plugOf(plug)->getDevProf(file) : HK_ERR_BAD_ARG;
 }
 
 int KivoPlugEntry_getItf(KivoPlugHandle plug, int id, void **table) {
     if (!plug) {
         if (table) *table = nullptr;
-        return kBadArg;
+        return HK_ERR_BAD_ARG;
     }
     return plugOf(plug)->getItf(id, table);
 }
 
-int KivoPlugEntry_exit(KivoPlugHandle plug) { return plug ? plugOf(plug)->exit() : kBadArg; }
+int KivoPlugEntry_exit(KivoPlugHandle plug) { return plug ? plugOf(plug)->exit() : HK_ERR_BAD_ARG; }
 
 void KivoPlugEntry_delete(KivoPlugHandle plug) { delete plugOf(plug); }

@@ -4,12 +4,12 @@
 
 #include "hubkit/cs_util.h"
 #include "hubkit/gsm_util.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/stdout.h"
 #include "smsalph.h"
 
 namespace {
 
-const int kBadArg = -81;
 const int kMaxUd = 140;        // octets of user data in one TPDU
 const int kUcsRoom = 161;      // UCS-2 units of one message text, with the terminator
 const int kCodeRoom = 161;     // alphabet codes, with the terminator
@@ -17,7 +17,7 @@ const int kAddrRoom = 42;      // at most 41 characters and the 0
 
 int fail(int line) {
     Stdout_printf("Trace: %s, %d\n", "sms", line);
-    return kBadArg;
+    return HK_ERR_BAD_ARG;
 }
 #define SMS_FAIL() fail(__LINE__)
 
@@ -38,7 +38,7 @@ int encodeAddress(const SmsRecord *rec, unsigned char *out, int size) {
     memcpy(number, rec->address, sizeof rec->address);
     number[sizeof rec->address] = 0;
     int n = GsmUtil_encNo(number, GSMUTIL_NO_TP, out, size);
-    return n < 0 ? kBadArg : n;
+    return n < 0 ? HK_ERR_BAD_ARG : n;
 }
 
 // The alphabet of a DCS: 0 GSM 7-bit, 1 8-bit data, 2 UCS-2.

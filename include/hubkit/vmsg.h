@@ -38,6 +38,7 @@
 
 #include "abs_file.h"
 #include "hk_api.h"
+#include "hk_result.h"
 #include "sms_record.h"
 
 HK_BEGIN_DECLS
@@ -54,8 +55,8 @@ enum {
      * messages to send */
     VMSG_STATUS_AUTO = -1,
 
-    VMSG_ERR_ARG = -81,     /* null argument, bad message type or box */
-    VMSG_ERR_FORMAT = -92,  /* not a vMessage of the layout above */
+    VMSG_ERR_ARG = HK_ERR_BAD_ARG,       /* null argument, bad message type or box */
+    VMSG_ERR_FORMAT = HK_ERR_MALFORMED,  /* not a vMessage of the layout above */
     VMSG_MAX_OBJECT = 65536 /* longest vMessage that Vmsg_dec reads */
 };
 

@@ -3,6 +3,7 @@
 
 #include "at_info.h"
 #include "hubkit/gdc_te.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/iso8601.h"
 #include "hubkit/stdout.h"
 
@@ -74,7 +75,7 @@ int OthInfo3::getClock(char *buf, int size) {
 int OthInfo3::setClock(const char *iso8601) {
     TAKE_LINK();
     DateRec rec{};
-    if (Iso8601Date_dec(&rec, iso8601) < 0) return failed(__LINE__, -81);
+    if (Iso8601Date_dec(&rec, iso8601) < 0) return failed(__LINE__, HK_ERR_BAD_ARG);
     return AtInfo_setClock(at, &rec);
 }
 
@@ -83,7 +84,7 @@ int OthInfo3::getHomeNetwork(char *buf, int size) {
     // Through the virtual getImsi, so a subclass's IMSI takes part.
     int rc = getImsi(buf, size);
     if (rc < 0) return rc;
-    if (rc < 5) return -92;
+    if (rc < 5) return HK_ERR_MALFORMED;
     buf[5] = '\0';
     return 5;
 }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "hubkit/hk_result.h"
 #include "hubkit/stdout.h"
 #include "hubkit/vmsg.h"
 #include "sms.h"
@@ -72,7 +73,7 @@ int OthSms3::vmsgToPdu(AbsFile *in, unsigned char *out, int size) {
 int OthSms3::listById(int *index, AbsFile *rec, int first) {
     int rc = exec();
     if (rc < 0) return failed(__LINE__, rc);
-    if (!index || !rec) return failed(__LINE__, -81);
+    if (!index || !rec) return failed(__LINE__, HK_ERR_BAD_ARG);
     unsigned char tpdu[TPDU_SIZE];
     int len = 0, status = 0;
     if (first)
@@ -89,7 +90,7 @@ int OthSms3::listById(int *index, AbsFile *rec, int first) {
 int OthSms3::readById(int index, AbsFile *rec) {
     int rc = exec();
     if (rc < 0) return failed(__LINE__, rc);
-    if (!rec) return failed(__LINE__, -81);
+    if (!rec) return failed(__LINE__, HK_ERR_BAD_ARG);
     unsigned char tpdu[TPDU_SIZE];
     int len = 0, status = 0;
     rc = te->read(index, tpdu, sizeof tpdu, &len, &status);
@@ -119,7 +120,7 @@ int OthSms3::removeById(int index) {
 }
 
 int OthSms3::getProf(AbsFile *prof) {
-    if (!prof || !prof->write) return failed(__LINE__, -81);
+    if (!prof || !prof->write) return failed(__LINE__, HK_ERR_BAD_ARG);
     writeText(prof, "[Base]\r\n");
     writeText(prof, "OpSupp=listById,readById,insertById,removeById\r\n");
     writeText(prof, "\r\n");
@@ -143,10 +144,10 @@ int OthSms3::getInfo(void *, int *capacity, int *used, int *free_, int *i4, int 
 }
 
 int OthSms3::setOpt(int opt, void *arg, void *arg3) {
-    if (opt != SMS_STORE_OPT_ABORT) return failed(__LINE__, -95);
+    if (opt != SMS_STORE_OPT_ABORT) return failed(__LINE__, HK_ERR_NOT_SUPPORTED);
     (void)arg;
     (void)arg3;
     te->setOpt(SMS_TE_OPT_ABORT, 0, 0);
-    if (listing) return failed(__LINE__, -23);
+    if (listing) return failed(__LINE__, HK_ERR_WRONG_STATE);
     return 0;
 }

@@ -8,13 +8,14 @@
 
 #include "abspim.h"
 #include "hubkit/at_te.h"
+#include "hubkit/hk_result.h"
 #include "itf_mng_item.h"
 #include "te/sms_te_3.h"
 
 enum {
     SMS_STORE_OPT_ABORT = 20001,  // setOpt: abort the running listing
-    SMS_STORE_ERR_TO_VMSG = -51,  // a message that cannot become a vMessage
-    SMS_STORE_ERR_TO_PDU = -251   // a vMessage that cannot become a PDU
+    SMS_STORE_ERR_TO_VMSG = HK_ERR_CONVERT,  // a message that cannot become a vMessage
+    SMS_STORE_ERR_TO_PDU = HK_ERR_NOT_STORABLE   // a vMessage that cannot become a PDU
 };
 
 class OthSms3 : public ItfMngItem, public AbsPim {

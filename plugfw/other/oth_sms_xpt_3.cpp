@@ -53,7 +53,7 @@ int failed(int line, int rc) {
 }
 
 int writeText(AbsFile *f, const char *text) {
-    if (!f || !f->write) return -81;
+    if (!f || !f->write) return HK_ERR_BAD_ARG;
     return f->write(f, text, static_cast<int>(std::strlen(text)));
 }
 
@@ -103,11 +103,11 @@ int OthSmsXpt3::sendByObj(AbsFile *vmsg, StrBuf *ref) {
 int OthSmsXpt3::sendById(const char *mem, const char *index, StrBuf *ref) {
     int rc = exec();
     if (rc < 0) return failed(LINE_SEND_ID, rc);
-    if (!mem || !index) return failed(LINE_SEND_ID, -81);
+    if (!mem || !index) return failed(LINE_SEND_ID, HK_ERR_BAD_ARG);
     int code = memCode(mem);
-    if (code != MEM_SM && code != MEM_ME) return failed(LINE_SEND_ID, -81);
+    if (code != MEM_SM && code != MEM_ME) return failed(LINE_SEND_ID, HK_ERR_BAD_ARG);
     // The index text as a decimal number (at most 9 digits are read).
-    if (*index < '0' || *index > '9') return failed(LINE_SEND_ID, -81);
+    if (*index < '0' || *index > '9') return failed(LINE_SEND_ID, HK_ERR_BAD_ARG);
     int n = 0;
     for (int i = 0; i < 9 && index[i] >= '0' && index[i] <= '9'; ++i) n = n * 10 + (index[i] - '0');
     rc = te->selectStorage(code, nullptr, nullptr);
@@ -121,7 +121,7 @@ int OthSmsXpt3::sendById(const char *mem, const char *index, StrBuf *ref) {
 int OthSmsXpt3::setSvr(const char *number) {
     int rc = exec();
     if (rc < 0) return failed(__LINE__, rc);
-    if (!number) return failed(__LINE__, -81);
+    if (!number) return failed(__LINE__, HK_ERR_BAD_ARG);
     return te->setSca(number);
 }
 
@@ -138,7 +138,7 @@ int OthSmsXpt3::getSvr(StrBuf *number) {
 int OthSmsXpt3::getProf(AbsFile *prof) {
     int rc = exec();
     if (rc < 0) return failed(LINE_PROF_TURN, rc);
-    if (!prof || !prof->write) return failed(__LINE__, -81);
+    if (!prof || !prof->write) return failed(__LINE__, HK_ERR_BAD_ARG);
     writeText(prof, "[Base]\r\n");
     CnmiSupport support;
     const char *line = "OpSupp=sendByObj,sendById,setSvr,getSvr\r\n";
@@ -153,8 +153,8 @@ int OthSmsXpt3::getProf(AbsFile *prof) {
 }
 
 int OthSmsXpt3::setOpt(int opt, void *arg, void *) {
-    if (opt != SMS_XPT_OPT_ASYNC_RX) return failed(__LINE__, -94);
-    if (!arg) return failed(__LINE__, -81);
+    if (opt != SMS_XPT_OPT_ASYNC_RX) return failed(__LINE__, HK_ERR_UNKNOWN_OPTION);
+    if (!arg) return failed(__LINE__, HK_ERR_BAD_ARG);
     return setAsyncRx(*static_cast<int *>(arg) != 0 ? 1 : 0);
 }
 
@@ -176,19 +176,19 @@ int OthSmsXpt3::queryCnmi(CnmiSupport support) {
     int rc = AtTe_getAnyTrim(at, "+CNMI=?", "+CNMI:", kCms, answer, sizeof answer, &err);
     if (rc < 0) {
         if (NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
-        return failed(__LINE__, -94);
+        return failed(__LINE__, HK_ERR_DEVICE_UNSUPPORTED);
     }
     AbsFileMem *src = AbsFileMem_new(nullptr, 0);
     StrBuf *tok = StrBuf_new(16);
     int result = 0;
     if (!src || !tok || AbsFileMem_reset(src, answer, rc) < 0) {
-        result = -2;
+        result = HK_ERR_NO_MEMORY;
     } else {
         AbsFile *f = AbsFileMem_file(src);
         for (int i = 0; i < 5 && result == 0; ++i) {
             if (i > 0 && AtLex_do(f, tok) != ',') {
                 Stdout_printf("Parse +CNMI result fail\n");
-                result = SMS_XPT_RX_HANDLED;
+                result = HK_ERR_BAD_CNMI;
                 break;
             }
             int p = parseValueList(f, support[i], SMS_XPT_CNMI_VALUES);
@@ -214,7 +214,7 @@ int OthSmsXpt3::enableAsyncRx(const CnmiSupport s) {
         mode = 3;
     else {
         Stdout_printf("SmsAsyncRx: no MODE supp\n");
-        return -94;
+        return HK_ERR_DEVICE_UNSUPPORTED;
     }
     if (s[1][1])
         mt = 1;
@@ -222,7 +222,7 @@ int OthSmsXpt3::enableAsyncRx(const CnmiSupport s) {
         mt = 2;
     else {
         Stdout_printf("SmsAsyncRx: no MT supp\n");
-        return -94;
+        return HK_ERR_DEVICE_UNSUPPORTED;
     }
     int bm = 0;
     int ds = s[3][2] ? 2 : (s[3][1] ? 1 : 0);
@@ -327,7 +327,7 @@ int OthSmsXpt3::rxMessage(const char *) {
     int n = IraUtil_iraToBuf(buf, pdu, sizeof buf);
     if (n < 0) {
         Stdout_printf("%s[%d]: decode raw pdu fail\n", kClass, __LINE__);
-        return -92;
+        return HK_ERR_MALFORMED;
     }
     // A leading service-centre address field (a first octet with bit 1
     // clear, then a type of address) is removed.
@@ -336,7 +336,7 @@ int OthSmsXpt3::rxMessage(const char *) {
         int sca = GsmUtil_getNoPduLen(pdu, n, GSMUTIL_NO_SCA);
         if (sca < 0 || sca >= n) {
             Stdout_printf("%s[%d]: decode raw pdu fail\n", kClass, __LINE__);
-            return -92;
+            return HK_ERR_MALFORMED;
         }
         tpdu += sca;
         n -= sca;
@@ -359,7 +359,7 @@ int OthSmsXpt3::rxMessage(const char *) {
     }
     if (rc < 0) return failed(__LINE__, rc);
     MemBuf *vmsg = MemBuf_new(2048, 512);
-    if (!vmsg) return failed(__LINE__, -2);
+    if (!vmsg) return failed(__LINE__, HK_ERR_NO_MEMORY);
     AbsFile *f = MemBuf_file(vmsg);
     rc = Vmsg_enc(f, &rec, type, VMSG_BOX_AUTO, VMSG_STATUS_AUTO);
     if (rc < 0) {

@@ -8,13 +8,14 @@
 
 #include "absmsg.h"
 #include "hubkit/at_te.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/sms_record.h"
 #include "itf_mng_item.h"
 #include "te/sms_te_3.h"
 
 enum {
     SMS_XPT_OPT_ASYNC_RX = 51,   // setOpt: reception on (int != 0) or off
-    SMS_XPT_RX_HANDLED = -221,   // what the unsolicited handlers answer
+    SMS_XPT_RX_HANDLED = HK_ERR_RX_HANDLED,   // what the unsolicited handlers answer
     SMS_XPT_CNMI_VALUES = 4      // values 0..3 of each +CNMI parameter
 };
 

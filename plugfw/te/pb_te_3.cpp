@@ -106,14 +106,14 @@ bool isStampOrNumber(const char *text) {
 // ---- codecs -------------------------------------------------------------
 
 int PbTe3_decodeText(const char *text, int charset, int hexUtf8, char *out, int size) {
-    if (!out || size < 1) return -81;
+    if (!out || size < 1) return HK_ERR_BAD_ARG;
     out[0] = '\0';
     if (!text) return 0;
     const int len = static_cast<int>(std::strlen(text));
     if (charset == PB_CS_UCS2 || (charset == PB_CS_UTF8 && hexUtf8)) {
         unsigned char bytes[kHexBytes];
         const int n = IraUtil_iraToBuf(text, bytes, sizeof bytes);
-        if (n < 0) return -92;
+        if (n < 0) return HK_ERR_MALFORMED;
         if (charset == PB_CS_UCS2) {
             CsUtil_ucs2ToUtf8(bytes, n / 2, out, size);
         } else {
@@ -129,7 +129,7 @@ int PbTe3_decodeText(const char *text, int charset, int hexUtf8, char *out, int 
 }
 
 int PbTe3_encodeText(const char *text, int charset, int hexUtf8, char *out, int size) {
-    if (!out || size < 1) return -81;
+    if (!out || size < 1) return HK_ERR_BAD_ARG;
     out[0] = '\0';
     if (!text) return 0;
     if (charset == PB_CS_UCS2) {
@@ -157,7 +157,7 @@ int PbTe3_encodeText(const char *text, int charset, int hexUtf8, char *out, int 
         const int need = esc ? 3 : 1;
         if (o + need > size - 1) {
             out[0] = '\0';
-            return -81;
+            return HK_ERR_BAD_ARG;
         }
         if (esc) {
             out[o++] = '\\';
@@ -249,8 +249,8 @@ int PbTe3::init() {
 int PbTe3::getStorage(int *storage, int *used, int *total) {
     if (used) *used = -1;
     if (total) *total = -1;
-    if (!storage) return -81;
-    if (!tokenBuf || !lexFile) return -2;
+    if (!storage) return HK_ERR_BAD_ARG;
+    if (!tokenBuf || !lexFile) return HK_ERR_NO_MEMORY;
     int r = settle();
     if (r < 0) return r;
     char answer[kAnswerSize];
@@ -259,7 +259,7 @@ int PbTe3::getStorage(int *storage, int *used, int *total) {
     if (r < 0) return r;
     AbsFileMem_reset(lexFile, answer, r);
     AbsFile *f = AbsFileMem_file(lexFile);
-    if (AtLex_do(f, tokenBuf) != LEX_QUOTED) return -92;
+    if (AtLex_do(f, tokenBuf) != LEX_QUOTED) return HK_ERR_MALFORMED;
     *storage = memCode(StrBuf_str(tokenBuf));
     if (AtLex_do(f, tokenBuf) != ',' || AtLex_do(f, tokenBuf) != LEX_NUMBER) return 0;
     if (used) *used = numberValue(StrBuf_str(tokenBuf));
@@ -283,7 +283,7 @@ int PbTe3::queryRange(int *last, int *first, int *numberLength, int *textLength,
     if (numberLength) *numberLength = 0;
     if (textLength) *textLength = 0;
     if (emailLength) *emailLength = -1;
-    if (!tokenBuf || !lexFile) return -2;
+    if (!tokenBuf || !lexFile) return HK_ERR_NO_MEMORY;
     int r = settle();
     if (r < 0) return r;
     char answer[kAnswerSize];
@@ -293,7 +293,7 @@ int PbTe3::queryRange(int *last, int *first, int *numberLength, int *textLength,
     AbsFileMem_reset(lexFile, answer, r);
     AbsFile *f = AbsFileMem_file(lexFile);
     int range[2] = {0, 0};
-    if (parseRange(f, range) != 0) return trace(177, -1);
+    if (parseRange(f, range) != 0) return trace(177, HK_ERR_BAD_RANGE);
     if (first) *first = range[0];
     if (last) *last = range[1];
     int *lengths[3] = {numberLength, textLength, emailLength};
@@ -314,7 +314,7 @@ int PbTe3::sendBatch(int from, int to) {
 }
 
 int PbTe3::list(int *index, PbEntry *entry, int first) {
-    if (!entry) return -81;
+    if (!entry) return HK_ERR_BAD_ARG;
     std::memset(entry, 0, sizeof *entry);
     if (first) {
         // A new listing drops what is left of an earlier one.
@@ -408,14 +408,14 @@ namespace {
 // parseEntry with the lexer's token text and source given.
 int parseEntryWith(StrBuf *tok, AbsFileMem *lexFile, int charset, int hexUtf8, const char *line,
                    int length, int *index, PbEntry *entry) {
-    if (!entry) return -81;
+    if (!entry) return HK_ERR_BAD_ARG;
     std::memset(entry, 0, sizeof *entry);
-    if (!line || length < 6 || !tok || !lexFile) return -92;
+    if (!line || length < 6 || !tok || !lexFile) return HK_ERR_MALFORMED;
     AbsFileMem_reset(lexFile, line + 6, length - 6);
     AbsFile *f = AbsFileMem_file(lexFile);
-    if (AtLex_do(f, tok) != LEX_NUMBER) return -92;
+    if (AtLex_do(f, tok) != LEX_NUMBER) return HK_ERR_MALFORMED;
     const int at_index = numberValue(StrBuf_str(tok));
-    if (AtLex_do(f, tok) != ',') return -92;
+    if (AtLex_do(f, tok) != ',') return HK_ERR_MALFORMED;
 
     // The number and its type. Phones leave either empty ("" or nothing
     // between the commas), and some put one more field before the number:
@@ -426,27 +426,27 @@ int parseEntryWith(StrBuf *tok, AbsFileMem *lexFile, int charset, int hexUtf8, c
     int t = AtLex_do(f, tok);
     if (isText(t)) {
         StrUtil_strxfrm(number, StrBuf_str(tok), sizeof number);
-        if (AtLex_do(f, tok) != ',') return -92;
+        if (AtLex_do(f, tok) != ',') return HK_ERR_MALFORMED;
     } else if (t != ',') {
-        return -92;
+        return HK_ERR_MALFORMED;
     }
     int type = -1;
     t = AtLex_do(f, tok);
     if (isText(t)) {
         StrUtil_strxfrm(number, StrBuf_str(tok), sizeof number);
-        if (AtLex_do(f, tok) != ',') return -92;
+        if (AtLex_do(f, tok) != ',') return HK_ERR_MALFORMED;
         t = AtLex_do(f, tok);
     }
     if (t == LEX_NUMBER) {
         type = numberValue(StrBuf_str(tok));
-        if (AtLex_do(f, tok) != ',') return -92;
+        if (AtLex_do(f, tok) != ',') return HK_ERR_MALFORMED;
     } else if (t != ',') {
-        return -92;
+        return HK_ERR_MALFORMED;
     }
 
-    if (!isText(BnfLex_get1(f, tok, nullptr))) return -92;
+    if (!isText(BnfLex_get1(f, tok, nullptr))) return HK_ERR_MALFORMED;
     char name[sizeof entry->name];
-    if (PbTe3_decodeText(StrBuf_str(tok), charset, hexUtf8, name, sizeof name) < 0) return -92;
+    if (PbTe3_decodeText(StrBuf_str(tok), charset, hexUtf8, name, sizeof name) < 0) return HK_ERR_MALFORMED;
     internationalNumber(number, sizeof number, type);
     std::memcpy(entry->number, number, sizeof number);
     std::memcpy(entry->name, name, sizeof name);
@@ -481,7 +481,7 @@ int PbTe3_parseEntry(const char *line, int length, int charset, int hexUtf8, int
 }
 
 int PbTe3::read(int index, PbEntry *entry) {
-    if (!entry) return -81;
+    if (!entry) return HK_ERR_BAD_ARG;
     std::memset(entry, 0, sizeof *entry);
     int r = settle();
     if (r < 0) return r;
@@ -498,7 +498,7 @@ int PbTe3::read(int index, PbEntry *entry) {
 }
 
 int PbTe3::write(int index, const PbEntry *entry) {
-    if (!entry) return -81;
+    if (!entry) return HK_ERR_BAD_ARG;
     int r = settle();
     if (r < 0) return r;
     char command[kCmdSize];
@@ -528,7 +528,7 @@ int PbTe3::write(int index, const PbEntry *entry) {
             PbTe3_encodeText(email, charset, hexUtf8, encEmail, sizeof encEmail) < 0 ||
             PbTe3_encodeText(number, PB_CS_GSM, 0, encNumber, sizeof encNumber) < 0) {
             charset = savedCharset;
-            return -81;
+            return HK_ERR_BAD_ARG;
         }
         const int type = number[0] == '+' ? 145 : 129;
         int n;
@@ -545,7 +545,7 @@ int PbTe3::write(int index, const PbEntry *entry) {
         }
         if (n < 0 || n >= static_cast<int>(sizeof command)) {
             charset = savedCharset;
-            return -81;
+            return HK_ERR_BAD_ARG;
         }
     }
     if (!asciiGsm) return AtTe_setAny(at, command, kErrPrefix, nullptr);
@@ -582,7 +582,7 @@ int PbTe3::remove(int index) {
 }
 
 int PbTe3::setOpt(int option, int, int) {
-    if (option != PB_OPT_ABORT) return -95;
+    if (option != PB_OPT_ABORT) return HK_ERR_NOT_SUPPORTED;
     abortRequested = 1;
     return 0;
 }

@@ -60,7 +60,7 @@ int ucs2HexToUtf8(const char *hex, int len, char *out, int size) {
     text.push_back(0);
     unsigned char ucs2[LIST_LINE_SIZE];
     int n = IraUtil_iraToBuf(text.data(), ucs2, sizeof ucs2);
-    if (n < 0) return -92;
+    if (n < 0) return HK_ERR_MALFORMED;
     int bytes = CsUtil_ucs2ToUtf8(ucs2, n / 2, out, size);
     return bytes < 0 ? 0 : bytes;
 }
@@ -169,8 +169,8 @@ void SmsTe3::parseTextTime(const char *text, GsmObsTime *t) {
 }
 
 int SmsTe3::lexStart(const char *text, int len) {
-    if (!token || !lexSrc) return -2;
-    if (AbsFileMem_reset(lexSrc, text, len) < 0) return -81;
+    if (!token || !lexSrc) return HK_ERR_NO_MEMORY;
+    if (AbsFileMem_reset(lexSrc, text, len) < 0) return HK_ERR_BAD_ARG;
     return lexNext();
 }
 
@@ -275,11 +275,11 @@ int SmsTe3::getStorage(int *storage, int *usedOut, int *totalOut) {
     int rc = AtTe_getAny(at, "+CPMS?", "+CPMS:", kCms, answer, sizeof answer, &err);
     if (rc < 0) return failed(__LINE__, rc);
 
-    if (lexStart(answer, rc) != LEX_QUOTED) return failed(__LINE__, -92);
+    if (lexStart(answer, rc) != LEX_QUOTED) return failed(__LINE__, HK_ERR_MALFORMED);
     int code = memCode(StrBuf_str(token));
-    if (lexNext() != ',' || lexNext() != LEX_NUMBER) return failed(__LINE__, -92);
+    if (lexNext() != ',' || lexNext() != LEX_NUMBER) return failed(__LINE__, HK_ERR_MALFORMED);
     int u = decimal(StrBuf_str(token));
-    if (lexNext() != ',' || lexNext() != LEX_NUMBER) return failed(__LINE__, -92);
+    if (lexNext() != ',' || lexNext() != LEX_NUMBER) return failed(__LINE__, HK_ERR_MALFORMED);
     int t = decimal(StrBuf_str(token));
     used = u;
     total = t;
@@ -290,7 +290,7 @@ int SmsTe3::getStorage(int *storage, int *usedOut, int *totalOut) {
 }
 
 int SmsTe3::selectStorage(int storage, int *usedOut, int *totalOut) {
-    if (storage != MEM_SM && storage != MEM_ME) return failed(__LINE__, -81);
+    if (storage != MEM_SM && storage != MEM_ME) return failed(__LINE__, HK_ERR_BAD_ARG);
     char cmd[40];
     std::snprintf(cmd, sizeof cmd, "+CPMS=\"%s\",\"%s\"", memName(storage), memName(storage));
     char answer[80];
@@ -300,12 +300,12 @@ int SmsTe3::selectStorage(int storage, int *usedOut, int *totalOut) {
 
     int tok = lexStart(answer, rc);
     if (tok == LEX_QUOTED) {  // phones that repeat the storage name
-        if (lexNext() != ',') return failed(__LINE__, -92);
+        if (lexNext() != ',') return failed(__LINE__, HK_ERR_MALFORMED);
         tok = lexNext();
     }
-    if (tok != LEX_NUMBER) return failed(__LINE__, -92);
+    if (tok != LEX_NUMBER) return failed(__LINE__, HK_ERR_MALFORMED);
     int u = decimal(StrBuf_str(token));
-    if (lexNext() != ',' || lexNext() != LEX_NUMBER) return failed(__LINE__, -92);
+    if (lexNext() != ',' || lexNext() != LEX_NUMBER) return failed(__LINE__, HK_ERR_MALFORMED);
     int t = decimal(StrBuf_str(token));
     used = u;
     total = t;
@@ -467,7 +467,7 @@ int SmsTe3::scanPdu(const char *header, int headerLen, unsigned char *tpdu, int 
         // One answer that does not parse passes over its index only.
         rc = drainAnswer();
         if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
-        failed(__LINE__, -92);
+        failed(__LINE__, HK_ERR_MALFORMED);
         return 0;
     }
     if (filter != SMS_STAT_ALL && st != filter) {
@@ -483,7 +483,7 @@ int SmsTe3::scanPdu(const char *header, int headerLen, unsigned char *tpdu, int 
     if (rc <= 0) return 0;  // the answer ended without a PDU
     int n = pduLineToTpdu(line, len, tpdu, size);
     rc = drainAnswer();
-    if (rc == -9) return 0;
+    if (rc == HK_ERR_REFUSED) return 0;
     if (rc < 0) return failed(__LINE__, rc);
     if (n < 0) return 0;
     if (tpduLen) *tpduLen = n;
@@ -506,13 +506,13 @@ int SmsTe3::scanText(const char *header, int headerLen, unsigned char *tpdu, int
         std::string body;
         rc = readTextBody(body);
         if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
-        if (rc == -9) return 0;
+        if (rc == HK_ERR_REFUSED) return 0;
         n = textToTpdu(type, &rec, body.data(), static_cast<int>(body.size()), tpdu, size);
     } else {
         n = textToTpdu(type, &rec, "", 0, tpdu, size);
         rc = drainAnswer();
     }
-    if (rc == -9) return 0;
+    if (rc == HK_ERR_REFUSED) return 0;
     if (rc < 0) return failed(__LINE__, rc);
     if (n < 0) return 0;
     if (status) *status = st;
@@ -535,21 +535,21 @@ int SmsTe3::readPdu(int index, unsigned char *tpdu, int size, int *tpduLen, int 
     char line[READ_LINE_SIZE];
     int len = 0;
     rc = listLine(at, line, sizeof line, &len);
-    if (rc == 0 || rc == -9) return 0;  // no message at that index
+    if (rc == 0 || rc == HK_ERR_REFUSED) return 0;  // no message at that index
     if (rc < 0) return failed(__LINE__, rc);
     int st = SMS_STAT_ALL;
     if (parseReadHeader(line, len, &st) < 0) {
         rc = drainAnswer();
         if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
-        return failed(__LINE__, -92);
+        return failed(__LINE__, HK_ERR_MALFORMED);
     }
     if (status) *status = st;
     rc = listLine(at, line, sizeof line, &len);
-    if (rc == 0 || rc == -9) return 0;  // a header without a PDU
+    if (rc == 0 || rc == HK_ERR_REFUSED) return 0;  // a header without a PDU
     if (rc < 0) return failed(__LINE__, rc);
     int n = pduLineToTpdu(line, len, tpdu, size);
     rc = drainAnswer();
-    if (rc == -9) return 0;
+    if (rc == HK_ERR_REFUSED) return 0;
     if (rc < 0) return failed(__LINE__, rc);
     if (tpduLen) *tpduLen = n < 0 ? 0 : n;
     return n >= 0 ? 1 : 0;
@@ -563,7 +563,7 @@ int SmsTe3::readText(int index, unsigned char *tpdu, int size, int *tpduLen, int
     char line[READ_LINE_SIZE];
     int len = 0;
     rc = listLine(at, line, sizeof line, &len);
-    if (rc == 0 || rc == -9) return 0;
+    if (rc == 0 || rc == HK_ERR_REFUSED) return 0;
     if (rc < 0) return failed(__LINE__, rc);
     SmsRecord rec;
     int type = 3, st = SMS_STAT_ALL, unused = -1;
@@ -580,11 +580,11 @@ int SmsTe3::readText(int index, unsigned char *tpdu, int size, int *tpduLen, int
     } else {
         std::string body;
         rc = readTextBody(body);
-        if (rc == -9) return 0;
+        if (rc == HK_ERR_REFUSED) return 0;
         if (rc < 0) return failed(__LINE__, rc);
         n = textToTpdu(type, &rec, body.data(), static_cast<int>(body.size()), tpdu, size);
     }
-    if (rc == -9) return 0;
+    if (rc == HK_ERR_REFUSED) return 0;
     if (rc < 0) return failed(__LINE__, rc);
     if (tpduLen) *tpduLen = n < 0 ? 0 : n;
     return n >= 0 ? 1 : 0;
@@ -595,12 +595,12 @@ int SmsTe3::readText(int index, unsigned char *tpdu, int size, int *tpduLen, int
 int SmsTe3::parseListHeader(const char *line, int len, int *index, int *status) {
     if (index) *index = -1;
     if (status) *status = SMS_STAT_ALL;
-    if (!line || len < 0) return -92;
+    if (!line || len < 0) return HK_ERR_MALFORMED;
     int skip = StrUtil_startsWithNoCase(line, len, "+CMGL:") ? 6 : 0;
-    if (skip > len) return -92;
-    if (lexStart(line + skip, len - skip) != LEX_NUMBER) return -92;
+    if (skip > len) return HK_ERR_MALFORMED;
+    if (lexStart(line + skip, len - skip) != LEX_NUMBER) return HK_ERR_MALFORMED;
     int idx = decimal(StrBuf_str(token));
-    if (lexNext() != ',' || lexNext() != LEX_NUMBER) return -92;
+    if (lexNext() != ',' || lexNext() != LEX_NUMBER) return HK_ERR_MALFORMED;
     int st = decimal(StrBuf_str(token));
     if (index) *index = idx;
     if (status) *status = st;
@@ -608,15 +608,15 @@ int SmsTe3::parseListHeader(const char *line, int len, int *index, int *status) 
 }
 
 int SmsTe3::parseReadHeader(const char *line, int len, int *status) {
-    if (!line || len < 0) return -92;
+    if (!line || len < 0) return HK_ERR_MALFORMED;
     int skip = StrUtil_startsWithNoCase(line, len, "+CMGR:") ? 6 : 0;
-    if (skip > len) return -92;
+    if (skip > len) return HK_ERR_MALFORMED;
     int tok = lexStart(line + skip, len - skip);
     if (tok == ',') {  // an empty status field: the status is not determined
         if (status) *status = SMS_STAT_ALL;
         return 0;
     }
-    if (tok != LEX_NUMBER) return -92;
+    if (tok != LEX_NUMBER) return HK_ERR_MALFORMED;
     if (status) *status = decimal(StrBuf_str(token));
     return 0;
 }
@@ -671,7 +671,7 @@ int SmsTe3::parseTextHeader(const char *line, int len, int readForm, int *type, 
 }
 
 int SmsTe3::pduLineToTpdu(const char *line, int len, unsigned char *buf, int size) {
-    if (!line || !buf || size < 1 || len < 0) return -92;
+    if (!line || !buf || size < 1 || len < 0) return HK_ERR_MALFORMED;
     // Trailing blanks or a stray quote that some phones leave after the
     // digits.
     while (len > 0 && (line[len - 1] == ' ' || line[len - 1] == '\t' || line[len - 1] == '\r' ||
@@ -680,19 +680,19 @@ int SmsTe3::pduLineToTpdu(const char *line, int len, unsigned char *buf, int siz
     std::vector<char> hex(line, line + len);
     hex.push_back(0);
     int n = IraUtil_iraToBuf(hex.data(), buf, size);
-    if (n < 1) return -92;
+    if (n < 1) return HK_ERR_MALFORMED;
     int scaLen = GsmUtil_getNoPduLen(buf, n, GSMUTIL_NO_SCA);
-    if (scaLen < 1 || scaLen >= n) return -92;
+    if (scaLen < 1 || scaLen >= n) return HK_ERR_MALFORMED;
     std::memmove(buf, buf + scaLen, static_cast<size_t>(n - scaLen));
     return n - scaLen;
 }
 
 int SmsTe3_textToTpdu(int charset, int type, SmsRecord *rec, const char *text, int len,
                       unsigned char *buf, int size) {
-    if (!rec || !text || len < 0) return -81;
+    if (!rec || !text || len < 0) return HK_ERR_BAD_ARG;
     if (charset == 1) {
         int bytes = ucs2HexToUtf8(text, len, rec->text, SMS_TEXT_SIZE);
-        if (bytes < 0) return SmsTe3::failed(__LINE__, -92);
+        if (bytes < 0) return SmsTe3::failed(__LINE__, HK_ERR_MALFORMED);
         rec->textLength = static_cast<uint8_t>(bytes);
     } else {
         int n = len < SMS_TEXT_SIZE - 1 ? len : SMS_TEXT_SIZE - 1;
@@ -713,7 +713,7 @@ int SmsTe3::textToTpdu(int type, SmsRecord *rec, const char *text, int len, unsi
 
 int SmsTe3::recvSubmitAnswer(char *rsp, int size) {
     int len = 0, err = 0;
-    if (!rsp || size < 1) return failed(__LINE__, -81);
+    if (!rsp || size < 1) return failed(__LINE__, HK_ERR_BAD_ARG);
     rsp[0] = 0;
     int rc = AtTe_recvRsp(at, kCms, rsp, size, &len, &err);
     if (rc >= 0) return 0;
@@ -760,8 +760,8 @@ int SmsTe3::submitResult(const char *rsp, int write, int *index) {
 int SmsTe3::sendSubmitPdu(const unsigned char *tpdu, int len, const char *sca, int write,
                           int status, int *index) {
     if (write && index) *index = -1;
-    if (sca && std::strlen(sca) > MAX_SCA_LEN) return failed(__LINE__, -81);
-    if (!tpdu || len < 1 || len > 255) return failed(__LINE__, -81);
+    if (sca && std::strlen(sca) > MAX_SCA_LEN) return failed(__LINE__, HK_ERR_BAD_ARG);
+    if (!tpdu || len < 1 || len > 255) return failed(__LINE__, HK_ERR_BAD_ARG);
 
     // Both hexadecimal texts are made before anything is sent, so a number
     // that does not encode never leaves the phone waiting at its prompt.
@@ -770,11 +770,11 @@ int SmsTe3::sendSubmitPdu(const unsigned char *tpdu, int len, const char *sca, i
         unsigned char field[24];
         int n = GsmUtil_encNo(sca, GSMUTIL_NO_SCA, field, sizeof field);
         if (n < 1 || IraUtil_bufToIra(field, n, scaHex, sizeof scaHex) < 0)
-            return failed(__LINE__, -81);
+            return failed(__LINE__, HK_ERR_BAD_ARG);
     }
     std::vector<char> pduHex(static_cast<size_t>(2 * len + 1));
     if (IraUtil_bufToIra(tpdu, len, pduHex.data(), static_cast<int>(pduHex.size())) < 0)
-        return failed(__LINE__, -81);
+        return failed(__LINE__, HK_ERR_BAD_ARG);
 
     char cmd[40];
     if (write)
@@ -812,7 +812,7 @@ int SmsTe3::submitText(const unsigned char *tpdu, int len, const char *sca, int 
     (void)sca;
     (void)status;
     if (write && index) *index = -1;
-    if (!tpdu || len < 1) return failed(__LINE__, -81);
+    if (!tpdu || len < 1) return failed(__LINE__, HK_ERR_BAD_ARG);
     SmsRecord rec;
     std::memset(&rec, 0, sizeof rec);
     int type = 0;
@@ -820,7 +820,7 @@ int SmsTe3::submitText(const unsigned char *tpdu, int len, const char *sca, int 
     if (rc < 0) return failed(__LINE__, rc);
     rec.address[SMS_ADDRESS_SIZE - 1] = 0;
     // The address goes inside the quoted argument of the command.
-    if (!safeArgument(rec.address)) return failed(__LINE__, -81);
+    if (!safeArgument(rec.address)) return failed(__LINE__, HK_ERR_BAD_ARG);
 
     // The body before the command, so that nothing is left half sent.
     std::vector<char> body;
@@ -831,13 +831,13 @@ int SmsTe3::submitText(const unsigned char *tpdu, int len, const char *sca, int 
         body.resize(static_cast<size_t>(4 * units + 1));
         if (units > 0 &&
             IraUtil_bufToIra(ucs2, 2 * units, body.data(), static_cast<int>(body.size())) < 0)
-            return failed(__LINE__, -81);
+            return failed(__LINE__, HK_ERR_BAD_ARG);
         body.resize(static_cast<size_t>(4 * units));
     } else {
         body.assign(rec.text, rec.text + textLen);
         // Ctrl-Z and ESC end or cancel the text on the phone's side.
         for (char c : body)
-            if (c == CTRL_Z || c == ESC) return failed(__LINE__, -81);
+            if (c == CTRL_Z || c == ESC) return failed(__LINE__, HK_ERR_BAD_ARG);
     }
 
     char cmd[64];
@@ -895,8 +895,8 @@ int SmsTe3::sendStored(int index) {
 }
 
 int SmsTe3::setSca(const char *number) {
-    if (!number || std::strlen(number) > MAX_SET_SCA_LEN) return failed(__LINE__, -81);
-    if (!safeArgument(number)) return failed(__LINE__, -81);
+    if (!number || std::strlen(number) > MAX_SET_SCA_LEN) return failed(__LINE__, HK_ERR_BAD_ARG);
+    if (!safeArgument(number)) return failed(__LINE__, HK_ERR_BAD_ARG);
     char cmd[64];
     std::snprintf(cmd, sizeof cmd, "+CSCA=\"%s\",%d", number, number[0] == '+' ? 145 : 129);
     int err = 0;
@@ -904,14 +904,14 @@ int SmsTe3::setSca(const char *number) {
 }
 
 int SmsTe3::getSca(char *buf, int size) {
-    if (!buf || size < 1) return failed(__LINE__, -81);
+    if (!buf || size < 1) return failed(__LINE__, HK_ERR_BAD_ARG);
     char answer[80];
     int err = 0;
     int rc = AtTe_getAny(at, "+CSCA?", "+CSCA:", kCms, answer, sizeof answer, &err);
     if (rc < 0) return failed(__LINE__, rc);
     // The number is quoted, or bare on some phones.
     int tok = lexStart(answer, rc);
-    if (tok != LEX_QUOTED && tok != LEX_WORD && tok != LEX_NUMBER) return failed(__LINE__, -92);
+    if (tok != LEX_QUOTED && tok != LEX_WORD && tok != LEX_NUMBER) return failed(__LINE__, HK_ERR_MALFORMED);
     const char *number = StrBuf_str(token);
     // In text mode with the UCS2 set the phone gives it as hexadecimal
     // UCS-2; a text that does not decode to a dialling number is kept as
@@ -932,7 +932,7 @@ int SmsTe3::getSca(char *buf, int size) {
 int SmsTe3::setOpt(int option, int arg1, int arg2) {
     (void)arg1;
     (void)arg2;
-    if (option != SMS_TE_OPT_ABORT) return -95;
+    if (option != SMS_TE_OPT_ABORT) return HK_ERR_NOT_SUPPORTED;
     abortRequested = 1;
     return 0;
 }

@@ -18,14 +18,15 @@
 
 #include "hubkit/abs_file_mem.h"
 #include "hubkit/at_te.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/str_buf.h"
 #include "sms.h"
 
 enum {
     SMS_TE_OPT_ABORT = 20001,    // setOpt: abort the running index scan
     SMS_TE_SEND_RX_TIMEOUT = 30000,  // ms, receive time-out of a send
-    SMS_TE_ERR_NO_SCA = -300,    // the phone has no service-centre address
-    SMS_TE_ERR_BAD_HEADER = -251 // a text-mode header that does not parse
+    SMS_TE_ERR_NO_SCA = HK_ERR_NO_SCA,    // the phone has no service-centre address
+    SMS_TE_ERR_BAD_HEADER = HK_ERR_BAD_TEXT_HEADER // a text-mode header that does not parse
 };
 
 // Override points: a family terminal replaces init (to prepare its link

@@ -1,5 +1,6 @@
 // Tokenisers of AT answers and BNF-style texts.
 #include "hubkit/at_lex.h"
+#include "hubkit/hk_result.h"
 
 #include <cstring>
 
@@ -16,7 +17,7 @@ extern "C" int AtLex_scan(const char *text, int len, int *pos, const char *separ
                           int *tokLen) {
     if (tokLen) *tokLen = 0;
     if (tok && tokSize > 0) tok[0] = '\0';
-    if (!text || !pos || len < 0) return -81;
+    if (!text || !pos || len < 0) return HK_ERR_BAD_ARG;
     int p = *pos;
     if (p < 0) p = 0;
     // Blanks (and stray NUL bytes) between tokens.
@@ -77,11 +78,11 @@ int readByte(AbsFile *f) {
 
 int keep(StrBuf *tok, int c) {
     if (!tok) return 0;
-    return StrBuf_appendChar(tok, c) < 0 ? -2 : 0;
+    return StrBuf_appendChar(tok, c) < 0 ? HK_ERR_NO_MEMORY : 0;
 }
 
 int lexFile(AbsFile *f, StrBuf *tok, const char *separators, const char *blanks, int numbers) {
-    if (!f || !f->read) return -81;
+    if (!f || !f->read) return HK_ERR_BAD_ARG;
     if (tok) StrBuf_clear(tok);
     int c;
     do {
@@ -93,17 +94,17 @@ int lexFile(AbsFile *f, StrBuf *tok, const char *separators, const char *blanks,
             c = readByte(f);
             if (c == LEX_END || c == '"') return LEX_QUOTED;
             if (c < 0) return c;
-            if (keep(tok, c) < 0) return -2;
+            if (keep(tok, c) < 0) return HK_ERR_NO_MEMORY;
         }
     }
     if (inSet(separators, static_cast<char>(c))) {
-        if (keep(tok, c) < 0) return -2;
+        if (keep(tok, c) < 0) return HK_ERR_NO_MEMORY;
         return c;
     }
     bool digits = true;
     for (;;) {
         if (c < '0' || c > '9') digits = false;
-        if (keep(tok, c) < 0) return -2;
+        if (keep(tok, c) < 0) return HK_ERR_NO_MEMORY;
         c = readByte(f);
         if (c == LEX_END) break;
         if (c < 0) return c;

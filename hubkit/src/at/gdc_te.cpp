@@ -4,7 +4,7 @@
 #include "hubkit/net_util.h"
 
 extern "C" int GdcTe_getModel(AtTe *at, char *buf, int size) {
-    if (!at || !buf || size < 1) return -81;
+    if (!at || !buf || size < 1) return HK_ERR_BAD_ARG;
     buf[0] = '\0';
     int r = AtTe_getAnyTrimExt(at, "+GMM", AT_FLAG_PREFIX_OPTIONAL, "+GMM:", "+CME", buf,
                                size, nullptr);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "hubkit/hk_result.h"
 #include "hubkit/stdout.h"
 
 namespace {
@@ -12,15 +13,15 @@ constexpr int kChunk = 1024;
 int writeAll(AbsFile *dst, const void *buf, int n) {
     int w = dst->write(dst, buf, n);
     if (w < 0) return w;
-    return w == n ? 0 : -51;
+    return w == n ? 0 : HK_ERR_IO;
 }
 
 }  // namespace
 
 int AbsFile_fromFile(AbsFile *dst, const char *path) {
-    if (!dst || !dst->write || !path) return -81;
+    if (!dst || !dst->write || !path) return HK_ERR_BAD_ARG;
     std::FILE *fp = std::fopen(path, "rb");
-    if (!fp) return -25;
+    if (!fp) return HK_ERR_NOT_FOUND;
     char buf[kChunk];
     int total = 0;
     int rc = 0;
@@ -32,7 +33,7 @@ int AbsFile_fromFile(AbsFile *dst, const char *path) {
             total += static_cast<int>(got);
         }
         if (got < sizeof buf) {
-            if (std::ferror(fp)) rc = -51;
+            if (std::ferror(fp)) rc = HK_ERR_IO;
             break;
         }
     }
@@ -41,14 +42,14 @@ int AbsFile_fromFile(AbsFile *dst, const char *path) {
 }
 
 int AbsFile_copy(AbsFile *dst, AbsFile *src) {
-    if (!dst || !dst->write || !src || !src->read) return -81;
+    if (!dst || !dst->write || !src || !src->read) return HK_ERR_BAD_ARG;
     char buf[kChunk];
     int total = 0;
     for (;;) {
         int got = src->read(src, buf, kChunk);
         if (got < 0) return got;
         if (got == 0) return total;
-        if (got > kChunk) return -51;  // a reader that overstates its count
+        if (got > kChunk) return HK_ERR_IO;  // a reader that overstates its count
         int rc = writeAll(dst, buf, got);
         if (rc < 0) return rc;
         total += got;

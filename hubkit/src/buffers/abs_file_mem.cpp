@@ -1,5 +1,6 @@
 #include "hubkit/abs_file_mem.h"
 
+#include "hubkit/hk_result.h"
 #include "mem_file.h"
 
 #include <cstddef>
@@ -28,10 +29,10 @@ int fRead(AbsFile *f, void *buf, int max) {
 
 int fWrite(AbsFile *f, const void *buf, int count) {
     AbsFileMem *m = self(f);
-    if (count < 0 || (count > 0 && !buf)) return -81;
+    if (count < 0 || (count > 0 && !buf)) return HK_ERR_BAD_ARG;
     if (count == 0) return 0;
-    if (!m->wr) return m->rd ? -23 : -2;  // read-only view, or no storage
-    if (count > m->cap - m->head.pos) return -2;
+    if (!m->wr) return m->rd ? HK_ERR_WRONG_STATE : HK_ERR_NO_ROOM;  // read-only view, or no storage
+    if (count > m->cap - m->head.pos) return HK_ERR_NO_ROOM;
     std::memmove(m->wr + m->head.pos, buf, static_cast<size_t>(count));
     m->head.pos += count;
     if (m->head.pos > m->head.len) m->head.len = m->head.pos;
@@ -54,7 +55,7 @@ AbsFileMem *AbsFileMem_new(void *buf, int capacity) {
 void AbsFileMem_delete(AbsFileMem *f) { delete f; }
 
 int AbsFileMem_reset(AbsFileMem *f, const void *bytes, int length) {
-    if (!f || length < 0 || (!bytes && length > 0)) return -81;
+    if (!f || length < 0 || (!bytes && length > 0)) return HK_ERR_BAD_ARG;
     f->rd = static_cast<const char *>(bytes);
     f->wr = nullptr;
     f->cap = length;

@@ -1,5 +1,6 @@
 #include "hubkit/mem_buf.h"
 
+#include "hubkit/hk_result.h"
 #include "mem_file.h"
 
 #include <cstddef>
@@ -52,7 +53,7 @@ int fRead(AbsFile *f, void *buf, int max) {
 
 int fWrite(AbsFile *f, const void *buf, int count) {
     MemBuf *b = self(f);
-    if (count < 0 || (count > 0 && !buf)) return -81;
+    if (count < 0 || (count > 0 && !buf)) return HK_ERR_BAD_ARG;
     if (count == 0) return 0;
     long long end = static_cast<long long>(b->head.pos) + count;
     // The bytes may come from this buffer itself: find them again after a
@@ -60,7 +61,7 @@ int fWrite(AbsFile *f, const void *buf, int count) {
     const char *src = static_cast<const char *>(buf);
     bool inside = src >= b->data && src < b->data + b->room + 1;
     std::ptrdiff_t at = inside ? src - b->data : 0;
-    if (!reserve(b, end)) return -2;
+    if (!reserve(b, end)) return HK_ERR_NO_MEMORY;
     if (inside) src = b->data + at;
     std::memmove(b->data + b->head.pos, src, static_cast<size_t>(count));
     b->head.pos = static_cast<int>(end);
@@ -96,7 +97,7 @@ void MemBuf_delete(MemBuf *buf) {
 }
 
 int MemBuf_ctrlDoubleExpand(MemBuf *buf, int on) {
-    if (!buf) return -81;
+    if (!buf) return HK_ERR_BAD_ARG;
     buf->doubling = on != 0;
     return 0;
 }

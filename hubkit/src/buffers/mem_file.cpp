@@ -1,3 +1,4 @@
+#include "hubkit/hk_result.h"
 #include "mem_file.h"
 
 #include <cstdarg>
@@ -15,7 +16,7 @@ MemFileHead *head(AbsFile *f) { return reinterpret_cast<MemFileHead *>(f); }
 // The text is formatted on the stack when it is short, else in memory of
 // its length, and written through the file's own write word.
 int fPrintf(AbsFile *f, const char *fmt, ...) {
-    if (!fmt) return -81;
+    if (!fmt) return HK_ERR_BAD_ARG;
     va_list ap;
     va_start(ap, fmt);
     char small[256];
@@ -25,13 +26,13 @@ int fPrintf(AbsFile *f, const char *fmt, ...) {
     va_end(ap2);
     int rc;
     if (n < 0) {
-        rc = -51;
+        rc = HK_ERR_FAILED;
     } else if (n < static_cast<int>(sizeof small)) {
         rc = f->write(f, small, n);
     } else {
         char *big = static_cast<char *>(std::malloc(static_cast<size_t>(n) + 1));
         if (!big) {
-            rc = -2;
+            rc = HK_ERR_NO_MEMORY;
         } else {
             std::vsnprintf(big, static_cast<size_t>(n) + 1, fmt, ap);
             rc = f->write(f, big, n);
@@ -49,10 +50,10 @@ int fSeek(AbsFile *f, long offset, int origin) {
     case ABSFILE_SEEK_SET: base = 0; break;
     case ABSFILE_SEEK_CUR: base = h->pos; break;
     case ABSFILE_SEEK_END: base = h->len; break;
-    default: return -81;
+    default: return HK_ERR_BAD_ARG;
     }
     long long to = base + offset;
-    if (to < 0 || to > h->len) return -81;
+    if (to < 0 || to > h->len) return HK_ERR_BAD_ARG;
     h->pos = static_cast<int>(to);
     return 0;
 }
@@ -78,7 +79,7 @@ void MemFile_init(MemFileHead *h, void *obj, void (*release)(AbsFile *),
 }
 
 int MemFile_read(MemFileHead *h, const char *bytes, void *buf, int max) {
-    if (max < 0 || (max > 0 && !buf)) return -81;
+    if (max < 0 || (max > 0 && !buf)) return HK_ERR_BAD_ARG;
     int n = h->len - h->pos;
     if (n > max) n = max;
     if (n <= 0) return 0;

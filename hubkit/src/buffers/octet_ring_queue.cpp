@@ -1,3 +1,4 @@
+#include "hubkit/hk_result.h"
 #include "hubkit/octet_ring_queue.h"
 
 #include <cstdlib>
@@ -31,7 +32,7 @@ void OctetRingQueue_delete(OctetRingQueue *q) {
 }
 
 int OctetRingQueue_put(OctetRingQueue *q, const void *bytes, int count) {
-    if (!q || count < 0 || (count > 0 && !bytes)) return -81;
+    if (!q || count < 0 || (count > 0 && !bytes)) return HK_ERR_BAD_ARG;
     int n = q->size - q->count;
     if (n > count) n = count;
     const unsigned char *src = static_cast<const unsigned char *>(bytes);
@@ -45,7 +46,7 @@ int OctetRingQueue_put(OctetRingQueue *q, const void *bytes, int count) {
 }
 
 int OctetRingQueue_get(OctetRingQueue *q, void *buf, int max) {
-    if (!q || max < 0 || (max > 0 && !buf)) return -81;
+    if (!q || max < 0 || (max > 0 && !buf)) return HK_ERR_BAD_ARG;
     int n = q->count < max ? q->count : max;
     unsigned char *dst = static_cast<unsigned char *>(buf);
     int first = q->size - q->head;

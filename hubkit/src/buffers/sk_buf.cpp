@@ -1,3 +1,4 @@
+#include "hubkit/hk_result.h"
 #include "hubkit/sk_buf.h"
 
 #include <cstdlib>
@@ -28,7 +29,7 @@ int SkBuf_headroom(const SkBuf *sb) { return sb ? static_cast<int>(sb->data - sb
 int SkBuf_tailroom(const SkBuf *sb) { return sb ? static_cast<int>(sb->end - sb->tail) : 0; }
 
 int SkBuf_reserve(SkBuf *sb, int n) {
-    if (!sb || n < 0 || sb->len != 0 || n > SkBuf_tailroom(sb)) return -81;
+    if (!sb || n < 0 || sb->len != 0 || n > SkBuf_tailroom(sb)) return HK_ERR_BAD_ARG;
     sb->data += n;
     sb->tail = sb->data;
     return 0;
@@ -57,7 +58,7 @@ uint8_t *SkBuf_pull(SkBuf *sb, int n) {
 }
 
 int SkBuf_trim(SkBuf *sb, int len) {
-    if (!sb || len < 0 || len > sb->len) return -81;
+    if (!sb || len < 0 || len > sb->len) return HK_ERR_BAD_ARG;
     sb->tail = sb->data + len;
     sb->len = len;
     return 0;

@@ -1,3 +1,4 @@
+#include "hubkit/hk_result.h"
 #include "hubkit/str_buf.h"
 
 #include <cstdlib>
@@ -13,8 +14,6 @@ struct StrBuf {
 namespace {
 
 constexpr int kDefaultRoom = 32;
-constexpr int kBadArg = -81;
-constexpr int kNoRoom = -2;
 
 bool grow(StrBuf *sb, long long need) {
     if (need <= sb->room) return true;
@@ -63,13 +62,13 @@ int StrBuf_len(const StrBuf *sb) { return sb ? sb->len : 0; }
 const char *StrBuf_str(const StrBuf *sb) { return sb ? sb->text : ""; }
 
 int StrBuf_appendBuf(StrBuf *sb, const void *bytes, int count) {
-    if (!sb || count < 0 || (count > 0 && !bytes)) return kBadArg;
+    if (!sb || count < 0 || (count > 0 && !bytes)) return HK_ERR_BAD_ARG;
     if (count == 0) return sb->len;
     // The bytes may be part of this text: find them again after growing.
     const char *src = static_cast<const char *>(bytes);
     bool inside = src >= sb->text && src <= sb->text + sb->room;
     long long at = inside ? src - sb->text : 0;
-    if (!grow(sb, static_cast<long long>(sb->len) + count)) return kNoRoom;
+    if (!grow(sb, static_cast<long long>(sb->len) + count)) return HK_ERR_NO_ROOM;
     if (inside) src = sb->text + at;
     std::memmove(sb->text + sb->len, src, static_cast<size_t>(count));
     sb->len += count;
@@ -83,10 +82,10 @@ int StrBuf_appendChar(StrBuf *sb, int c) {
 }
 
 int StrBuf_appendChars(StrBuf *sb, const char *text) {
-    if (!sb) return kBadArg;
+    if (!sb) return HK_ERR_BAD_ARG;
     if (!text) return sb->len;
     size_t n = std::strlen(text);
-    if (n > static_cast<size_t>(STRBUF_MAX_LEN)) return kNoRoom;
+    if (n > static_cast<size_t>(STRBUF_MAX_LEN)) return HK_ERR_NO_ROOM;
     return StrBuf_appendBuf(sb, text, static_cast<int>(n));
 }
 

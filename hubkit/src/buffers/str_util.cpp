@@ -1,3 +1,4 @@
+#include "hubkit/hk_result.h"
 #include "hubkit/str_util.h"
 
 #include <cstring>
@@ -44,7 +45,7 @@ char *StrUtil_stristr(const char *text, const char *needle) {
 }
 
 int StrUtil_strxfrm(char *dst, const char *src, int size) {
-    if (!dst || size < 1) return -81;
+    if (!dst || size < 1) return HK_ERR_BAD_ARG;
     src = orEmpty(src);
     int i = 0;
     while (i < size - 1 && src[i]) {

@@ -4,10 +4,10 @@
 
 #include "hubkit/cs_util.h"
 #include "hubkit/gsm_alphabet.h"
+#include "hubkit/hk_result.h"
 
 namespace {
 
-const int kErr = -81;
 
 const int kMaxName = 160;  // characters of an alphanumeric address we convert
 
@@ -93,8 +93,8 @@ inline int fromBcd(unsigned char o) { return (o & 0x0F) * 10 + (o >> 4); }
 }  // namespace
 
 int GsmUtil_encNo(const char *number, int mode, unsigned char *out, int size) {
-    if (mode != GSMUTIL_NO_SCA && mode != GSMUTIL_NO_TP) return kErr;
-    if (!out || size < 1) return kErr;
+    if (mode != GSMUTIL_NO_SCA && mode != GSMUTIL_NO_TP) return HK_ERR_BAD_ARG;
+    if (!out || size < 1) return HK_ERR_BAD_ARG;
     if (!number) number = "";
     bool plus;
     if (isNumber(number, &plus)) {
@@ -103,7 +103,7 @@ int GsmUtil_encNo(const char *number, int mode, unsigned char *out, int size) {
         for (const char *s = number + (plus ? 1 : 0); *s; ++s) {
             int v = digitValue(*s);
             if (v < 0) continue;
-            if (n == 255) return kErr;  // the length octet cannot say more
+            if (n == 255) return HK_ERR_BAD_ARG;  // the length octet cannot say more
             digits[n++] = static_cast<unsigned char>(v);
         }
         if (mode == GSMUTIL_NO_SCA && n == 0) {
@@ -112,8 +112,8 @@ int GsmUtil_encNo(const char *number, int mode, unsigned char *out, int size) {
         }
         int octets = (n + 1) / 2;
         int total = 2 + octets;
-        if (total > size) return kErr;
-        if (mode == GSMUTIL_NO_SCA && octets + 1 > 255) return kErr;
+        if (total > size) return HK_ERR_BAD_ARG;
+        if (mode == GSMUTIL_NO_SCA && octets + 1 > 255) return HK_ERR_BAD_ARG;
         out[0] = static_cast<unsigned char>(mode == GSMUTIL_NO_TP ? n : octets + 1);
         out[1] = plus ? GSMUTIL_TOA_INTERNATIONAL : GSMUTIL_TOA_UNKNOWN;
         for (int i = 0; i < octets; ++i) {
@@ -129,7 +129,7 @@ int GsmUtil_encNo(const char *number, int mode, unsigned char *out, int size) {
     if (septets > 0 && codes[septets - 1] == 0x1B) --septets;  // no cut escape pair
     int octets = (7 * septets + 7) / 8;
     int total = 2 + octets;
-    if (total > size) return kErr;
+    if (total > size) return HK_ERR_BAD_ARG;
     out[0] = static_cast<unsigned char>(mode == GSMUTIL_NO_TP ? (7 * septets + 3) / 4 : octets + 1);
     out[1] = GSMUTIL_TOA_ALPHANUMERIC;
     GsmUtil_enc7BitStr(codes, septets, out + 2, octets, 0);
@@ -137,19 +137,19 @@ int GsmUtil_encNo(const char *number, int mode, unsigned char *out, int size) {
 }
 
 int GsmUtil_getNoPduLen(const unsigned char *field, int len, int mode) {
-    if (!field || len < 1) return kErr;
+    if (!field || len < 1) return HK_ERR_BAD_ARG;
     if (mode == GSMUTIL_NO_SCA) return 1 + field[0];
     if (mode == GSMUTIL_NO_TP) return 2 + (field[0] + 1) / 2;
-    return kErr;
+    return HK_ERR_BAD_ARG;
 }
 
 int GsmUtil_decNo(const unsigned char *field, int len, int mode, char *out, int size) {
     int total = GsmUtil_getNoPduLen(field, len, mode);
     if (total < 0) return total;
-    if (total > len) return kErr;
+    if (total > len) return HK_ERR_BAD_ARG;
     if (out && size > 0) out[0] = 0;
     if (mode == GSMUTIL_NO_SCA && field[0] == 0) return 1;  // no number
-    if (total < 2) return kErr;  // a type octet is missing
+    if (total < 2) return HK_ERR_BAD_ARG;  // a type octet is missing
     if (!out || size <= 0) return total;
     unsigned char type = field[1];
     int octets = total - 2;
@@ -214,7 +214,7 @@ int GsmUtil_dec7BitStr(const unsigned char *in, int len, unsigned char *out, int
 }
 
 int GsmUtil_encObsTime(const GsmObsTime *t, unsigned char *out, int size) {
-    if (!t || !out || size < 7) return kErr;
+    if (!t || !out || size < 7) return HK_ERR_BAD_ARG;
     int year = t->year % 100;
     out[0] = toBcd(year < 0 ? 0 : year);
     out[1] = toBcd(t->month);
@@ -231,7 +231,7 @@ int GsmUtil_encObsTime(const GsmObsTime *t, unsigned char *out, int size) {
 }
 
 int GsmUtil_decObsTime(const unsigned char *in, int len, GsmObsTime *t) {
-    if (!in || !t || len < 7) return kErr;
+    if (!in || !t || len < 7) return HK_ERR_BAD_ARG;
     t->year = 2000 + fromBcd(in[0]);
     t->month = fromBcd(in[1]);
     t->day = fromBcd(in[2]);

@@ -1,4 +1,5 @@
 // ISO 8601 date and time text to and from the phone's date record.
+#include "hubkit/hk_result.h"
 #include "hubkit/iso8601.h"
 
 #include <cstdio>
@@ -6,7 +7,6 @@
 
 namespace {
 
-constexpr int kBadArg = -81;
 
 // Reads exactly n decimal digits at *p; advances *p.
 bool digits(const char *&p, int n, int &value) {
@@ -88,9 +88,9 @@ bool parse(DateRec &rec, const char *p) {
 }  // namespace
 
 HK_API int Iso8601Date_enc(const DateRec *rec, char *buf, int size, int extended) {
-    if (!buf || size < 1) return kBadArg;
+    if (!buf || size < 1) return HK_ERR_BAD_ARG;
     buf[0] = '\0';
-    if (!rec) return kBadArg;
+    if (!rec) return HK_ERR_BAD_ARG;
     // A zone the phone gave out of range still prints; only its sign and
     // magnitude are split here.
     long zone = rec->zone;
@@ -104,17 +104,17 @@ HK_API int Iso8601Date_enc(const DateRec *rec, char *buf, int size, int extended
     int n = std::snprintf(text, sizeof text, fmt, year, static_cast<int>(rec->month), static_cast<int>(rec->day),
                           static_cast<int>(rec->hour), static_cast<int>(rec->minute),
                           static_cast<int>(rec->second), sign, zh, zm);
-    if (n < 0 || n >= size) return kBadArg;
+    if (n < 0 || n >= size) return HK_ERR_BAD_ARG;
     std::memcpy(buf, text, static_cast<size_t>(n) + 1);
     return n;
 }
 
 HK_API int Iso8601Date_dec(DateRec *rec, const char *text) {
-    if (!rec) return kBadArg;
+    if (!rec) return HK_ERR_BAD_ARG;
     std::memset(rec, 0, sizeof *rec);
-    if (!text) return kBadArg;
+    if (!text) return HK_ERR_BAD_ARG;
     DateRec parsed{};
-    if (!parse(parsed, text)) return kBadArg;
+    if (!parse(parsed, text)) return HK_ERR_BAD_ARG;
     *rec = parsed;
     return 0;
 }

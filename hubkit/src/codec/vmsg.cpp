@@ -1,4 +1,5 @@
 // vMessage codec: an SMS record as an IrMC vMessage and back.
+#include "hubkit/hk_result.h"
 #include "hubkit/vmsg.h"
 
 #include <cctype>
@@ -117,7 +118,7 @@ public:
         int n = static_cast<int>(out.size());
         int rc = file->write(file, out.data(), n);
         if (rc < 0) return rc;
-        return rc == n ? n : -51;
+        return rc == n ? n : HK_ERR_IO;
     }
 
 private:

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "hubkit/dax_vos.h"
+#include "hubkit/hk_result.h"
 #include "os/port_os.h"
 
 namespace hk::os {
@@ -55,13 +56,13 @@ bool discover(SOCKET s, uint32_t device, int rounds, unsigned char id[4]) {
 
 int irdaOpen(const char *iasClass, uint32_t device, int rounds, IrdaLink **out) {
     *out = nullptr;
-    if (!startWinsock()) return -71;
+    if (!startWinsock()) return HK_ERR_LINK_CLOSED;
     SOCKET s = socket(AF_IRDA, SOCK_STREAM, 0);
-    if (s == INVALID_SOCKET) return -71;
+    if (s == INVALID_SOCKET) return HK_ERR_LINK_CLOSED;
     unsigned char id[4];
     if (!discover(s, device, rounds < 1 ? 1 : rounds, id)) {
         closesocket(s);
-        return -8;
+        return HK_ERR_NO_ANSWER;
     }
     SOCKADDR_IRDA addr{};
     addr.irdaAddressFamily = AF_IRDA;
@@ -69,12 +70,12 @@ int irdaOpen(const char *iasClass, uint32_t device, int rounds, IrdaLink **out) 
     std::strncpy(addr.irdaServiceName, iasClass, sizeof addr.irdaServiceName - 1);
     if (connect(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == SOCKET_ERROR) {
         closesocket(s);
-        return -8;
+        return HK_ERR_NO_ANSWER;
     }
     IrdaLink *l = new (std::nothrow) IrdaLink{s};
     if (!l) {
         closesocket(s);
-        return -71;
+        return HK_ERR_LINK_CLOSED;
     }
     *out = l;
     return 0;
@@ -93,7 +94,7 @@ int irdaRead(IrdaLink *l, void *buf, int max, uint64_t deadline) {
     FD_SET(l->s, &set);
     timeval tv{static_cast<long>(left / 1000), static_cast<long>((left % 1000) * 1000)};
     int r = select(0, &set, nullptr, nullptr, &tv);
-    if (r == 0) return -12;
+    if (r == 0) return HK_ERR_TIMEOUT;
     if (r < 0) return 0;
     int n = recv(l->s, static_cast<char *>(buf), max, 0);
     return n > 0 ? n : 0;
@@ -104,7 +105,7 @@ int irdaWrite(IrdaLink *l, const void *buf, int len) {
     int done = 0;
     while (done < len) {
         int n = send(l->s, b + done, len - done, 0);
-        if (n <= 0) return -12;
+        if (n <= 0) return HK_ERR_TIMEOUT;
         done += n;
     }
     return done;

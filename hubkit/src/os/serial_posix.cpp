@@ -10,6 +10,7 @@
 #include <new>
 
 #include "hubkit/dax_vos.h"
+#include "hubkit/hk_result.h"
 #include "os/port_os.h"
 
 namespace hk::os {
@@ -40,11 +41,11 @@ speed_t speedOf(int baud) {
 int serialOpen(const char *path, int baud, int, SerialPort **out) {
     *out = nullptr;
     int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return -71;
+    if (fd < 0) return HK_ERR_LINK_CLOSED;
     termios t{};
     if (tcgetattr(fd, &t) != 0) {
         close(fd);
-        return -71;
+        return HK_ERR_LINK_CLOSED;
     }
     cfmakeraw(&t);
     t.c_cflag |= CLOCAL | CREAD;
@@ -55,7 +56,7 @@ int serialOpen(const char *path, int baud, int, SerialPort **out) {
     cfsetospeed(&t, speedOf(baud));
     if (tcsetattr(fd, TCSANOW, &t) != 0) {
         close(fd);
-        return -71;
+        return HK_ERR_LINK_CLOSED;
     }
     // Modem lines: a pty answers "not supported", which is fine.
     int bits = TIOCM_DTR | TIOCM_RTS;
@@ -63,7 +64,7 @@ int serialOpen(const char *path, int baud, int, SerialPort **out) {
     SerialPort *p = new (std::nothrow) SerialPort{fd};
     if (!p) {
         close(fd);
-        return -71;
+        return HK_ERR_LINK_CLOSED;
     }
     *out = p;
     return 0;
@@ -93,7 +94,7 @@ int serialRead(SerialPort *p, void *buf, int max, uint64_t deadline) {
             if (errno == EINTR) continue;
             return 0;
         }
-        if (r == 0) return -12;
+        if (r == 0) return HK_ERR_TIMEOUT;
         if (f.revents & (POLLERR | POLLNVAL)) return 0;
         if ((f.revents & POLLHUP) && !(f.revents & POLLIN)) return 0;
     }
@@ -115,7 +116,7 @@ int serialWrite(SerialPort *p, const void *buf, int len) {
             poll(&f, 1, 50);
             continue;
         }
-        return -12;
+        return HK_ERR_TIMEOUT;
     }
     return done;
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "hubkit/dax_vos.h"
+#include "hubkit/hk_result.h"
 #include "os/port_os.h"
 
 namespace hk::os {
@@ -34,7 +35,7 @@ int serialOpen(const char *path, int baud, int rxTimeoutMs, SerialPort **out) {
     *out = nullptr;
     HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
                            nullptr);
-    if (h == INVALID_HANDLE_VALUE) return -71;
+    if (h == INVALID_HANDLE_VALUE) return HK_ERR_LINK_CLOSED;
     SetupComm(h, 4096, 4096);  // a driver may refuse the sizes; the defaults do
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
@@ -59,7 +60,7 @@ int serialOpen(const char *path, int baud, int rxTimeoutMs, SerialPort **out) {
     SerialPort *p = new (std::nothrow) SerialPort{h, 0};
     if (!p) {
         CloseHandle(h);
-        return -71;
+        return HK_ERR_LINK_CLOSED;
     }
     applyReadTimeout(p, static_cast<DWORD>(rxTimeoutMs));
     *out = p;
@@ -99,11 +100,11 @@ int serialRead(SerialPort *p, void *buf, int max, uint64_t deadline) {
     if (want > 0) {
         if (want > static_cast<DWORD>(max)) want = static_cast<DWORD>(max);
         if (!ReadFile(p->h, b, want, &got, nullptr)) return 0;
-        return got > 0 ? static_cast<int>(got) : -12;
+        return got > 0 ? static_cast<int>(got) : HK_ERR_TIMEOUT;
     }
     applyReadTimeout(p, DaxVos_remaining(deadline));
     if (!ReadFile(p->h, b, 1, &got, nullptr)) return 0;
-    if (got == 0) return -12;
+    if (got == 0) return HK_ERR_TIMEOUT;
     int n = 1;
     want = queued(p);
     if (want > 0 && max > 1) {
@@ -120,7 +121,7 @@ int serialWrite(SerialPort *p, const void *buf, int len) {
     while (done < len) {
         DWORD n = 0;
         if (!WriteFile(p->h, b + done, static_cast<DWORD>(len - done), &n, nullptr) || n == 0)
-            return -12;
+            return HK_ERR_TIMEOUT;
         done += static_cast<int>(n);
     }
     return done;

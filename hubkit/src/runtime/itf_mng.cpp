@@ -1,3 +1,4 @@
+#include "hubkit/hk_result.h"
 #include "hubkit/itf_mng.h"
 
 #include <cstddef>
@@ -13,9 +14,6 @@ struct Reg {
     ItfMngFn deactivate = nullptr;
 };
 
-constexpr int kBadArg = -81;
-constexpr int kNoRoom = -2;
-constexpr int kBusy = -23;
 
 }  // namespace
 
@@ -50,7 +48,7 @@ ItfMng *ItfMng_new(int capacity) {
 void ItfMng_delete(ItfMng *mng) { delete mng; }
 
 int ItfMng_reg(ItfMng *mng, void *item, ItfMngFn activate, ItfMngFn deactivate) {
-    if (!mng) return kBadArg;
+    if (!mng) return HK_ERR_BAD_ARG;
     for (std::size_t i = 0; i < mng->regs.size(); ++i) {
         Reg &r = mng->regs[i];
         if (r.used) continue;
@@ -60,20 +58,20 @@ int ItfMng_reg(ItfMng *mng, void *item, ItfMngFn activate, ItfMngFn deactivate) 
         r.deactivate = deactivate;
         return static_cast<int>(i);
     }
-    return kNoRoom;
+    return HK_ERR_NO_ROOM;
 }
 
 int ItfMng_unreg(ItfMng *mng, int id) {
-    if (!valid(mng, id)) return kBadArg;
+    if (!valid(mng, id)) return HK_ERR_BAD_ARG;
     mng->regs[static_cast<std::size_t>(id)] = Reg{};
     if (mng->holder == id) mng->holder = -1;
     return 0;
 }
 
 int ItfMng_exec(ItfMng *mng, int id) {
-    if (!valid(mng, id)) return kBadArg;
+    if (!valid(mng, id)) return HK_ERR_BAD_ARG;
     if (mng->holder == id) return 0;
-    if (mng->busy) return kBusy;  // asked from inside a callback
+    if (mng->busy) return HK_ERR_BUSY;  // asked from inside a callback
     mng->busy = true;
     int rc = 0;
     if (mng->holder >= 0) {

@@ -3,10 +3,10 @@
 
 extern "C" int NetUtil_isFaultErr(int code) {
     switch (code) {
-    case -12:   // time-out, failed write
-    case -71:   // link closed
-    case -202:  // link closed, as the terminal's inner reader reports it
-    case -7:    // not connected
+    case HK_ERR_TIMEOUT:        // time-out, failed write
+    case HK_ERR_LINK_CLOSED:    // link closed
+    case HK_ERR_READER_CLOSED:  // link closed, as the terminal's inner reader reports it
+    case HK_ERR_NOT_CONNECTED:  // not connected
         return 1;
     default:
         return 0;

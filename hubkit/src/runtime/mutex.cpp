@@ -3,6 +3,7 @@
 #include <atomic>
 #include <new>
 
+#include "hubkit/hk_result.h"
 #include "os/mutex_os.h"
 
 // The owner and depth are kept here so that an unlock by a thread that does
@@ -32,16 +33,16 @@ void DaxMutex_delete(DaxMutex *m) {
 }
 
 int DaxMutex_lock(DaxMutex *m, int ms) {
-    if (!m) return -81;
-    if (!hk::os::mutexLock(m->os, ms)) return -12;
+    if (!m) return HK_ERR_BAD_ARG;
+    if (!hk::os::mutexLock(m->os, ms)) return HK_ERR_TIMEOUT;
     m->owner.store(hk::os::threadId());
     ++m->depth;
     return 0;
 }
 
 int DaxMutex_unlock(DaxMutex *m) {
-    if (!m) return -81;
-    if (m->owner.load() != hk::os::threadId() || m->depth == 0) return -23;
+    if (!m) return HK_ERR_BAD_ARG;
+    if (m->owner.load() != hk::os::threadId() || m->depth == 0) return HK_ERR_WRONG_STATE;
     if (--m->depth == 0) m->owner.store(0);
     hk::os::mutexUnlock(m->os);
     return 0;

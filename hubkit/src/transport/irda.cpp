@@ -1,8 +1,9 @@
 // IrDA transport (IrCOMM-style AT link).
 #include "hubkit/dax_irda.h"
 
-#include "transport/port.h"
 #include "hubkit/dax_sock.h"
+#include "hubkit/hk_result.h"
+#include "transport/port.h"
 
 struct DaxIrda {
     DaxPort port;
@@ -19,9 +20,9 @@ DaxIrda *DaxIrda_new(int baud, int rxBufSize, int txBufSize) {
 void DaxIrda_delete(DaxIrda *p) { DaxPort_free(reinterpret_cast<DaxPort *>(p)); }
 Sock *DaxIrda_toSock(DaxIrda *p) { return p ? &p->port.sock : nullptr; }
 int DaxIrda_setRxTimeout(DaxIrda *p, int ms) {
-    return p ? DaxPort_setRxTimeout(&p->port, ms) : -81;
+    return p ? DaxPort_setRxTimeout(&p->port, ms) : HK_ERR_BAD_ARG;
 }
-int DaxIrda_getRxTimeout(DaxIrda *p) { return p ? DaxSock_getRxTimeout(&p->port.sock) : -81; }
+int DaxIrda_getRxTimeout(DaxIrda *p) { return p ? DaxSock_getRxTimeout(&p->port.sock) : HK_ERR_BAD_ARG; }
 void DaxIrda_setRetryDiscovery(DaxIrda *p, int on) {
     if (p) p->port.option = on ? 1 : 0;
 }

@@ -8,6 +8,7 @@
 #include "hubkit/dax232.h"
 #include "hubkit/dax_sock.h"
 #include "hubkit/dax_vos.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/stdout.h"
 #include "os/os.h"
 
@@ -58,7 +59,7 @@ int sW3(Sock *) { return 0; }
 
 int sConnect(Sock *s, int a, int b, int c) {
     DaxPort *p = portOf(s);
-    if (!p) return -81;
+    if (!p) return HK_ERR_BAD_ARG;
     if (p->substitute) return p->substitute->connect(p->substitute, a, b, c);
     if (p->connected) return 0;
     int r;
@@ -84,7 +85,7 @@ int sConnect(Sock *s, int a, int b, int c) {
 
 int sDisconnect(Sock *s, int a, int b) {
     DaxPort *p = portOf(s);
-    if (!p) return -81;
+    if (!p) return HK_ERR_BAD_ARG;
     if (p->substitute) return p->substitute->disconnect(p->substitute, a, b);
     closeLink(p);
     return 0;
@@ -92,7 +93,7 @@ int sDisconnect(Sock *s, int a, int b) {
 
 int sSend(Sock *s, const void *buf, int len, int flags) {
     DaxPort *p = portOf(s);
-    if (!p || len < 0 || (!buf && len > 0)) return -12;
+    if (!p || len < 0 || (!buf && len > 0)) return HK_ERR_TIMEOUT;
     if (p->substitute) return p->substitute->send(p->substitute, buf, len, flags);
     if (!p->connected) return 0;
     if (len == 0) return 0;
@@ -102,7 +103,7 @@ int sSend(Sock *s, const void *buf, int len, int flags) {
 
 int sRecv(Sock *s, void *buf, int max, int flags) {
     DaxPort *p = portOf(s);
-    if (!p || !buf || max <= 0) return -12;
+    if (!p || !buf || max <= 0) return HK_ERR_TIMEOUT;
     if (p->substitute) return p->substitute->recv(p->substitute, buf, max, flags);
     if (!p->connected) return 0;
     uint64_t deadline = DaxVos_now() + static_cast<uint64_t>(p->rxTimeout);
@@ -114,24 +115,24 @@ int sRecv(Sock *s, void *buf, int max, int flags) {
 
 int sGetOpt(Sock *s, int level, int opt, int *value, int len) {
     DaxPort *p = portOf(s);
-    if (!p) return -81;
+    if (!p) return HK_ERR_BAD_ARG;
     if (p->substitute) return p->substitute->getsockopt(p->substitute, level, opt, value, len);
-    if (!value || len < 4) return -81;
-    if (level != SOCK_SOL) return -94;
+    if (!value || len < 4) return HK_ERR_BAD_ARG;
+    if (level != SOCK_SOL) return HK_ERR_UNKNOWN_OPTION;
     switch (opt) {
     case SOCK_OPT_TRACE_RX: *value = p->traceRx; return 0;
     case SOCK_OPT_IGNORED: *value = 0; return 0;
     case SOCK_OPT_RX_TIMEOUT: *value = p->rxTimeout; return 0;
-    default: return -94;
+    default: return HK_ERR_UNKNOWN_OPTION;
     }
 }
 
 int sSetOpt(Sock *s, int level, int opt, int *value, int len) {
     DaxPort *p = portOf(s);
-    if (!p) return -81;
+    if (!p) return HK_ERR_BAD_ARG;
     if (p->substitute) return p->substitute->setsockopt(p->substitute, level, opt, value, len);
-    if (!value || len < 4) return -81;
-    if (level != SOCK_SOL) return -94;
+    if (!value || len < 4) return HK_ERR_BAD_ARG;
+    if (level != SOCK_SOL) return HK_ERR_UNKNOWN_OPTION;
     switch (opt) {
     case SOCK_OPT_TRACE_RX: p->traceRx = *value ? 1 : 0; return 0;
     case SOCK_OPT_IGNORED: return 0;
@@ -140,13 +141,13 @@ int sSetOpt(Sock *s, int level, int opt, int *value, int len) {
         DaxPort_setRxTimeout(p, v);
         return 0;
     }
-    default: return -94;
+    default: return HK_ERR_UNKNOWN_OPTION;
     }
 }
 
 int sRxTimeoutFn(Sock *s, int ms, int set) {
     DaxPort *p = portOf(s);
-    if (!p) return -94;
+    if (!p) return HK_ERR_UNKNOWN_OPTION;
     if (set) return DaxPort_setRxTimeout(p, ms);
     if (p->substitute) return DaxSock_getRxTimeout(p->substitute);
     return p->rxTimeout;
@@ -196,11 +197,11 @@ void DaxPort_free(DaxPort *p) {
 }
 
 int DaxPort_setRxTimeout(DaxPort *p, int ms) {
-    if (!p) return -81;
+    if (!p) return HK_ERR_BAD_ARG;
     if (ms < 0 || ms > kMaxRxTimeout) ms = kMaxRxTimeout;
     if (p->substitute) {
         int prev = DaxSock_setRxTimeout(p->substitute, ms);
-        if (prev != -94) return prev;
+        if (prev != HK_ERR_UNKNOWN_OPTION) return prev;
     }
     int prev = p->rxTimeout;
     p->rxTimeout = ms;
@@ -217,8 +218,8 @@ void DaxSock_setFactory(DaxSockFactory fn, void *ctx) {
 }
 
 int Dax232_mapPort(int port, const char *path) {
-    if (port < 1 || port > kMaxPort) return -81;
-    if (path && std::strlen(path) >= kPathSize) return -81;
+    if (port < 1 || port > kMaxPort) return HK_ERR_BAD_ARG;
+    if (path && std::strlen(path) >= kPathSize) return HK_ERR_BAD_ARG;
     std::lock_guard<std::mutex> g(g_lock);
     if (path) std::strcpy(g_portPath[port], path);
     else g_portPath[port][0] = '\0';

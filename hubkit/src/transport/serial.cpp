@@ -1,8 +1,9 @@
 // Serial-port transport.
 #include "hubkit/dax232.h"
 
-#include "transport/port.h"
 #include "hubkit/dax_sock.h"
+#include "hubkit/hk_result.h"
+#include "transport/port.h"
 
 struct Dax232 {
     DaxPort port;
@@ -19,10 +20,10 @@ Sock *Dax232_toSock(Dax232 *p) {
     return p ? &p->port.sock : nullptr;
 }
 int Dax232_setRxTimeout(Dax232 *p, int ms) {
-    return p ? DaxPort_setRxTimeout(&p->port, ms) : -81;
+    return p ? DaxPort_setRxTimeout(&p->port, ms) : HK_ERR_BAD_ARG;
 }
 int Dax232_getRxTimeout(Dax232 *p) {
-    return p ? DaxSock_getRxTimeout(&p->port.sock) : -81;
+    return p ? DaxSock_getRxTimeout(&p->port.sock) : HK_ERR_BAD_ARG;
 }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 // Direct receive time-out of the transports behind a Sock.
 #include "hubkit/dax_sock.h"
+#include "hubkit/hk_result.h"
 
 #include <mutex>
 
@@ -26,7 +27,7 @@ DaxSockRxTimeoutFn find(Sock *sock) {
 extern "C" {
 
 int DaxSock_registerTransport(void (*destroyFn)(Sock *), DaxSockRxTimeoutFn fn) {
-    if (!destroyFn || !fn) return -81;
+    if (!destroyFn || !fn) return HK_ERR_BAD_ARG;
     std::lock_guard<std::mutex> g(g_lock);
     for (Entry &e : g_table) {
         if (e.destroy == destroyFn) {
@@ -41,21 +42,21 @@ int DaxSock_registerTransport(void (*destroyFn)(Sock *), DaxSockRxTimeoutFn fn) 
             return 0;
         }
     }
-    return -2;
+    return HK_ERR_NO_MEMORY;
 }
 
 int DaxSock_setRxTimeout(Sock *sock, int ms) {
-    if (!sock) return -81;
+    if (!sock) return HK_ERR_BAD_ARG;
     DaxSockRxTimeoutFn fn = find(sock);
-    if (!fn) return -94;
+    if (!fn) return HK_ERR_UNKNOWN_OPTION;
     if (ms < 0 || ms > 60000) ms = 60000;
     return fn(sock, ms, 1);
 }
 
 int DaxSock_getRxTimeout(Sock *sock) {
-    if (!sock) return -81;
+    if (!sock) return HK_ERR_BAD_ARG;
     DaxSockRxTimeoutFn fn = find(sock);
-    if (!fn) return -94;
+    if (!fn) return HK_ERR_UNKNOWN_OPTION;
     return fn(sock, 0, 0);
 }
 
