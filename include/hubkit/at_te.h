@@ -56,6 +56,7 @@
 #define HUBKIT_AT_TE_H
 
 #include "hk_api.h"
+#include "hk_result.h"
 #include "sock.h"
 
 HK_BEGIN_DECLS
@@ -93,7 +94,7 @@ enum {
     AT_LINE_NO_DISPATCH = 1, /* unsolicited lines come back as data lines */
 
     /* Code of the one-character reader when the link closed. */
-    AT_TE_LINK_CLOSED = -202
+    AT_TE_LINK_CLOSED = HK_ERR_READER_CLOSED
 };
 
 /* ---- life cycle ----------------------------------------------------- */

@@ -9,17 +9,11 @@
 
 #include "hubkit/dax_sock.h"
 #include "hubkit/dax_vos.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/stdout.h"
+#include "hubkit/str_util.h"
 
 namespace {
-
-constexpr int kErrRefused = -9;
-constexpr int kErrTimeout = -12;
-constexpr int kErrClosed = -71;
-constexpr int kErrArg = -81;
-constexpr int kErrMalformed = -92;
-constexpr int kErrNoMem = -2;
-constexpr int kErrNotFound = -25;
 
 constexpr int kInSize = 1024;
 constexpr int kBackSize = 16;
@@ -30,38 +24,6 @@ struct Registration {
     void *context;
     AtTeEventHandler handler;
 };
-
-int lowerAscii(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
-
-// Case-insensitive: does text begin with prefix?
-bool startsWithNoCase(const char *text, const char *prefix) {
-    for (; *prefix; ++prefix, ++text) {
-        if (!*text || lowerAscii(static_cast<unsigned char>(*text)) !=
-                          lowerAscii(static_cast<unsigned char>(*prefix)))
-            return false;
-    }
-    return true;
-}
-
-bool equalsNoCase(const char *a, const char *b) {
-    return startsWithNoCase(a, b) && std::strlen(a) == std::strlen(b);
-}
-
-bool containsNoCase(const char *text, const char *needle) {
-    if (!*needle) return true;
-    for (; *text; ++text)
-        if (startsWithNoCase(text, needle)) return true;
-    return false;
-}
-
-// Bounded copy of n bytes of src into dst (size bytes); always terminates.
-int copyBounded(char *dst, int size, const char *src, int n) {
-    if (!dst || size < 1) return 0;
-    if (n > size - 1) n = size - 1;
-    if (n > 0) std::memcpy(dst, src, static_cast<size_t>(n));
-    dst[n] = '\0';
-    return n;
-}
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -86,23 +48,23 @@ enum class Final { None, Ok, Fail };
 
 Final classifyFinal(const char *line, const char *errPrefix, int *number) {
     *number = -1;
-    if (equalsNoCase(line, "OK")) return Final::Ok;
-    if (equalsNoCase(line, "CONNECT") || startsWithNoCase(line, "CONNECT "))
+    if ((StrUtil_stricmp(line, "OK") == 0)) return Final::Ok;
+    if ((StrUtil_stricmp(line, "CONNECT") == 0) || StrUtil_startsWithNoCase(line, -1, "CONNECT "))
         return Final::Ok;
-    if (equalsNoCase(line, "ERROR")) return Final::Fail;
-    if (startsWithNoCase(line, "+CME ERROR") || startsWithNoCase(line, "+CMS ERROR")) {
+    if ((StrUtil_stricmp(line, "ERROR") == 0)) return Final::Fail;
+    if (StrUtil_startsWithNoCase(line, -1, "+CME ERROR") || StrUtil_startsWithNoCase(line, -1, "+CMS ERROR")) {
         *number = errorNumber(line);
         return Final::Fail;
     }
-    if (errPrefix && *errPrefix && startsWithNoCase(line, errPrefix) &&
-        containsNoCase(line, "ERROR")) {
+    if (errPrefix && *errPrefix && StrUtil_startsWithNoCase(line, -1, errPrefix) &&
+        (StrUtil_stristr(line, "ERROR") != nullptr)) {
         *number = errorNumber(line);
         return Final::Fail;
     }
     static const char *const kFailures[] = {"NO CARRIER", "BUSY", "NO ANSWER",
                                             "NO DIALTONE", "NO DIAL TONE"};
     for (const char *f : kFailures)
-        if (equalsNoCase(line, f)) return Final::Fail;
+        if ((StrUtil_stricmp(line, f) == 0)) return Final::Fail;
     return Final::None;
 }
 
@@ -172,7 +134,7 @@ int fetchByte(AtTe *at, bool single, uint64_t deadline, int capMs = 0) {
     if (!s || !s->recv) return AT_TE_LINK_CLOSED;
     // A link that keeps sending (lines without a final result, bytes
     // without a line end) ends the wait at its deadline all the same.
-    if (deadline != 0 && pastDeadline(deadline)) return kErrTimeout;
+    if (deadline != 0 && pastDeadline(deadline)) return HK_ERR_TIMEOUT;
     for (;;) {
         uint64_t before = DaxVos_now();
         int r = recvBounded(at, deadline, capMs);
@@ -186,9 +148,9 @@ int fetchByte(AtTe *at, bool single, uint64_t deadline, int capMs = 0) {
             at->linkClosed = 1;
             return AT_TE_LINK_CLOSED;
         }
-        if (r != kErrTimeout) return r;
-        if (single) return kErrTimeout;
-        if (deadlinePassed(deadline)) return kErrTimeout;
+        if (r != HK_ERR_TIMEOUT) return r;
+        if (single) return HK_ERR_TIMEOUT;
+        if (deadlinePassed(deadline)) return HK_ERR_TIMEOUT;
         if (DaxVos_now() == before) {
             // A transport that times out without waiting: pause a little so
             // the deadline is reached on any clock.
@@ -198,7 +160,7 @@ int fetchByte(AtTe *at, bool single, uint64_t deadline, int capMs = 0) {
     }
 }
 
-int mapFault(int r) { return r == AT_TE_LINK_CLOSED ? kErrClosed : r; }
+int mapFault(int r) { return r == AT_TE_LINK_CLOSED ? HK_ERR_LINK_CLOSED : r; }
 
 // Feeds one byte to the line assembly (CR or LF ends a line; empty lines
 // and NUL bytes are dropped; a line longer than the buffer is cut): the
@@ -235,10 +197,7 @@ bool isEcho(AtTe *at, const char *line) {
     while (n > 0 && isBlank(line[n - 1])) --n;
     size_t m = std::strlen(at->lastCmd);
     if (n != m) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (lowerAscii(static_cast<unsigned char>(line[i])) !=
-            lowerAscii(static_cast<unsigned char>(at->lastCmd[i])))
-            return false;
+    if (StrUtil_strnicmp(line, at->lastCmd, static_cast<int>(n)) != 0) return false;
     at->echoExpected = 0;
     return true;
 }
@@ -246,7 +205,7 @@ bool isEcho(AtTe *at, const char *line) {
 int dispatch(AtTe *at, const char *line) {
     for (int i = 0; i < AT_TE_MAX_HANDLERS; ++i) {
         Registration &r = at->reg[i];
-        if (!r.prefix[0] || !startsWithNoCase(line, r.prefix)) continue;
+        if (!r.prefix[0] || !StrUtil_startsWithNoCase(line, -1, r.prefix)) continue;
         if (r.handler) {
             AtTeEventHandler h = r.handler;
             void *ctx = r.context;
@@ -320,22 +279,22 @@ int nextResponse(AtTe *at, RspReader &rd, char *line, int *len) {
             case Final::Fail: return static_cast<int>(Rsp::Fail);
             case Final::None: break;
             }
-            bool keep = rd.keepPrefix && startsWithNoCase(line, rd.keepPrefix);
+            bool keep = rd.keepPrefix && StrUtil_startsWithNoCase(line, -1, rd.keepPrefix);
             if ((keep || !takeUnsolicited(at, line, rd.dispatch)) && !pastDeadline(rd.deadline))
                 return static_cast<int>(Rsp::Data);
         }
-        if (pastDeadline(rd.deadline)) return kErrTimeout;
+        if (pastDeadline(rd.deadline)) return HK_ERR_TIMEOUT;
     }
 }
 
 int sendAll(AtTe *at, const char *data, int len) {
     Sock *s = at->sock;
-    if (!s || !s->send) return kErrClosed;
+    if (!s || !s->send) return HK_ERR_LINK_CLOSED;
     int done = 0;
     while (done < len) {
         int r = s->send(s, data + done, len - done, 0);
-        if (r == 0) return kErrClosed;
-        if (r < 0) return r == kErrClosed ? kErrClosed : kErrTimeout;
+        if (r == 0) return HK_ERR_LINK_CLOSED;
+        if (r < 0) return r == HK_ERR_LINK_CLOSED ? HK_ERR_LINK_CLOSED : HK_ERR_TIMEOUT;
         if (r > len - done) r = len - done;
         done += r;
     }
@@ -364,7 +323,7 @@ int storeAnswer(const char *text, AnswerMode mode, char *buf, int size) {
             e = q;
         }
     }
-    return copyBounded(buf, size, b, static_cast<int>(e - b));
+    return StrUtil_strnxfrm(buf, size, b, static_cast<int>(e - b));
 }
 
 int runCommand(AtTe *at, const char *cmd, int flags, const char *answerPrefix,
@@ -372,8 +331,8 @@ int runCommand(AtTe *at, const char *cmd, int flags, const char *answerPrefix,
                int *lastError) {
     if (mode != AnswerMode::None) {
         if (!buf || size < 1) {
-            setErr(lastError, kErrArg);
-            return kErrArg;
+            setErr(lastError, HK_ERR_BAD_ARG);
+            return HK_ERR_BAD_ARG;
         }
         buf[0] = '\0';
     }
@@ -403,15 +362,15 @@ int runCommand(AtTe *at, const char *cmd, int flags, const char *answerPrefix,
         if (r == static_cast<int>(Rsp::Ok)) {
             setErr(lastError, 0);
             if (mode == AnswerMode::None) return 0;
-            return got ? length : kErrMalformed;
+            return got ? length : HK_ERR_MALFORMED;
         }
         if (r == static_cast<int>(Rsp::Fail)) {
             setErr(lastError, rd.number);
             if (mode != AnswerMode::None) buf[0] = '\0';
-            return kErrRefused;
+            return HK_ERR_REFUSED;
         }
         if (mode == AnswerMode::None || got) continue;
-        if (havePrefix && startsWithNoCase(line, answerPrefix)) {
+        if (havePrefix && StrUtil_startsWithNoCase(line, -1, answerPrefix)) {
             length = storeAnswer(line + prefixLen, mode, buf, size);
             got = true;
         } else if (optional) {
@@ -439,18 +398,18 @@ void AtTe_delete(AtTe *at) { std::free(at); }
 Sock *AtTe_getSock(AtTe *at) { return at ? at->sock : nullptr; }
 
 int AtTe_setRxTimeout(AtTe *at, int ms) {
-    if (!at) return kErrArg;
+    if (!at) return HK_ERR_BAD_ARG;
     int prev = at->rxTimeout;
     at->rxTimeout = ms < 0 ? 0 : ms;
     return prev;
 }
 
-int AtTe_getRxTimeout(AtTe *at) { return at ? at->rxTimeout : kErrArg; }
+int AtTe_getRxTimeout(AtTe *at) { return at ? at->rxTimeout : HK_ERR_BAD_ARG; }
 
 int AtTe_sendCmd(AtTe *at, const char *cmd) {
-    if (!at || !cmd) return kErrArg;
+    if (!at || !cmd) return HK_ERR_BAD_ARG;
     size_t n = std::strlen(cmd);
-    if (n > AT_TE_MAX_CMD) return kErrArg;
+    if (n > AT_TE_MAX_CMD) return HK_ERR_BAD_ARG;
     char text[AT_TE_MAX_CMD + 4];
     text[0] = 'A';
     text[1] = 'T';
@@ -466,7 +425,7 @@ int AtTe_sendCmd(AtTe *at, const char *cmd) {
 }
 
 int AtTe_sendData(AtTe *at, const void *data, int count) {
-    if (!at || count < 0 || (!data && count > 0)) return kErrArg;
+    if (!at || count < 0 || (!data && count > 0)) return HK_ERR_BAD_ARG;
     if (count == 0) return 0;
     return sendAll(at, static_cast<const char *>(data), count);
 }
@@ -478,8 +437,8 @@ int AtTe_setAny(AtTe *at, const char *cmd, const char *errPrefix, int *lastError
 int AtTe_setAnyExt(AtTe *at, const char *cmd, int flags, const char *errPrefix,
                    int *lastError) {
     if (!at || !cmd) {
-        setErr(lastError, kErrArg);
-        return kErrArg;
+        setErr(lastError, HK_ERR_BAD_ARG);
+        return HK_ERR_BAD_ARG;
     }
     return runCommand(at, cmd, flags, nullptr, errPrefix, AnswerMode::None, nullptr, 0,
                       lastError);
@@ -494,8 +453,8 @@ int AtTe_setAnyExt(AtTe *at, const char *cmd, int flags, const char *errPrefix,
                   const char *errPrefix, char *buf, int size, int *lastError) {         \
         if (!at || !cmd) {                                                              \
             if (buf && size > 0) buf[0] = '\0';                                         \
-            setErr(lastError, kErrArg);                                                 \
-            return kErrArg;                                                             \
+            setErr(lastError, HK_ERR_BAD_ARG);                                                 \
+            return HK_ERR_BAD_ARG;                                                             \
         }                                                                               \
         return runCommand(at, cmd, flags, answerPrefix, errPrefix, mode, buf, size,     \
                           lastError);                                                   \
@@ -511,20 +470,20 @@ int AtTe_setEcho(AtTe *at, int on) {
 }
 
 int AtTe_testLink(AtTe *at, int ms, int tries) {
-    if (!at) return kErrArg;
+    if (!at) return HK_ERR_BAD_ARG;
     if (tries < 1) tries = 1;
     int saved = AtTe_setRxTimeout(at, ms);
-    int r = kErrTimeout;
+    int r = HK_ERR_TIMEOUT;
     for (int i = 0; i < tries; ++i) {
         r = AtTe_setAny(at, "", nullptr, nullptr);
-        if (r >= 0 || r == kErrClosed) break;
+        if (r >= 0 || r == HK_ERR_LINK_CLOSED) break;
     }
     AtTe_setRxTimeout(at, saved);
     return r >= 0 ? 0 : r;
 }
 
 int AtTe_clearRx(AtTe *at) {
-    if (!at) return kErrArg;
+    if (!at) return HK_ERR_BAD_ARG;
     at->backCount = 0;
     at->inPos = at->inLen = 0;
     at->asmLen = 0;
@@ -532,7 +491,7 @@ int AtTe_clearRx(AtTe *at) {
     char line[AT_TE_LINE_SIZE];
     for (;;) {
         int r = nextPendingLine(at, deadline, line);
-        if (r == kErrTimeout) break;
+        if (r == HK_ERR_TIMEOUT) break;
         if (r < 0) return r;
         takeUnsolicited(at, line, true);
         if (deadlinePassed(deadline)) break;
@@ -545,8 +504,8 @@ int AtTe_recvFrmLine(AtTe *at, const char *errPrefix, char *buf, int size,
                      int *lineLen, int flags, int *lastError) {
     if (lineLen) *lineLen = 0;
     if (!at || !buf || size < 1) {
-        setErr(lastError, kErrArg);
-        return kErrArg;
+        setErr(lastError, HK_ERR_BAD_ARG);
+        return HK_ERR_BAD_ARG;
     }
     buf[0] = '\0';
     RspReader rd(at, errPrefix);
@@ -558,7 +517,7 @@ int AtTe_recvFrmLine(AtTe *at, const char *errPrefix, char *buf, int size,
         setErr(lastError, r);
         return r;
     }
-    int n = copyBounded(buf, size, line, len);
+    int n = StrUtil_strnxfrm(buf, size, line, len);
     if (lineLen) *lineLen = n;
     if (r == static_cast<int>(Rsp::Ok)) {
         setErr(lastError, 0);
@@ -566,7 +525,7 @@ int AtTe_recvFrmLine(AtTe *at, const char *errPrefix, char *buf, int size,
     }
     if (r == static_cast<int>(Rsp::Fail)) {
         setErr(lastError, rd.number);
-        return kErrRefused;
+        return HK_ERR_REFUSED;
     }
     return AT_LINE_DATA;
 }
@@ -580,8 +539,8 @@ int AtTe_recvRsp(AtTe *at, const char *errPrefix, char *buf, int size, int *rspL
                  int *lastError) {
     if (rspLen) *rspLen = 0;
     if (!at || !buf || size < 1) {
-        setErr(lastError, kErrArg);
-        return kErrArg;
+        setErr(lastError, HK_ERR_BAD_ARG);
+        return HK_ERR_BAD_ARG;
     }
     buf[0] = '\0';
     int used = 0;
@@ -594,8 +553,8 @@ int AtTe_recvRsp(AtTe *at, const char *errPrefix, char *buf, int size, int *rspL
             setErr(lastError, r);
             return r;
         }
-        if (used > 0) used += copyBounded(buf + used, size - used, "\r\n", 2);
-        used += copyBounded(buf + used, size - used, line, len);
+        if (used > 0) used += StrUtil_strnxfrm(buf + used, size - used, "\r\n", 2);
+        used += StrUtil_strnxfrm(buf + used, size - used, line, len);
         if (rspLen) *rspLen = used;
         if (r == static_cast<int>(Rsp::Ok)) {
             setErr(lastError, 0);
@@ -603,15 +562,15 @@ int AtTe_recvRsp(AtTe *at, const char *errPrefix, char *buf, int size, int *rspL
         }
         if (r == static_cast<int>(Rsp::Fail)) {
             setErr(lastError, rd.number);
-            return kErrRefused;
+            return HK_ERR_REFUSED;
         }
     }
 }
 
 int AtTe_waitUntil(AtTe *at, const char *marker, const char *errPrefix, int *lastError) {
     if (!at || !marker || !*marker || std::strlen(marker) > kMarkerMax) {
-        setErr(lastError, kErrArg);
-        return kErrArg;
+        setErr(lastError, HK_ERR_BAD_ARG);
+        return HK_ERR_BAD_ARG;
     }
     RspReader rd(at, errPrefix);
     rd.marker = marker;
@@ -630,18 +589,18 @@ int AtTe_waitUntil(AtTe *at, const char *marker, const char *errPrefix, int *las
         }
         if (r == static_cast<int>(Rsp::Fail)) {
             setErr(lastError, rd.number);
-            return kErrRefused;
+            return HK_ERR_REFUSED;
         }
         if (r == static_cast<int>(Rsp::Ok)) {
             // The command ended without the awaited text.
             setErr(lastError, 0);
-            return kErrMalformed;
+            return HK_ERR_MALFORMED;
         }
     }
 }
 
 int AtTe_recvUntil(AtTe *at, const char *marker, char *buf, int size) {
-    if (!at || !buf || size < 1) return kErrArg;
+    if (!at || !buf || size < 1) return HK_ERR_BAD_ARG;
     buf[0] = '\0';
     const int mlen = marker ? static_cast<int>(std::strlen(marker)) : 0;
     int n = 0;
@@ -655,18 +614,14 @@ int AtTe_recvUntil(AtTe *at, const char *marker, char *buf, int size) {
         buf[n++] = static_cast<char>(c);
         buf[n] = '\0';
         if (mlen > 0 && n >= mlen) {
-            bool match = true;
-            for (int i = 0; i < mlen && match; ++i)
-                match = lowerAscii(static_cast<unsigned char>(buf[n - mlen + i])) ==
-                        lowerAscii(static_cast<unsigned char>(marker[i]));
-            if (match) break;
+            if (StrUtil_strnicmp(buf + n - mlen, marker, mlen) == 0) break;
         }
     }
     return n;
 }
 
 int AtTe_recvBin(AtTe *at, void *buf, int count) {
-    if (!at || count < 0 || (!buf && count > 0)) return kErrArg;
+    if (!at || count < 0 || (!buf && count > 0)) return HK_ERR_BAD_ARG;
     unsigned char *out = static_cast<unsigned char *>(buf);
     int n = 0;
     uint64_t deadline = DaxVos_now() + static_cast<uint64_t>(at->rxTimeout);
@@ -691,20 +646,20 @@ int AtTe_recvBin(AtTe *at, void *buf, int count) {
 
 int AtTe_regCeEventHandle(AtTe *at, const char *prefix, void *context,
                           AtTeEventHandler handler) {
-    if (!at || !prefix) return kErrArg;
+    if (!at || !prefix) return HK_ERR_BAD_ARG;
     size_t n = std::strlen(prefix);
-    if (n < 1 || n > AT_TE_MAX_PREFIX) return kErrArg;
+    if (n < 1 || n > AT_TE_MAX_PREFIX) return HK_ERR_BAD_ARG;
     int freeSlot = -1;
     for (int i = 0; i < AT_TE_MAX_HANDLERS; ++i) {
         Registration &r = at->reg[i];
-        if (r.prefix[0] && equalsNoCase(r.prefix, prefix)) {
+        if (r.prefix[0] && (StrUtil_stricmp(r.prefix, prefix) == 0)) {
             r.context = context;
             r.handler = handler;
             return i;
         }
         if (!r.prefix[0] && freeSlot < 0) freeSlot = i;
     }
-    if (freeSlot < 0) return kErrNoMem;
+    if (freeSlot < 0) return HK_ERR_NO_ROOM;
     Registration &r = at->reg[freeSlot];
     std::memcpy(r.prefix, prefix, n + 1);
     r.context = context;
@@ -713,19 +668,19 @@ int AtTe_regCeEventHandle(AtTe *at, const char *prefix, void *context,
 }
 
 int AtTe_unregCeEventHandle(AtTe *at, const char *prefix) {
-    if (!at || !prefix || !*prefix) return kErrArg;
+    if (!at || !prefix || !*prefix) return HK_ERR_BAD_ARG;
     for (Registration &r : at->reg) {
-        if (r.prefix[0] && equalsNoCase(r.prefix, prefix)) {
+        if (r.prefix[0] && (StrUtil_stricmp(r.prefix, prefix) == 0)) {
             std::memset(&r, 0, sizeof r);
             return 0;
         }
     }
-    return kErrNotFound;
+    return HK_ERR_NOT_FOUND;
 }
 
 int AtTe_getCeEventHandle(AtTe *at, int index, const char **prefix, void **context,
                           AtTeEventHandler *handler) {
-    if (!at || index < 0 || index >= AT_TE_MAX_HANDLERS) return kErrArg;
+    if (!at || index < 0 || index >= AT_TE_MAX_HANDLERS) return HK_ERR_BAD_ARG;
     const Registration &r = at->reg[index];
     if (prefix) *prefix = r.prefix;
     if (context) *context = r.context;
@@ -739,19 +694,19 @@ int AtTe_dispatchCeEvent(AtTe *at, const char *line) {
 }
 
 int AtTe_readChar(AtTe *at) {
-    if (!at) return kErrArg;
+    if (!at) return HK_ERR_BAD_ARG;
     return fetchByte(at, true, 0);
 }
 
 int AtTe_putBackChar(AtTe *at, int c) {
-    if (!at) return kErrArg;
-    if (at->backCount >= kBackSize) return kErrNoMem;
+    if (!at) return HK_ERR_BAD_ARG;
+    if (at->backCount >= kBackSize) return HK_ERR_NO_ROOM;
     at->back[at->backCount++] = static_cast<unsigned char>(c);
     return 0;
 }
 
 int AtTe_resetReader(AtTe *at) {
-    if (!at) return kErrArg;
+    if (!at) return HK_ERR_BAD_ARG;
     at->asmLen = 0;
     at->backCount = 0;
     return 0;
@@ -768,8 +723,8 @@ void AtTe_lineClear(AtTe *at) {
 }
 
 int AtTe_lineAppend(AtTe *at, int c) {
-    if (!at) return kErrArg;
-    if (at->lineLen >= AT_TE_LINE_SIZE - 1) return kErrNoMem;
+    if (!at) return HK_ERR_BAD_ARG;
+    if (at->lineLen >= AT_TE_LINE_SIZE - 1) return HK_ERR_NO_ROOM;
     at->lineBuf[at->lineLen++] = static_cast<char>(c);
     at->lineBuf[at->lineLen] = '\0';
     return 0;
@@ -779,7 +734,7 @@ const char *AtTe_lineText(AtTe *at) { return at ? at->lineBuf : ""; }
 int AtTe_lineLength(AtTe *at) { return at ? at->lineLen : 0; }
 
 int AtTe_setKeepPartialLines(AtTe *at, int on) {
-    if (!at) return kErrArg;
+    if (!at) return HK_ERR_BAD_ARG;
     int prev = at->keepPartial;
     at->keepPartial = on ? 1 : 0;
     return prev;
@@ -787,7 +742,7 @@ int AtTe_setKeepPartialLines(AtTe *at, int on) {
 int AtTe_getKeepPartialLines(AtTe *at) { return at ? at->keepPartial : 0; }
 
 int AtTe_setNoResetOnTimeout(AtTe *at, int on) {
-    if (!at) return kErrArg;
+    if (!at) return HK_ERR_BAD_ARG;
     int prev = at->noResetOnTimeout;
     at->noResetOnTimeout = on ? 1 : 0;
     return prev;
