@@ -10,7 +10,7 @@
 
 #include "conn_api.h"
 #include "host_loader.h"
-#include "phone_process.h"
+#include "phone_on_com.h"
 
 namespace {
 
@@ -29,12 +29,7 @@ protected:
     // Starts the phone and makes COM<port> lead to it; skips the test when
     // the native phone program or the Wine prefix is not at hand.
     void startPhone(int port, const std::vector<std::string> &args) {
-        bool unavailable = false;
-        if (!phone.startOnComPort(port, args, &unavailable)) {
-            if (unavailable) GTEST_SKIP() << phone.error();
-            FAIL() << phone.error();
-        }
-        comPort = "COM" + std::to_string(port);
+        qt_host::startPhoneOnComPort(phone, port, args, &comPort);
     }
 
     int connect(KivoConn *c) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host_file.h"
-#include "phone_process.h"
+#include "phone_on_com.h"
 #include "plug_api.h"
 #include "temp_dir.h"
 
@@ -27,12 +27,7 @@ protected:
     // Starts the phone and makes COM<port> lead to it; skips the test when
     // the native phone program or the Wine prefix is not at hand.
     void startPhone(int port, const std::vector<std::string> &args) {
-        bool unavailable = false;
-        if (!phone.startOnComPort(port, args, &unavailable)) {
-            if (unavailable) GTEST_SKIP() << phone.error();
-            FAIL() << phone.error();
-        }
-        comPort = "COM" + std::to_string(port);
+        qt_host::startPhoneOnComPort(phone, port, args, &comPort);
     }
 
     std::string call(int (*entry)(InfoItfTable *, char *, int), InfoItfTable *t) {

@@ -435,14 +435,11 @@ TEST_F(SmsXptRxTest, StoredMessageIndicationsReachTheListener) {
     qt_test::TraceCapture trace;
     otherOperation();
     ASSERT_EQ(listener.indications.size(), 3u);
-    EXPECT_EQ(listener.indications[0].mem, "SM");
-    EXPECT_EQ(listener.indications[0].index, "3");
-    EXPECT_EQ(listener.indications[0].kind, "Deliver");
-    EXPECT_EQ(listener.indications[1].mem, "ME");
-    EXPECT_EQ(listener.indications[1].index, "12");
-    EXPECT_EQ(listener.indications[1].kind, "StatusReport");
-    EXPECT_EQ(listener.indications[2].mem, "ME");
-    EXPECT_EQ(listener.indications[2].index, "4");
+    // storage, index, kind
+    std::vector<std::vector<std::string>> got;
+    for (const auto &n : listener.indications) got.push_back({n.mem, n.index, n.kind});
+    EXPECT_EQ(got, (std::vector<std::vector<std::string>>{
+                       {"SM", "3", "Deliver"}, {"ME", "12", "StatusReport"}, {"ME", "4", "Deliver"}}));
     EXPECT_TRUE(trace.contains("OthSmsXpt3["));
     EXPECT_TRUE(trace.contains("]: rx msg indication: +CMTI: \"SM\",3\n"));
     EXPECT_TRUE(trace.contains("]: rx status-report indication: +CDSI: \"ME\",12\n"));

@@ -82,6 +82,30 @@ protected:
         if (e.rc == 1) e.tpdu = hexOf(buf, len);
         return e;
     }
+    // A wanted row of a listing: index, status and the TPDU in hexadecimal;
+    // kAny (or a null TPDU) leaves that field uncompared.
+    static constexpr int kAny = -1000;
+    struct Row {
+        int index, status;
+        const char *tpdu;
+    };
+    // The listed entries against the wanted rows, in order.
+    static void expectRows(const std::vector<Entry> &got, const std::vector<Row> &want) {
+        auto text = [](int index, int status, const std::string &tpdu) {
+            return std::to_string(index) + " " + std::to_string(status) + " " + tpdu;
+        };
+        std::vector<std::string> g, w;
+        for (size_t i = 0; i < want.size(); ++i) {
+            const Row &r = want[i];
+            w.push_back(text(r.index, r.status, r.tpdu ? r.tpdu : "*"));
+            if (i < got.size())
+                g.push_back(text(r.index == kAny ? kAny : got[i].index,
+                                 r.status == kAny ? kAny : got[i].status, r.tpdu ? got[i].tpdu : "*"));
+        }
+        for (size_t i = want.size(); i < got.size(); ++i)
+            g.push_back(text(got[i].index, got[i].status, got[i].tpdu));
+        EXPECT_EQ(g, w);
+    }
     // Runs a whole listing; the entries delivered and the last result.
     std::vector<Entry> listAll(int filter, int *lastRc) {
         std::vector<Entry> out;

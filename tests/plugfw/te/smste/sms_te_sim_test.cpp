@@ -305,14 +305,7 @@ TEST_F(SmsTeSim, PduListingDeliversEveryEntryThenZero) {
     std::vector<Entry> got = listAll(4, &last);
     EXPECT_EQ(last, 0);
     ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(got[0].index, 1);
-    EXPECT_EQ(got[0].status, 0);
-    EXPECT_EQ(got[0].tpdu, std::string(kDeliverLine).substr(16));
-    EXPECT_EQ(got[1].index, 4);
-    EXPECT_EQ(got[1].status, 1);
-    EXPECT_EQ(got[2].index, 7);
-    EXPECT_EQ(got[2].status, 2);
-    EXPECT_EQ(got[2].tpdu, std::string(kSubmitLine).substr(2));
+    expectRows(got, {{1, 0, kDeliverLine + 16}, {4, 1, nullptr}, {7, 2, kSubmitLine + 2}});
     EXPECT_EQ(cmds(), (Cmds{"AT+CMGL=4"}));
     EXPECT_EQ(te->scanning(), 0);
 }
@@ -355,14 +348,9 @@ TEST_F(SmsTeSim, PduListingOfRealAnswersSkipsUnconvertibleEntries) {
     std::vector<Entry> got = listAll(4, &last);
     EXPECT_EQ(last, 0);
     ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(got[0].index, 1);
-    EXPECT_EQ(got[0].tpdu, deliverTpdu);
-    EXPECT_EQ(got[1].index, 4);
-    EXPECT_EQ(got[1].status, 3);
-    EXPECT_EQ(got[1].tpdu, std::string(kSubmitLine).substr(2));
-    EXPECT_EQ(got[2].index, -1);  // a header that does not parse
-    EXPECT_EQ(got[2].status, 4);
-    EXPECT_EQ(got[2].tpdu, deliverTpdu);
+    expectRows(got, {{1, kAny, deliverTpdu.c_str()},
+                     {4, 3, kSubmitLine + 2},
+                     {-1, 4, deliverTpdu.c_str()}});  // a header that does not parse
 }
 
 TEST_F(SmsTeSim, PduListingEndedByAFailureGives9) {
@@ -447,13 +435,7 @@ TEST_F(SmsTeSim, RefusedListingFallsBackToAnIndexScanThatStopsAtTheLastMessage) 
     std::vector<Entry> got = listAll(4, &last);
     EXPECT_EQ(last, 0);
     ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(got[0].index, 2);
-    EXPECT_EQ(got[0].status, 1);
-    EXPECT_EQ(got[1].index, 5);
-    EXPECT_EQ(got[1].status, 0);
-    EXPECT_EQ(got[2].index, 9);
-    EXPECT_EQ(got[2].status, 3);
-    EXPECT_EQ(got[2].tpdu, std::string(kSubmitLine).substr(2));
+    expectRows(got, {{2, 1, nullptr}, {5, 0, nullptr}, {9, 3, kSubmitLine + 2}});
     Cmds want{"AT+CMGL=4", "AT+CPMS?"};
     for (int i = 1; i <= 9; ++i) want.push_back("AT+CMGR=" + std::to_string(i));
     EXPECT_EQ(cmds(), want);
@@ -703,9 +685,7 @@ TEST_F(SmsTeSim, TextListingOfRealAnswersSkipsWhatDoesNotParse) {
     std::vector<Entry> got = listAll(4, &last);
     EXPECT_EQ(last, 0);
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0].index, 1);
-    EXPECT_EQ(got[1].index, 2);
-    EXPECT_EQ(got[1].status, 3);
+    expectRows(got, {{1, kAny, nullptr}, {2, 3, nullptr}});
     SmsRecord rec;
     int type = -1;
     std::vector<unsigned char> b = bytesOf(got[0].tpdu);
@@ -753,10 +733,7 @@ TEST_F(SmsTeSim, TextIndexScan) {
     std::vector<Entry> got = listAll(4, &last);
     EXPECT_EQ(last, 0);
     ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(got[0].index, 2);
-    EXPECT_EQ(got[1].index, 3);
-    EXPECT_EQ(got[2].index, 5);
-    EXPECT_EQ(got[2].status, 3);
+    expectRows(got, {{2, kAny, nullptr}, {3, kAny, nullptr}, {5, 3, nullptr}});
     Cmds want{"AT+CMGL=\"ALL\"", "AT+CPMS?"};
     for (int i = 1; i <= 5; ++i) want.push_back("AT+CMGR=" + std::to_string(i));
     EXPECT_EQ(cmds(), want);
