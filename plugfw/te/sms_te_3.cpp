@@ -527,16 +527,22 @@ int SmsTe3::read(int index, unsigned char *tpdu, int size, int *tpduLen, int *st
                     : readPdu(index, tpdu, size, tpduLen, status);
 }
 
-int SmsTe3::readPdu(int index, unsigned char *tpdu, int size, int *tpduLen, int *status) {
+int SmsTe3::readHeader(int index, char *line, int size, int *len) {
     char cmd[24];
     std::snprintf(cmd, sizeof cmd, "+CMGR=%d", index);
     int rc = AtTe_sendCmd(at, cmd);
     if (rc < 0) return failed(__LINE__, rc);
-    char line[READ_LINE_SIZE];
-    int len = 0;
-    rc = listLine(at, line, sizeof line, &len);
+    rc = listLine(at, line, size, len);
     if (rc == 0 || rc == HK_ERR_REFUSED) return 0;  // no message at that index
     if (rc < 0) return failed(__LINE__, rc);
+    return 1;
+}
+
+int SmsTe3::readPdu(int index, unsigned char *tpdu, int size, int *tpduLen, int *status) {
+    char line[READ_LINE_SIZE];
+    int len = 0;
+    int rc = readHeader(index, line, sizeof line, &len);
+    if (rc <= 0) return rc;
     int st = SMS_STAT_ALL;
     if (parseReadHeader(line, len, &st) < 0) {
         rc = drainAnswer();
@@ -556,15 +562,10 @@ int SmsTe3::readPdu(int index, unsigned char *tpdu, int size, int *tpduLen, int 
 }
 
 int SmsTe3::readText(int index, unsigned char *tpdu, int size, int *tpduLen, int *status) {
-    char cmd[24];
-    std::snprintf(cmd, sizeof cmd, "+CMGR=%d", index);
-    int rc = AtTe_sendCmd(at, cmd);
-    if (rc < 0) return failed(__LINE__, rc);
     char line[READ_LINE_SIZE];
     int len = 0;
-    rc = listLine(at, line, sizeof line, &len);
-    if (rc == 0 || rc == HK_ERR_REFUSED) return 0;
-    if (rc < 0) return failed(__LINE__, rc);
+    int rc = readHeader(index, line, sizeof line, &len);
+    if (rc <= 0) return rc;
     SmsRecord rec;
     int type = 3, st = SMS_STAT_ALL, unused = -1;
     if (parseTextHeader(line, len, 1, &type, &rec, &st, &unused) < 0) {

@@ -143,6 +143,9 @@ protected:
                 int *status);
     int scanText(const char *header, int headerLen, unsigned char *tpdu, int size, int *tpduLen,
                  int *status);
+    // "+CMGR=index" and the answer's first line: 1 with it, 0 when the
+    // phone has no message there, or a link fault.
+    int readHeader(int index, char *line, int size, int *len);
     int readPdu(int index, unsigned char *tpdu, int size, int *tpduLen, int *status);
     int readText(int index, unsigned char *tpdu, int size, int *tpduLen, int *status);
 
