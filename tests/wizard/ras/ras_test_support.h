@@ -49,6 +49,20 @@ private:
     bool m_ok = false;
 };
 
+// Handles the test thread's window messages until the predicate holds or
+// timeoutMs (real time) is up; false on the time-out.
+template <typename Pred>
+bool PumpMessagesUntil(Pred done, DWORD timeoutMs) {
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+}
+
 // The application object with a hidden main window of the test thread.
 // The window counts the messages it receives and calls a hook for
 // WM_NEED_RESTART (on the window's thread).
@@ -67,14 +81,7 @@ public:
     // is up (real time: another thread is being waited for).
     template <typename Pred>
     bool PumpUntil(Pred done, DWORD timeoutMs = 20000) {
-        DWORD start = GetTickCount();
-        while (!done()) {
-            if (GetTickCount() - start > timeoutMs) return false;
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        }
-        return true;
+        return PumpMessagesUntil(done, timeoutMs);
     }
 
     void (*onNeedRestart)(void *context) = nullptr;

@@ -73,14 +73,7 @@ public:
     // Handles messages until the predicate holds (real time: the worker is
     // a real thread).
     bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs = 60000) {
-        DWORD start = GetTickCount();
-        while (!done()) {
-            if (GetTickCount() - start > timeoutMs) return false;
-            MSG msg;
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        }
-        return true;
+        return rastest::PumpMessagesUntil(done, timeoutMs);
     }
 
     int Count(Event e) const {
