@@ -15,7 +15,7 @@ const char kSource[] = "obx_fld_te_3.cpp";
 const char kListingType[] = "x-obex/folder-listing";
 const uint8_t kFolderBrowsing[16] = {0xF9, 0xEC, 0x7B, 0xC4, 0x95, 0x3C, 0x11, 0xD2,
                                      0x98, 0x4E, 0x52, 0x54, 0x00, 0xDC, 0x9E, 0x09};
-enum { LISTING_SIZE = 16384, OUT_SIZE = 772, APP_SIZE = 1024, JAVA_ARG_SIZE = 512, ERR_ABORTED = -5 };
+enum { LISTING_SIZE = 16384, OUT_SIZE = 772, APP_SIZE = 1024, JAVA_ARG_SIZE = 512, ERR_ABORTED = HK_ERR_ABORTED };
 
 int failed(int line, int rc) {
     Stdout_printf("Trace: %s, %d\n", kSource, line);
@@ -101,14 +101,14 @@ ObxFldTe3::~ObxFldTe3() {
 int ObxFldTe3::activate() {
     if (connected) return 0;
     std::strcpy(curDir, "/");
-    if (!obxClt) return failed(__LINE__, -2);
+    if (!obxClt) return failed(__LINE__, HK_ERR_NO_MEMORY);
     int rc;
     if (linkManaged == 0) {
         rc = sock->connect(sock, 0, 0, 0);
         if (rc < 0) return failed(__LINE__, rc);
     }
     SkBuf *list = SkBuf_new(targetLen + 64);
-    if (!list) return failed(__LINE__, -2);
+    if (!list) return failed(__LINE__, HK_ERR_NO_MEMORY);
     ObxHdrList_put(list, OBX_HDR_TARGET, target, targetLen);
     rc = ObxClt_connExt(obxClt, 0, list, connFlag);
     SkBuf_delete(list);
@@ -136,7 +136,7 @@ const char *ObxFldTe3::getOpSupp() { return "dir,md,del,putFile,getFile"; }
 // ---- path walk -------------------------------------------------------------
 
 int ObxFldTe3::enterFolder(const char *folder, int flags) {
-    if (!fits(curDir, folder)) return failed(__LINE__, -81);
+    if (!fits(curDir, folder)) return failed(__LINE__, HK_ERR_BAD_ARG);
     int rc = ObxClt_setPath(obxClt, flags, mapName(folder));
     if (rc < 0) return failed(__LINE__, rc);
     appendDir(curDir, folder);
@@ -144,7 +144,7 @@ int ObxFldTe3::enterFolder(const char *folder, int flags) {
 }
 
 int ObxFldTe3::walkPath(const char *path, char *name) {
-    if (!path) return failed(__LINE__, -81);
+    if (!path) return failed(__LINE__, HK_ERR_BAD_ARG);
     char folder[OBXFLD_NAME_SIZE];
     const char *slash = std::strrchr(path, '/');
     if (!slash) {  // a bare name stands in the root
@@ -152,7 +152,7 @@ int ObxFldTe3::walkPath(const char *path, char *name) {
         StrUtil_strxfrm(name, path, OBXFLD_NAME_SIZE);
     } else {
         size_t n = static_cast<size_t>(slash - path);
-        if (n >= OBXFLD_NAME_SIZE) return failed(__LINE__, -81);
+        if (n >= OBXFLD_NAME_SIZE) return failed(__LINE__, HK_ERR_BAD_ARG);
         if (n == 0) {
             std::strcpy(folder, "/");
         } else {
@@ -193,7 +193,7 @@ int ObxFldTe3::walkPath(const char *path, char *name) {
 int ObxFldTe3::dir(const char *path, MemBuf **listing) {
     int rc = exec();
     if (rc < 0) return failed(__LINE__, rc);
-    if (!listing) return failed(__LINE__, -81);
+    if (!listing) return failed(__LINE__, HK_ERR_BAD_ARG);
     char name[OBXFLD_NAME_SIZE];
     rc = walkPath(path, name);
     if (rc < 0) return rc;
@@ -204,7 +204,7 @@ int ObxFldTe3::dir(const char *path, MemBuf **listing) {
         Stdout_printf("%s[%d]: new cur-dir=%s\n", traceName, __LINE__, curDir);
     }
     MemBuf *raw = MemBuf_new(LISTING_SIZE, 0);
-    if (!raw) return failed(__LINE__, -2);
+    if (!raw) return failed(__LINE__, HK_ERR_NO_MEMORY);
     MemBuf_ctrlDoubleExpand(raw, 1);
     rc = ObxClt_get(obxClt, kListingType, nullptr, MemBuf_file(raw));
     if (rc < 0) {
@@ -215,12 +215,12 @@ int ObxFldTe3::dir(const char *path, MemBuf **listing) {
     char *copy = static_cast<char *>(std::calloc(static_cast<size_t>(got) + 4, 1));
     if (!copy) {
         MemBuf_delete(raw);
-        return failed(__LINE__, -2);
+        return failed(__LINE__, HK_ERR_NO_MEMORY);
     }
     std::memcpy(copy, MemBuf_buf(raw), static_cast<size_t>(got));
     MemBuf *out = MemBuf_new(OUT_SIZE, 0);
     if (out) MemBuf_ctrlDoubleExpand(out, 1);
-    rc = out ? reEscapeListing(copy, MemBuf_file(out)) : -2;
+    rc = out ? reEscapeListing(copy, MemBuf_file(out)) : HK_ERR_NO_MEMORY;
     std::free(copy);
     MemBuf_delete(raw);
     if (rc < 0) {
@@ -232,7 +232,7 @@ int ObxFldTe3::dir(const char *path, MemBuf **listing) {
 }
 
 int ObxFldTe3::reEscapeListing(const char *text, AbsFile *out) {
-    if (!text || !out || !out->write) return -81;
+    if (!text || !out || !out->write) return HK_ERR_BAD_ARG;
     const char *pos = text;
     for (;;) {
         const char *a = StrUtil_stristr(pos, "<folder name");
@@ -261,7 +261,7 @@ int ObxFldTe3::turnAndWalk(const char *path, char *name) {
     if (rc < 0) return failed(__LINE__, rc);
     rc = walkPath(path, name);
     if (rc < 0) return rc;
-    return name[0] ? 0 : failed(__LINE__, -81);
+    return name[0] ? 0 : failed(__LINE__, HK_ERR_BAD_ARG);
 }
 
 int ObxFldTe3::md(const char *path) {
@@ -296,7 +296,7 @@ int ObxFldTe3::checkAbort(XferProgress *prog, const char *op) {
 
 int ObxFldTe3::putFile(const char *path, AbsFile *src, XferProgress *prog) {
     OpTrace t("ObxFldTe3::putFile", __LINE__);
-    if (!src || !src->read || !src->size || !src->position) return t.exit(failed(__LINE__, -81));
+    if (!src || !src->read || !src->size || !src->position) return t.exit(failed(__LINE__, HK_ERR_BAD_ARG));
     char name[OBXFLD_NAME_SIZE];
     int rc = turnAndWalk(path, name);
     if (rc < 0) return t.exit(rc);
@@ -324,7 +324,7 @@ int ObxFldTe3::putFile(const char *path, AbsFile *src, XferProgress *prog) {
 
 int ObxFldTe3::getFile(const char *path, AbsFile *dst, XferProgress *prog) {
     OpTrace t("ObxFldTe3::getFile", __LINE__);
-    if (!dst || !dst->write) return t.exit(failed(__LINE__, -81));
+    if (!dst || !dst->write) return t.exit(failed(__LINE__, HK_ERR_BAD_ARG));
     char name[OBXFLD_NAME_SIZE];
     int rc = turnAndWalk(path, name);
     if (rc < 0) return t.exit(rc);
@@ -349,7 +349,7 @@ int ObxFldTe3::getFile(const char *path, AbsFile *dst, XferProgress *prog) {
 }
 
 int ObxFldTe3::getProf(AbsFile *prof) {
-    if (!prof || !prof->printf) return failed(__LINE__, -81);
+    if (!prof || !prof->printf) return failed(__LINE__, HK_ERR_BAD_ARG);
     prof->printf(prof, "%s\r\n", "[Base]");
     prof->printf(prof, "OpSupp=%s\r\n", getOpSupp());
     prof->printf(prof, "MoveSupp=%s\r\n", "false");
@@ -359,7 +359,7 @@ int ObxFldTe3::getProf(AbsFile *prof) {
 
 int ObxFldTe3::setOpt(int opt, void *arg, void *) {
     if (opt == OBXFLD_OPT_INSTALL_JAVA) return installJava(static_cast<const char *>(arg));
-    return failed(__LINE__, -94);
+    return failed(__LINE__, HK_ERR_UNKNOWN_OPTION);
 }
 
 int ObxFldTe3::installJava(const char *text) {
@@ -377,16 +377,16 @@ int ObxFldTe3::installJava(const char *text) {
         while (*p && *p != ' ' && *p != '\t') ++p;
         if (*p) *p++ = '\0';
     }
-    if (!words[0]) return failed(__LINE__, -81);
+    if (!words[0]) return failed(__LINE__, HK_ERR_BAD_ARG);
     // An application parameter holds at most 255 bytes.
-    if (std::strlen(words[0]) > 255 || (words[1] && std::strlen(words[1]) > 255)) return failed(__LINE__, -81);
+    if (std::strlen(words[0]) > 255 || (words[1] && std::strlen(words[1]) > 255)) return failed(__LINE__, HK_ERR_BAD_ARG);
     rc = exec();
     if (rc < 0) return failed(__LINE__, rc);
     Stdout_printf("InstallJava %s%s%s\n", words[0], words[1] ? "/" : "", words[1] ? words[1] : "");
     rc = ObxClt_txReqBeg(obxClt, OBX_OP_PUT);
     if (rc < 0) return failed(__LINE__, rc);
     MemBuf *app = MemBuf_new(APP_SIZE, 0);
-    if (!app) return failed(__LINE__, -2);
+    if (!app) return failed(__LINE__, HK_ERR_NO_MEMORY);
     AbsFile *f = MemBuf_file(app);
     static const char kInstall[] = "Installjava";
     rc = ObxApp_put(f, 0x21, kInstall, static_cast<int>(sizeof kInstall - 1));

@@ -23,7 +23,7 @@ int writeText(AbsFile *f, const char *text) {
     const int n = static_cast<int>(std::strlen(text));
     const int r = f->write(f, text, n);
     if (r < 0) return r;
-    return r == n ? 0 : -51;
+    return r == n ? 0 : HK_ERR_IO;
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ OthPb3::~OthPb3() {
 
 int OthPb3::activate() {
     // A store whose terminal could not be made never gets the link.
-    if (!te) return -2;
+    if (!te) return HK_ERR_NO_MEMORY;
     int rc = te->init();
     if (rc < 0) return rc;
     rc = te->selectStorage(storage);
@@ -60,7 +60,7 @@ int OthPb3::activate() {
 
 int OthPb3::entryToVcard(const PbEntry *entry, AbsFile *out) {
     Vcard *vc = Vcard_new(out);
-    if (!vc) return -81;
+    if (!vc) return HK_ERR_BAD_ARG;
     VcardName name;
     std::memset(&name, 0, sizeof name);
     StrUtil_strxfrm(name.family, entry->name, sizeof entry->name);
@@ -102,7 +102,7 @@ int OthPb3::vcardToEntry(AbsFile *in, PbEntry *entry) {
 int OthPb3::listById(int *index, AbsFile *rec, int first) {
     int rc = exec();
     if (rc < 0) return failed(__LINE__, rc);
-    if (!rec || !rec->write) return failed(__LINE__, -81);
+    if (!rec || !rec->write) return failed(__LINE__, HK_ERR_BAD_ARG);
     PbEntry entry;
     rc = te->list(index, &entry, first);
     listing = rc == 1 ? 1 : 0;
@@ -116,7 +116,7 @@ int OthPb3::listById(int *index, AbsFile *rec, int first) {
 int OthPb3::readById(int index, AbsFile *rec) {
     int rc = exec();
     if (rc < 0) return failed(__LINE__, rc);
-    if (!rec || !rec->write) return failed(__LINE__, -81);
+    if (!rec || !rec->write) return failed(__LINE__, HK_ERR_BAD_ARG);
     PbEntry entry;
     rc = te->read(index, &entry);
     if (rc <= 0) return rc;
@@ -136,7 +136,7 @@ int OthPb3::writeById(int index, AbsFile *src) {
     if (rc < 0) return failed(__LINE__, rc);
     PbEntry entry;
     vcardToEntry(src, &entry);
-    if (isEmptyEntry(entry)) return failed(__LINE__, -81);
+    if (isEmptyEntry(entry)) return failed(__LINE__, HK_ERR_BAD_ARG);
     rc = te->write(index, &entry);
     if (rc < 0) return failed(129, rc);
     return rc;
@@ -148,7 +148,7 @@ int OthPb3::insertById(int *index, AbsFile *src) {
     if (rc < 0) return failed(__LINE__, rc);
     PbEntry entry;
     vcardToEntry(src, &entry);
-    if (isEmptyEntry(entry)) return failed(__LINE__, -81);
+    if (isEmptyEntry(entry)) return failed(__LINE__, HK_ERR_BAD_ARG);
     rc = te->insert(&entry);
     if (rc < 0) return failed(147, rc);
     return rc;
@@ -163,7 +163,7 @@ int OthPb3::removeById(int index) {
 int OthPb3::getProf(AbsFile *prof) {
     int rc = exec();
     if (rc < 0) return failed(__LINE__, rc);
-    if (!prof || !prof->write) return failed(__LINE__, -81);
+    if (!prof || !prof->write) return failed(__LINE__, HK_ERR_BAD_ARG);
     int numberLength = 0, textLength = 0, emailLength = -1;
     rc = te->queryRange(nullptr, nullptr, &numberLength, &textLength, &emailLength);
     if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(176, rc);
@@ -205,8 +205,8 @@ int OthPb3::getInfo(void *, int *capacity, int *used, int *free_, int *firstInde
 int OthPb3::setOpt(int opt, void *, void *) {
     const int rc = exec();
     if (rc < 0) return failed(__LINE__, rc);
-    if (opt != PB_STORE_OPT_ABORT) return -95;
+    if (opt != PB_STORE_OPT_ABORT) return HK_ERR_NOT_SUPPORTED;
     te->setOpt(PB_OPT_ABORT, 0, 0);
-    if (listing) return failed(243, -23);
+    if (listing) return failed(243, HK_ERR_WRONG_STATE);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codec/code_page.h"
+#include "hubkit/hk_result.h"
 
 using hk::codec::copyUtf8;
 
@@ -473,7 +474,7 @@ int flush(AbsFile *file, const std::string &text) {
     const int n = static_cast<int>(text.size());
     const int r = file->write(file, text.data(), n);
     if (r < 0) return r;
-    return r == n ? n : -51;
+    return r == n ? n : HK_ERR_IO;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "hubkit/cs_util.h"
 #include "hubkit/dax_sock.h"
 #include "hubkit/dax_vos.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/stdout.h"
 
 namespace {
@@ -63,11 +64,11 @@ int rxTimeoutOf(Sock *s) {
 int sendBytes(ObxClt *c, const uint8_t *p, int n) {
     Sock *s = c->sock;
     while (n > 0) {
-        int r = s->send ? s->send(s, p, n, 0) : -12;
+        int r = s->send ? s->send(s, p, n, 0) : HK_ERR_TIMEOUT;
         if (r < 0) return r;
         if (r == 0) {
             resetClient(c);
-            return -71;
+            return HK_ERR_LINK_CLOSED;
         }
         p += r;
         n -= r;
@@ -84,18 +85,18 @@ int recvInto(ObxClt *c, int want, uint64_t deadline, int fullMs) {
     while (want > 0) {
         uint8_t *at = c->rspPkt->tail;
         int left = static_cast<int>(DaxVos_remaining(deadline));
-        if (left <= 0) return -12;
+        if (left <= 0) return HK_ERR_TIMEOUT;
         int r = left < fullMs ? DaxSock_recvWithin(s, at, want, left)
-                              : (s->recv ? s->recv(s, at, want, 0) : -12);
+                              : (s->recv ? s->recv(s, at, want, 0) : HK_ERR_TIMEOUT);
         if (r == 0) {
             resetClient(c);
-            return -71;
+            return HK_ERR_LINK_CLOSED;
         }
         if (r < 0) return r;
         if (r > want) r = want;
         SkBuf_put(c->rspPkt, r);
         want -= r;
-        if (want > 0 && DaxVos_now() >= deadline) return -12;
+        if (want > 0 && DaxVos_now() >= deadline) return HK_ERR_TIMEOUT;
     }
     return 0;
 }
@@ -113,7 +114,7 @@ int recvPacket(ObxClt *c) {
         Stdout_printf("ObxClt: fault err, len=%d, tailroom=%d\n", len, SkBuf_tailroom(c->rspPkt));
         Stdout_printf("ObxClt: mru=%d, mtu=%d\n", c->rxSize, c->txSize);
         Stdout_dump(c->rspPkt->data, c->rspPkt->len);
-        return -92;
+        return HK_ERR_MALFORMED;
     }
     rc = recvInto(c, len - kHead, deadline, fullMs);
     if (rc < 0) return rc;
@@ -138,7 +139,7 @@ int newRequestPacket(ObxClt *c) {
     if (!c->reqPkt || c->reqPkt->end - c->reqPkt->head != c->txSize) {
         SkBuf_delete(c->reqPkt);
         c->reqPkt = SkBuf_new(c->txSize);
-        if (!c->reqPkt) return -51;
+        if (!c->reqPkt) return HK_ERR_FAILED;
     }
     SkBuf_reset(c->reqPkt);
     uint8_t *p = SkBuf_put(c->reqPkt, kHead);
@@ -163,21 +164,21 @@ int flushPacket(ObxClt *c) {
     int rc = exchange(c, c->reqPkt, false);
     if (rc < 0) return failRequest(c, rc);
     if (c->rspCode != OBX_RSP_CONTINUE) {
-        rc = c->rspCode == OBX_RSP_SUCCESS ? -92 : ObxPkt_rspToErr(c->rspCode);
+        rc = c->rspCode == OBX_RSP_SUCCESS ? HK_ERR_MALFORMED : ObxPkt_rspToErr(c->rspCode);
         return failRequest(c, rc);
     }
     return newRequestPacket(c);
 }
 
 int checkOpen(const ObxClt *c) {
-    if (!c) return -81;
-    if (c->state == OBXCLT_DOWN) return -7;
-    return c->state == OBXCLT_REQ_OPEN ? 0 : -23;
+    if (!c) return HK_ERR_BAD_ARG;
+    if (c->state == OBXCLT_DOWN) return HK_ERR_NOT_CONNECTED;
+    return c->state == OBXCLT_REQ_OPEN ? 0 : HK_ERR_WRONG_STATE;
 }
 
 // Body or End-of-Body bytes, packed to the last byte of each packet.
 int addBody(ObxClt *c, int hi, const uint8_t *data, int len) {
-    if (c->bodyEnded) return -23;
+    if (c->bodyEnded) return HK_ERR_WRONG_STATE;
     c->bodyStarted = 1;
     SkBuf *pkt = c->reqPkt;
     uint8_t *last = c->lastHdr >= 0 ? pkt->data + c->lastHdr : nullptr;
@@ -221,7 +222,7 @@ int addBody(ObxClt *c, int hi, const uint8_t *data, int len) {
         int n = room < len ? room : len;
         int id = n < len ? OBX_HDR_BODY : hi;
         c->lastHdr = pkt->len;
-        if (ObxHdrList_put(pkt, id, data, n) < 0) return -51;
+        if (ObxHdrList_put(pkt, id, data, n) < 0) return HK_ERR_FAILED;
         if (id == OBX_HDR_END_OF_BODY) c->bodyEnded = 1;
         data += n;
         len -= n;
@@ -233,7 +234,7 @@ int addBody(ObxClt *c, int hi, const uint8_t *data, int len) {
 // name that no packet can carry.
 int toUcs2(const char *utf8, std::vector<unsigned char> &out) {
     size_t n = std::strlen(utf8);
-    if (n > OBX_MAX_PACKET) return -81;
+    if (n > OBX_MAX_PACKET) return HK_ERR_BAD_ARG;
     out.resize(2 * (n + 1));
     return 2 * CsUtil_utf8ToUcs2(utf8, -1, out.data(), static_cast<int>(n + 1));
 }
@@ -250,7 +251,7 @@ int addNameTo(SkBuf *pkt, const char *utf8) {
     std::vector<unsigned char> ucs2;
     int n = toUcs2(utf8, ucs2);
     int rc = n < 0 ? n : ObxHdrList_put(pkt, OBX_HDR_NAME, ucs2.data(), n);
-    return rc == -51 ? -81 : rc;
+    return rc == HK_ERR_FAILED ? HK_ERR_BAD_ARG : rc;
 }
 
 // A packet of its own (SETPATH, ABORT, DISCONNECT): head, the opcode's
@@ -258,7 +259,7 @@ int addNameTo(SkBuf *pkt, const char *utf8) {
 SkBuf *singlePacket(ObxClt *c, int opcode, const uint8_t *fields, int nFields, const SkBuf *hdrs, int *rc) {
     SkBuf *pkt = SkBuf_new(c->txSize);
     if (!pkt) {
-        *rc = -51;
+        *rc = HK_ERR_FAILED;
         return nullptr;
     }
     uint8_t *p = SkBuf_put(pkt, kHead);
@@ -269,7 +270,7 @@ SkBuf *singlePacket(ObxClt *c, int opcode, const uint8_t *fields, int nFields, c
         uint8_t *at = SkBuf_put(pkt, hdrs->len);
         if (!at) {
             SkBuf_delete(pkt);
-            *rc = -81;
+            *rc = HK_ERR_BAD_ARG;
             return nullptr;
         }
         std::memcpy(at, hdrs->data, static_cast<size_t>(hdrs->len));
@@ -285,15 +286,15 @@ int singleExchange(ObxClt *c, SkBuf *pkt) {
     c->pktSent = saved;
     SkBuf_delete(pkt);
     if (rc < 0) return rc;
-    return c->rspCode == OBX_RSP_SUCCESS ? 0 : (c->rspCode == OBX_RSP_CONTINUE ? -92 : ObxPkt_rspToErr(c->rspCode));
+    return c->rspCode == OBX_RSP_SUCCESS ? 0 : (c->rspCode == OBX_RSP_CONTINUE ? HK_ERR_MALFORMED : ObxPkt_rspToErr(c->rspCode));
 }
 
 bool responseOpen(const ObxClt *c) { return c->state == OBXCLT_RSP && c->rspCode == OBX_RSP_CONTINUE; }
 
 int checkIdle(const ObxClt *c) {
-    if (!c) return -81;
-    if (c->state == OBXCLT_DOWN) return -7;
-    if (c->state == OBXCLT_REQ_OPEN || responseOpen(c)) return -23;
+    if (!c) return HK_ERR_BAD_ARG;
+    if (c->state == OBXCLT_DOWN) return HK_ERR_NOT_CONNECTED;
+    if (c->state == OBXCLT_REQ_OPEN || responseOpen(c)) return HK_ERR_WRONG_STATE;
     return 0;
 }
 
@@ -326,10 +327,10 @@ extern "C" void ObxClt_delete(ObxClt *c) {
 extern "C" int ObxClt_isConn(const ObxClt *c) { return c && c->state != OBXCLT_DOWN ? 1 : 0; }
 
 extern "C" int ObxClt_connExt(ObxClt *c, int flags, const SkBuf *hdrs, int connFlag) {
-    if (!c || flags < 0 || flags > 0xFF) return -81;
+    if (!c || flags < 0 || flags > 0xFF) return HK_ERR_BAD_ARG;
     resetClient(c);
     SkBuf *pkt = SkBuf_new(c->txSize);
-    if (!pkt) return -51;
+    if (!pkt) return HK_ERR_FAILED;
     uint8_t *p = SkBuf_put(pkt, kConnHead);
     p[0] = OBX_OP_CONNECT;
     p[3] = OBX_VERSION;
@@ -341,7 +342,7 @@ extern "C" int ObxClt_connExt(ObxClt *c, int flags, const SkBuf *hdrs, int connF
         uint8_t *at = SkBuf_put(pkt, hdrs->len);
         if (!at) {
             SkBuf_delete(pkt);
-            return -81;
+            return HK_ERR_BAD_ARG;
         }
         std::memcpy(at, hdrs->data, static_cast<size_t>(hdrs->len));
         for (int pos = 0; pos < hdrs->len;) {
@@ -362,11 +363,11 @@ extern "C" int ObxClt_connExt(ObxClt *c, int flags, const SkBuf *hdrs, int connF
     if (rc < 0) return rc;
     rc = recvPacket(c);
     if (rc < 0) return rc;
-    if (c->rspCode != OBX_RSP_SUCCESS) return c->rspCode == OBX_RSP_CONTINUE ? -92 : ObxPkt_rspToErr(c->rspCode);
+    if (c->rspCode != OBX_RSP_SUCCESS) return c->rspCode == OBX_RSP_CONTINUE ? HK_ERR_MALFORMED : ObxPkt_rspToErr(c->rspCode);
     const SkBuf *r = c->rspPkt;
-    if (r->len < kConnHead) return -92;
+    if (r->len < kConnHead) return HK_ERR_MALFORMED;
     int peerMax = uint16_get(r->data + 5);
-    if (peerMax < OBX_MIN_PACKET) return -92;
+    if (peerMax < OBX_MIN_PACKET) return HK_ERR_MALFORMED;
     bool haveConnId = false, whoMatches = false;
     for (int pos = kConnHead; pos < r->len;) {
         int hi, len;
@@ -374,12 +375,12 @@ extern "C" int ObxClt_connExt(ObxClt *c, int flags, const SkBuf *hdrs, int connF
         int n = ObxHdr_parse(r->data + pos, r->len - pos, &hi, &v, &len);
         if (n < 0) {
             resetClient(c);
-            return -92;
+            return HK_ERR_MALFORMED;
         }
         if (hi == OBX_HDR_CONN_ID) {
             SkBuf_delete(c->connIdHdr);
             c->connIdHdr = SkBuf_new(kConnIdSize);
-            if (!c->connIdHdr) return -51;
+            if (!c->connIdHdr) return HK_ERR_FAILED;
             std::memcpy(SkBuf_put(c->connIdHdr, kConnIdSize), r->data + pos, kConnIdSize);
             haveConnId = true;
         } else if (hi == OBX_HDR_WHO) {
@@ -392,13 +393,13 @@ extern "C" int ObxClt_connExt(ObxClt *c, int flags, const SkBuf *hdrs, int connF
     if (connFlag && (!haveConnId || (target && !whoMatches))) {
         Stdout_printf("ObxClt: the server did not confirm the target\n");
         ObxClt_disc(c, nullptr);
-        return -92;
+        return HK_ERR_MALFORMED;
     }
     return 0;
 }
 
 extern "C" int ObxClt_disc(ObxClt *c, const SkBuf *hdrs) {
-    if (!c) return -81;
+    if (!c) return HK_ERR_BAD_ARG;
     if (c->state == OBXCLT_DOWN) return 0;
     int rc;
     SkBuf *pkt = singlePacket(c, OBX_OP_DISCONNECT, nullptr, 0, hdrs, &rc);
@@ -410,7 +411,7 @@ extern "C" int ObxClt_disc(ObxClt *c, const SkBuf *hdrs) {
 extern "C" int ObxClt_setPath(ObxClt *c, int flags, const char *name) {
     int rc = checkIdle(c);
     if (rc < 0) return rc;
-    if (flags < 0 || flags > 0xFF) return -81;
+    if (flags < 0 || flags > 0xFF) return HK_ERR_BAD_ARG;
     const uint8_t fields[2] = {static_cast<uint8_t>(flags), 0};
     SkBuf *pkt = singlePacket(c, OBX_OP_SETPATH, fields, 2, nullptr, &rc);
     if (!pkt) return rc;
@@ -424,8 +425,8 @@ extern "C" int ObxClt_setPath(ObxClt *c, int flags, const char *name) {
 }
 
 extern "C" int ObxClt_abort(ObxClt *c, const SkBuf *hdrs) {
-    if (!c) return -81;
-    if (c->state == OBXCLT_DOWN) return -7;
+    if (!c) return HK_ERR_BAD_ARG;
+    if (c->state == OBXCLT_DOWN) return HK_ERR_NOT_CONNECTED;
     int rc;
     SkBuf *pkt = singlePacket(c, OBX_OP_ABORT, nullptr, 0, hdrs, &rc);
     if (!pkt) return rc;
@@ -437,7 +438,7 @@ extern "C" int ObxClt_abort(ObxClt *c, const SkBuf *hdrs) {
     if (!c->rspPkt) {
         c->rspPkt = aside;
         SkBuf_delete(pkt);
-        return -51;
+        return HK_ERR_FAILED;
     }
     rc = singleExchange(c, pkt);
     SkBuf_delete(c->rspPkt);
@@ -452,7 +453,7 @@ extern "C" int ObxClt_abort(ObxClt *c, const SkBuf *hdrs) {
 extern "C" int ObxClt_txReqBeg(ObxClt *c, int opcode) {
     int rc = checkIdle(c);
     if (rc < 0) return rc;
-    if (opcode < 0 || opcode >= OBX_FINAL) return -81;
+    if (opcode < 0 || opcode >= OBX_FINAL) return HK_ERR_BAD_ARG;
     dropRequest(c);
     dropGetBody(c);
     c->reqOpcode = opcode;
@@ -465,14 +466,14 @@ extern "C" int ObxClt_txReqBeg(ObxClt *c, int opcode) {
 extern "C" int ObxClt_txReqHdr(ObxClt *c, int hi, const void *value, int len) {
     int rc = checkOpen(c);
     if (rc < 0) return rc;
-    if (len < 0 || (len > 0 && !value)) return -81;
+    if (len < 0 || (len > 0 && !value)) return HK_ERR_BAD_ARG;
     if (hi == OBX_HDR_BODY || hi == OBX_HDR_END_OF_BODY) return addBody(c, hi, static_cast<const uint8_t *>(value), len);
     int size = ObxHdr_size(hi, len);
-    if (size < 0 || size > c->txSize - kHead) return -81;
+    if (size < 0 || size > c->txSize - kHead) return HK_ERR_BAD_ARG;
     if (SkBuf_tailroom(c->reqPkt) < size) {
         rc = flushPacket(c);
         if (rc < 0) return rc;
-        if (SkBuf_tailroom(c->reqPkt) < size) return -81;
+        if (SkBuf_tailroom(c->reqPkt) < size) return HK_ERR_BAD_ARG;
     }
     c->lastHdr = c->reqPkt->len;
     return ObxHdrList_put(c->reqPkt, hi, value, len);
@@ -497,16 +498,16 @@ extern "C" int ObxClt_txReqEnd(ObxClt *c) {
 }
 
 extern "C" int ObxClt_rxRspHdr(ObxClt *c, const uint8_t **value, int *len) {
-    if (!c) return -81;
-    if (c->state == OBXCLT_DOWN) return -7;
-    if (c->state != OBXCLT_RSP) return -23;
+    if (!c) return HK_ERR_BAD_ARG;
+    if (c->state == OBXCLT_DOWN) return HK_ERR_NOT_CONNECTED;
+    if (c->state != OBXCLT_RSP) return HK_ERR_WRONG_STATE;
     for (;;) {
         SkBuf *r = c->rspPkt;
         while (c->rspPos < r->len) {
             int hi, n;
             const uint8_t *v = nullptr;
             int used = ObxHdr_parse(r->data + c->rspPos, r->len - c->rspPos, &hi, &v, &n);
-            if (used < 0) return failRequest(c, -92);
+            if (used < 0) return failRequest(c, HK_ERR_MALFORMED);
             c->rspPos += used;
             if (hi == 0) continue;  // no header has id 0; skipped
             if (value) *value = v;
@@ -543,15 +544,15 @@ extern "C" int ObxClt_getBeg(ObxClt *c, const char *type, const char *name) {
     rc = ObxClt_txReqEnd(c);
     if (rc < 0) return rc;
     c->getBody = MemBuf_new(4096, 0);
-    if (!c->getBody) return failRequest(c, -51);
+    if (!c->getBody) return failRequest(c, HK_ERR_FAILED);
     MemBuf_ctrlDoubleExpand(c->getBody, 1);
     return 0;
 }
 
 extern "C" int ObxClt_getData(ObxClt *c, void *buf, int max) {
-    if (!c) return -81;
-    if (!c->getBody) return -23;
-    if (!buf || max <= 0) return -81;
+    if (!c) return HK_ERR_BAD_ARG;
+    if (!c->getBody) return HK_ERR_WRONG_STATE;
+    if (!buf || max <= 0) return HK_ERR_BAD_ARG;
     AbsFile *f = MemBuf_file(c->getBody);
     int n = f->read(f, buf, max);
     if (n > 0) return n;
@@ -578,7 +579,7 @@ extern "C" int ObxClt_getData(ObxClt *c, void *buf, int max) {
 }
 
 extern "C" int ObxClt_get(ObxClt *c, const char *type, const char *name, AbsFile *dst) {
-    if (!dst || !dst->write) return -81;
+    if (!dst || !dst->write) return HK_ERR_BAD_ARG;
     int rc = ObxClt_getBeg(c, type, name);
     if (rc < 0) return rc;
     dropGetBody(c);
@@ -616,7 +617,7 @@ extern "C" int ObxClt_putBeg(ObxClt *c, const char *type, const char *name, long
 extern "C" int ObxClt_putData(ObxClt *c, const void *data, int count) {
     int rc = checkOpen(c);
     if (rc < 0) return rc;
-    if (c->reqOpcode != OBX_OP_PUT) return -23;
+    if (c->reqOpcode != OBX_OP_PUT) return HK_ERR_WRONG_STATE;
     rc = ObxClt_txReqHdr(c, OBX_HDR_BODY, data, count);
     return rc < 0 ? rc : count;
 }
@@ -634,7 +635,7 @@ extern "C" int ObxClt_putEnd(ObxClt *c) {
 }
 
 extern "C" int ObxClt_put(ObxClt *c, const char *type, const char *name, AbsFile *src) {
-    if (src && (!src->read || !src->size || !src->position)) return -81;
+    if (src && (!src->read || !src->size || !src->position)) return HK_ERR_BAD_ARG;
     long length = src ? src->size(src) - src->position(src) : -1;
     if (length < -1) length = 0;
     int rc = ObxClt_putBeg(c, type, name, length);

@@ -4,27 +4,28 @@
 #include <cstring>
 
 #include "hubkit/byte_order.h"
+#include "hubkit/hk_result.h"
 
 extern "C" int ObxHdr_size(int hi, int len) {
-    if (hi < 0 || hi > 0xFF || len < 0) return -81;
+    if (hi < 0 || hi > 0xFF || len < 0) return HK_ERR_BAD_ARG;
     switch (hi & OBX_HDR_KIND_MASK) {
     case OBX_HDR_KIND_TEXT:
-        if (len & 1) return -81;
+        if (len & 1) return HK_ERR_BAD_ARG;
         if (len == 0) return 3;
-        return len + 2 > OBX_MAX_PACKET - 3 ? -81 : 3 + len + 2;
+        return len + 2 > OBX_MAX_PACKET - 3 ? HK_ERR_BAD_ARG : 3 + len + 2;
     case OBX_HDR_KIND_BYTES:
-        return len > OBX_MAX_PACKET - 3 ? -81 : 3 + len;
+        return len > OBX_MAX_PACKET - 3 ? HK_ERR_BAD_ARG : 3 + len;
     case OBX_HDR_KIND_BYTE1:
-        return len == 1 ? 2 : -81;
+        return len == 1 ? 2 : HK_ERR_BAD_ARG;
     default:
-        return len == 4 ? 5 : -81;
+        return len == 4 ? 5 : HK_ERR_BAD_ARG;
     }
 }
 
 extern "C" int ObxHdrList_put(SkBuf *list, int hi, const void *value, int len) {
     int size = ObxHdr_size(hi, len);
-    if (!list || size < 0 || (len > 0 && !value)) return -81;
-    if (SkBuf_tailroom(list) < size) return -51;
+    if (!list || size < 0 || (len > 0 && !value)) return HK_ERR_BAD_ARG;
+    if (SkBuf_tailroom(list) < size) return HK_ERR_FAILED;
     uint8_t *p = SkBuf_put(list, size);
     p[0] = static_cast<uint8_t>(hi);
     switch (hi & OBX_HDR_KIND_MASK) {
@@ -54,16 +55,16 @@ extern "C" int ObxHdrList_put(SkBuf *list, int hi, const void *value, int len) {
 }
 
 extern "C" int ObxHdr_parse(const uint8_t *p, int avail, int *hi, const uint8_t **value, int *len) {
-    if (!p || avail < 1) return -92;
+    if (!p || avail < 1) return HK_ERR_MALFORMED;
     int id = p[0];
     int size;
     const uint8_t *v;
     switch (id & OBX_HDR_KIND_MASK) {
     case OBX_HDR_KIND_TEXT:
     case OBX_HDR_KIND_BYTES:
-        if (avail < 3) return -92;
+        if (avail < 3) return HK_ERR_MALFORMED;
         size = uint16_get(p + 1);
-        if (size < 3 || size > avail) return -92;
+        if (size < 3 || size > avail) return HK_ERR_MALFORMED;
         v = p + 3;
         break;
     case OBX_HDR_KIND_BYTE1:
@@ -75,7 +76,7 @@ extern "C" int ObxHdr_parse(const uint8_t *p, int avail, int *hi, const uint8_t 
         v = p + 1;
         break;
     }
-    if (size > avail) return -92;
+    if (size > avail) return HK_ERR_MALFORMED;
     if (hi) *hi = id;
     if (value) *value = v;
     if (len) *len = size - static_cast<int>(v - p);
@@ -84,7 +85,7 @@ extern "C" int ObxHdr_parse(const uint8_t *p, int avail, int *hi, const uint8_t 
 
 extern "C" int ObxApp_put(AbsFile *buf, int tag, const void *value, int len) {
     if (!buf || !buf->write || tag < 0 || tag > 0xFF || len < 0 || len > 0xFF || (len > 0 && !value))
-        return -81;
+        return HK_ERR_BAD_ARG;
     uint8_t entry[2 + 255];
     entry[0] = static_cast<uint8_t>(tag);
     entry[1] = static_cast<uint8_t>(len);
@@ -97,13 +98,13 @@ extern "C" int ObxPkt_rspToErr(int code) {
     switch (code & 0x7F) {
     case OBX_RSP_CONTINUE:
     case OBX_RSP_SUCCESS: return 0;
-    case OBX_RSP_UNAUTHORIZED: return -55;
-    case OBX_RSP_NOT_FOUND: return -25;
-    case OBX_RSP_REQ_TIMEOUT: return -12;
-    case OBX_RSP_CONFLICT: return -232;
-    case OBX_RSP_GONE: return -15;
-    case OBX_RSP_INTERNAL_ERROR: return -57;
-    case OBX_RSP_DATABASE_FULL: return -201;
-    default: return -9;
+    case OBX_RSP_UNAUTHORIZED: return HK_ERR_OBEX_UNAUTHORIZED;
+    case OBX_RSP_NOT_FOUND: return HK_ERR_NOT_FOUND;
+    case OBX_RSP_REQ_TIMEOUT: return HK_ERR_TIMEOUT;
+    case OBX_RSP_CONFLICT: return HK_ERR_OBEX_CONFLICT;
+    case OBX_RSP_GONE: return HK_ERR_OBEX_GONE;
+    case OBX_RSP_INTERNAL_ERROR: return HK_ERR_OBEX_SERVER;
+    case OBX_RSP_DATABASE_FULL: return HK_ERR_OBEX_DB_FULL;
+    default: return HK_ERR_OBEX_FAILED;
     }
 }

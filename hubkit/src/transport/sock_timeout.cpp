@@ -61,10 +61,10 @@ int DaxSock_getRxTimeout(Sock *sock) {
 }
 
 int DaxSock_recvWithin(Sock *sock, void *buf, int max, int ms) {
-    if (!sock || !sock->recv) return -12;
+    if (!sock || !sock->recv) return HK_ERR_TIMEOUT;
     if (ms < 0) ms = 0;
     DaxSockRxTimeoutFn fn = find(sock);
-    const int own = fn ? fn(sock, 0, 0) : -94;
+    const int own = fn ? fn(sock, 0, 0) : HK_ERR_UNKNOWN_OPTION;
     if (own <= ms) return sock->recv(sock, buf, max, 0);
     fn(sock, ms, 1);
     int r = sock->recv(sock, buf, max, 0);
