@@ -13,7 +13,7 @@ QT_FUZZ_TARGET(sms_list) {
     if (size < 1 || size > 2048) return 0;
     static SmsTe3 te(qt_fuzz::offlineTerminal());
     const int mode = data[0] % 5;
-    te.charset = (data[0] >> 3) % 3;
+    const int charset = (data[0] >> 3) % 3;
     // The line as the terminal hands it over: its own buffer of its length.
     std::vector<char> line(data + 1, data + size);
     line.push_back('\0');
@@ -39,7 +39,7 @@ QT_FUZZ_TARGET(sms_list) {
             QT_FUZZ_CHECK("sms_list", std::memchr(rec.address, 0, sizeof rec.address) != nullptr, "address");
             // The record then takes a body line and becomes a TPDU.
             unsigned char tpdu[200];
-            int n = te.textToTpdu(type, &rec, line.data(), len, tpdu, sizeof tpdu);
+            int n = SmsTe3_textToTpdu(charset, type, &rec, line.data(), len, tpdu, sizeof tpdu);
             QT_FUZZ_CHECK("sms_list", n < 0 || n <= static_cast<int>(sizeof tpdu), std::to_string(n));
             if (n > 0) {
                 std::string why = sms_test::checkDecode(tpdu, n);
