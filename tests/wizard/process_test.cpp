@@ -1,9 +1,11 @@
 // The Airvane program itself, started as a process the way Windows starts
 // it: a second instance beside a running one, the start with "startup",
-// and the run through the prompt and Select Action to its end. The
+// the run through the prompt and Select Action to its end, and the user's
+// journey through the dial-up control and the Remove Connections dialogs. The
 // program uses the registry of the test prefix; the tests put back what
 // they change.
 #include "registry_state.h"
+#include "dialup_dlg.h"
 #include "resource.h"
 #include "wine_devices.h"
 #include "wizard_test_support.h"
@@ -11,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <psapi.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstring>
 
@@ -391,6 +395,144 @@ TEST_F(CreateProcessTest, NoToTheRestartQuestionEndsTheProgramAndTheStartupResum
     EXPECT_FALSE(RegHasKey(HKEY_CURRENT_USER, kResumeKeyPath));
     EXPECT_FALSE(RegHasValue(HKEY_LOCAL_MACHINE, kRunKeyPath, kAutoStartValue));
     EXPECT_EQ(qt_wiz::ReadText(HKEY_CURRENT_USER, kInstalledConnKeyPath, "Connection0"), m_entry);
+}
+
+// Waits until a control shows a text; false when it does not within ms.
+bool WaitForText(HWND ctrl, const std::string &text, DWORD ms = 20000) {
+    for (DWORD waited = 0; waited < ms; waited += 50) {
+        if (Caption(ctrl) == text) return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+bool TrayIconPresent(HWND hwnd) {
+    NOTIFYICONDATAA n;
+    std::memset(&n, 0, sizeof n);
+    n.cbSize = kTrayRecordSize;
+    n.hWnd = hwnd;
+    n.uID = kTrayIconId;
+    n.uFlags = NIF_TIP;
+    lstrcpyA(n.szTip, "Quintel DialUp");
+    return Shell_NotifyIconA(NIM_MODIFY, &n) != FALSE;
+}
+
+// Through the prompt, then Select Action with an action chosen; returns the
+// action's dialog.
+HWND OpenAction(const Program &app, int index) {
+    HWND prompt = WaitForDialog(app.Pid());
+    if (!prompt) return nullptr;
+    Press(prompt, IDOK);
+    HWND select = WaitForDialog(app.Pid(), prompt);
+    if (!select || Caption(select) != "Select Action") return nullptr;
+    SendMessageA(GetDlgItem(select, IDC_ACTION_LIST), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    Press(select, IDOK);
+    for (DWORD waited = 0; waited < 30000; waited += 50) {
+        HWND d = WaitForDialog(app.Pid(), select, 50);
+        if (d && d != prompt) return d;
+    }
+    return nullptr;
+}
+
+class JourneyTest : public ProcessTest {
+protected:
+    void SetUp() override {
+        ProcessTest::SetUp();
+        m_name = "Journey " + std::to_string(GetCurrentProcessId());
+        char desktop[MAX_PATH] = {0};
+        SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, TRUE);
+        m_link = std::string(desktop) + "\\" + m_name + ".lnk";
+        CleanState();
+    }
+    void TearDown() override {
+        CleanState();
+        ProcessTest::TearDown();
+    }
+    void CleanState() {
+        HKEY k = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, kConnNameKeyPath, 0, KEY_SET_VALUE, &k) == ERROR_SUCCESS) {
+            RegDeleteValueA(k, "GprsConnName");
+            RegCloseKey(k);
+        }
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, kInstalledConnKeyPath, 0, KEY_SET_VALUE, &k) == ERROR_SUCCESS) {
+            for (int n = 0; n < 100; ++n) RegDeleteValueA(k, ("Connection" + std::to_string(n)).c_str());
+            RegCloseKey(k);
+        }
+        DeleteFileA(m_link.c_str());
+    }
+    int ActiveCount() const {
+        return static_cast<int>(
+            GetPrivateProfileIntA("Connections", "Count", 0, (m_ras.Dir() + "\\connections.ini").c_str()));
+    }
+    bool InBook() const {
+        return ReadFileText(m_ras.Dir() + "\\phonebook.ini").find("Name=" + m_name) != std::string::npos;
+    }
+    std::string m_name, m_link;
+};
+
+// The connection that a creation leaves behind: its phone-book entry, its
+// slot in the installed-connection list, its shortcut and the name that
+// the wizard preselects. Then: dial, watch the figures, hang up, leave,
+// and in a second run remove the connection.
+TEST_F(JourneyTest, DialWatchHangUpAndRemove) {
+    m_ras.AddEntry("Office");
+    m_ras.AddEntry(m_name);
+    RegWriteString(HKEY_CURRENT_USER, kConnNameKeyPath, "GprsConnName", m_name);
+    RegWriteString(HKEY_CURRENT_USER, kInstalledConnKeyPath, "Connection0", m_name);
+    WriteFileText(m_link, "link");
+    m_ras.SetControl("Stats", "BytesXmited", "1234567");
+    m_ras.SetControl("Stats", "BytesRcved", "7654321");
+    m_ras.SetControl("Stats", "Bps", "115200");
+    m_ras.SetControl("Stats", "ConnectDuration", "3725000");
+    {
+        Program app("");
+        ASSERT_TRUE(app.Started());
+        HWND dialup = OpenAction(app, 3);
+        ASSERT_NE(dialup, nullptr);
+        EXPECT_EQ(Caption(dialup), "Gprs Dialup");
+        EXPECT_EQ(SendMessageA(GetDlgItem(dialup, IDC_CONN_LIST), CB_GETCURSEL, 0, 0), 0);  // sorted before "Office"
+        EXPECT_EQ(Caption(GetDlgItem(dialup, IDC_STATUS)), "Not Connected");
+        EXPECT_TRUE(TrayIconPresent(dialup));
+
+        Press(dialup, IDC_HIDE);
+        for (int i = 0; i < 100 && IsWindowVisible(dialup); ++i) Sleep(50);
+        EXPECT_FALSE(IsWindowVisible(dialup));
+        PostMessageA(dialup, kTrayNotifyMsg, kTrayIconId, WM_LBUTTONDOWN);
+        for (int i = 0; i < 100 && !IsWindowVisible(dialup); ++i) Sleep(50);
+        EXPECT_TRUE(IsWindowVisible(dialup));
+
+        Press(dialup, IDC_DIAL);
+        EXPECT_TRUE(WaitForText(GetDlgItem(dialup, IDC_STATUS), "Connect to remote server successfully!"));
+        EXPECT_TRUE(WaitForText(GetDlgItem(dialup, IDC_BYTES_SENT), "1,234,567 Byte"));
+        EXPECT_EQ(Caption(GetDlgItem(dialup, IDC_BYTES_RECEIVED)), "7,654,321 Byte");
+        EXPECT_EQ(Caption(GetDlgItem(dialup, IDC_DURATION)), "01:02:05");
+        EXPECT_EQ(Caption(GetDlgItem(dialup, IDC_SPEED)), "115,200 bps");
+        EXPECT_EQ(ActiveCount(), 1);
+        EXPECT_NE(m_ras.CallLog().find("RasDialA " + m_name + " dwSize="), std::string::npos) << m_ras.CallLog();
+
+        Press(dialup, IDC_DISCONNECT);
+        EXPECT_TRUE(WaitForText(GetDlgItem(dialup, IDC_STATUS), "Not Connected"));
+        EXPECT_EQ(Caption(GetDlgItem(dialup, IDC_BYTES_SENT)), "");
+        EXPECT_EQ(ActiveCount(), 0);
+        Press(dialup, IDC_EXIT);
+        EXPECT_EQ(app.WaitExit(), 0);
+        EXPECT_FALSE(TrayIconPresent(dialup));
+    }
+    {
+        Program app("");
+        ASSERT_TRUE(app.Started());
+        HWND remove = OpenAction(app, 2);
+        ASSERT_NE(remove, nullptr);
+        EXPECT_EQ(Caption(remove), "Remove Connections");
+        HWND list = GetDlgItem(remove, IDC_REMOVE_LIST);
+        EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 1);
+        Press(remove, IDC_CHECK_ALL);
+        Press(remove, IDOK);
+        EXPECT_EQ(app.WaitExit(), 0);
+    }
+    EXPECT_FALSE(InBook());
+    EXPECT_TRUE(ReadFileText(m_ras.Dir() + "\\phonebook.ini").find("Name=Office") != std::string::npos);
+    EXPECT_EQ(GetFileAttributesA(m_link.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace
