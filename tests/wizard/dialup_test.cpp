@@ -182,15 +182,11 @@ void Press(CDialog *d, int id) {
     SendMessageA(d->m_hWnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(d->GetDlgItem(id)));
 }
 
-bool TrayIconPresent(HWND hwnd) {
-    NOTIFYICONDATAA n;
-    std::memset(&n, 0, sizeof n);
-    n.cbSize = kTrayRecordSize;
-    n.hWnd = hwnd;
-    n.uID = kTrayIconId;
-    n.uFlags = NIF_TIP;
-    lstrcpyA(n.szTip, "Quintel DialUp");
-    return Shell_NotifyIconA(NIM_MODIFY, &n) != FALSE;
+// Dials and hands the dialog every notification of the dial.
+void DialThrough(CDialog *d) {
+    Press(d, IDC_DIAL);
+    while (PumpDialEvent(d)) {
+    }
 }
 
 std::vector<std::string> ListItems(CDialog *d) {
@@ -334,9 +330,7 @@ TEST_F(DialupTest, FixedNotificationMessageDialsToo) {
     m_ras.SetControl("Dial", "Message", "fixed");
     Start();
     Run([&](CDialupDlg *d) {
-        Press(d, IDC_DIAL);
-        while (PumpDialEvent(d)) {
-        }
+        DialThrough(d);
         EXPECT_EQ(Text(d, IDC_STATUS), "Connect to remote server successfully!");
         EXPECT_EQ(Read(d), kConnected);
     });
@@ -372,9 +366,7 @@ TEST_F(DialupTest, DialErrorShowsTheSystemsTextAndReturnsToIdle) {
     HWND dialog = nullptr;
     Run([&](CDialupDlg *d) {
         dialog = d->m_hWnd;
-        Press(d, IDC_DIAL);
-        while (PumpDialEvent(d)) {
-        }
+        DialThrough(d);
         EXPECT_EQ(Text(d, IDC_STATUS), "Not Connected");
         EXPECT_EQ(Read(d), kIdle);
         EXPECT_EQ(d->m_hRasConn, nullptr);
@@ -400,9 +392,7 @@ TEST_F(DialupTest, DialErrorInTheTestLanguage) {
         EXPECT_EQ(d->GetWindowText(), "DF\xDC-Steuerung");
         EXPECT_EQ(Text(d, IDC_DIAL), "W\xE4hlen(&W)");
         EXPECT_EQ(Text(d, IDC_STATUS), "Nicht verbunden");
-        Press(d, IDC_DIAL);
-        while (PumpDialEvent(d)) {
-        }
+        DialThrough(d);
     });
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0].caption, "W\xE4hlen fehlgeschlagen");
@@ -430,9 +420,7 @@ TEST_F(DialupTest, StatisticsFailureHangsUpAndShowsZeroFigures) {
     m_ras.SetControl("Stats", "Bps", "9600");
     Start();
     Run([&](CDialupDlg *d) {
-        Press(d, IDC_DIAL);
-        while (PumpDialEvent(d)) {
-        }
+        DialThrough(d);
         Tick(d, 1);
         EXPECT_EQ(Text(d, IDC_BYTES_SENT), "10 Byte");
         m_ras.SetControl("Stats", "Fail", "6");
@@ -462,9 +450,7 @@ TEST_F(DialupTest, LargestCountersAndLongestNamesStayWhole) {
     Run([&](CDialupDlg *d) {
         ASSERT_EQ(ListItems(d), std::vector<std::string>{longName});
         EXPECT_EQ(Selected(d), 0);
-        Press(d, IDC_DIAL);
-        while (PumpDialEvent(d)) {
-        }
+        DialThrough(d);
         Tick(d, 1);
         Figures f = ReadFigures(d);
         EXPECT_EQ(f.sent, "4,294,967,295 Byte");
@@ -599,9 +585,7 @@ TEST_F(Win98DialupTest, FiguresComeFromTheCountersAndTheClockUntilTheSpeedFalls)
     SetCounter("Dial-Up Adapter\\ConnectSpeed", 115200);
     Start("RasapiLite.dll");
     Run([&](CDialupDlg *d) {
-        Press(d, IDC_DIAL);
-        while (PumpDialEvent(d)) {
-        }
+        DialThrough(d);
         ASSERT_EQ(Read(d), kConnected);
         g_clock.now += 612400;
         Tick(d, 1);  // 612.5 s after the connection
@@ -629,9 +613,7 @@ TEST_F(Win98DialupTest, MissingCountersMeanTheLinkIsGone) {
     m_ras.AddEntry("Quintel Connection");
     Start("RasapiLite.dll");
     Run([&](CDialupDlg *d) {
-        Press(d, IDC_DIAL);
-        while (PumpDialEvent(d)) {
-        }
+        DialThrough(d);
         ASSERT_EQ(Read(d), kConnected);
         Tick(d, 1);
         EXPECT_EQ(Read(d), kIdle);

@@ -406,16 +406,6 @@ bool WaitForText(HWND ctrl, const std::string &text, DWORD ms = 20000) {
     return false;
 }
 
-bool TrayIconPresent(HWND hwnd) {
-    NOTIFYICONDATAA n;
-    std::memset(&n, 0, sizeof n);
-    n.cbSize = kTrayRecordSize;
-    n.hWnd = hwnd;
-    n.uID = kTrayIconId;
-    n.uFlags = NIF_TIP;
-    lstrcpyA(n.szTip, "Quintel DialUp");
-    return Shell_NotifyIconA(NIM_MODIFY, &n) != FALSE;
-}
 
 // Through the prompt, then Select Action with an action chosen; returns the
 // action's dialog.
@@ -438,6 +428,7 @@ class JourneyTest : public ProcessTest {
 protected:
     void SetUp() override {
         ProcessTest::SetUp();
+        ASSERT_TRUE(m_lock.Held());
         m_name = "Journey " + std::to_string(GetCurrentProcessId());
         char desktop[MAX_PATH] = {0};
         SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, TRUE);
@@ -467,6 +458,9 @@ protected:
     bool InBook() const {
         return ReadFileText(m_ras.Dir() + "\\phonebook.ini").find("Name=" + m_name) != std::string::npos;
     }
+    // The installed-connection list is the prefix's own, which the worker
+    // suite uses too.
+    PrefixStateLock m_lock;
     std::string m_name, m_link;
 };
 

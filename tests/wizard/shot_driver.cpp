@@ -187,6 +187,10 @@ int dialupShots(const std::string &program, const std::string &prefix, const std
 // The Remove Connections dialog over three recorded connections, all
 // ticked.
 int removeShot(const std::string &program, const std::string &prefix, const std::string &ras) {
+    // The list is the prefix's own, which other suites' tests change under
+    // this mutex.
+    HANDLE lock = CreateMutexA(nullptr, FALSE, "QtWizardDeviceTree");
+    if (lock) WaitForSingleObject(lock, 240000);
     const char *names[] = {"Office", "Quintel Connection", "Travel GPRS"};
     ini(ras + "\\phonebook.ini", "Phonebook", "Count", "3");
     HKEY key = nullptr;
@@ -217,6 +221,10 @@ int removeShot(const std::string &program, const std::string &prefix, const std:
     if (key) {
         for (int i = 0; i < 3; ++i) RegDeleteValueA(key, ("Connection" + std::to_string(i)).c_str());
         RegCloseKey(key);
+    }
+    if (lock) {
+        ReleaseMutex(lock);
+        CloseHandle(lock);
     }
     return result;
 }

@@ -1,7 +1,10 @@
 #include "wizard_test_support.h"
 
+#include "dialup_dlg.h"
 #include "os_version.h"
 #include "ui/module_loader.h"
+
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstring>
@@ -333,6 +336,28 @@ VersionScope::VersionScope(const Version *v) {
 VersionScope::~VersionScope() {
     SetOsVersionReader(nullptr);
     g_version = nullptr;
+}
+
+PrefixStateLock::PrefixStateLock() {
+    m_mutex = CreateMutexA(nullptr, FALSE, "QtWizardDeviceTree");
+    DWORD wait = m_mutex ? WaitForSingleObject(m_mutex, 240000) : WAIT_FAILED;
+    m_held = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+}
+
+PrefixStateLock::~PrefixStateLock() {
+    if (m_held) ReleaseMutex(m_mutex);
+    if (m_mutex) CloseHandle(m_mutex);
+}
+
+bool TrayIconPresent(HWND hwnd) {
+    NOTIFYICONDATAA n;
+    std::memset(&n, 0, sizeof n);
+    n.cbSize = kTrayRecordSize;
+    n.hWnd = hwnd;
+    n.uID = kTrayIconId;
+    n.uFlags = NIF_TIP;
+    lstrcpyA(n.szTip, "Quintel DialUp");
+    return Shell_NotifyIconA(NIM_MODIFY, &n) != FALSE;
 }
 
 void SetEnv(const char *name, const char *value) { SetEnvironmentVariableA(name, value); }
