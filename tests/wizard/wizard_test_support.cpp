@@ -338,17 +338,6 @@ VersionScope::~VersionScope() {
     g_version = nullptr;
 }
 
-PrefixStateLock::PrefixStateLock() {
-    m_mutex = CreateMutexA(nullptr, FALSE, "QtWizardDeviceTree");
-    DWORD wait = m_mutex ? WaitForSingleObject(m_mutex, 240000) : WAIT_FAILED;
-    m_held = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
-}
-
-PrefixStateLock::~PrefixStateLock() {
-    if (m_held) ReleaseMutex(m_mutex);
-    if (m_mutex) CloseHandle(m_mutex);
-}
-
 bool TrayIconPresent(HWND hwnd) {
     NOTIFYICONDATAA n;
     std::memset(&n, 0, sizeof n);

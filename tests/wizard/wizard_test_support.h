@@ -103,23 +103,6 @@ public:
     VersionScope &operator=(const VersionScope &) = delete;
 };
 
-// The prefix's state that test programs of several suites change (its
-// device tree, the wizard's installed-connection list in the prefix's own
-// registry): held for a lifetime under the named mutex that the device-tree
-// fixture of the modem and worker suites takes too.
-class PrefixStateLock {
-public:
-    PrefixStateLock();
-    ~PrefixStateLock();
-    PrefixStateLock(const PrefixStateLock &) = delete;
-    PrefixStateLock &operator=(const PrefixStateLock &) = delete;
-    bool Held() const { return m_held; }
-
-private:
-    HANDLE m_mutex = nullptr;
-    bool m_held = false;
-};
-
 // Whether the dial-up dialog's notification-area icon of a window is
 // shown: the shell accepts a change of an icon only while it has it.
 bool TrayIconPresent(HWND hwnd);
