@@ -1,16 +1,16 @@
 #include "actions.h"
 
 #include "create_conn_dlg.h"
+#include "dialup_dlg.h"
+#include "remove_conn_dlg.h"
 #include "ui/app.h"
 
 #include <windows.h>
 
 namespace {
 
-// The Remove Connections and dial-up dialogs come with their own modules.
-// Until they are there, their action ends the way the program ends after
-// its dialog: the dialog was the main window, and its closing ended the
-// program's message loop.
+// Ends the program the way it ends after an action's dialog: the dialog
+// was the main window, and its closing ended the program's message loop.
 void endAsAfterActionDialog() {
     CWinApp *app = AfxGetApp();
     if (app) app->m_pMainWnd = nullptr;
@@ -18,12 +18,13 @@ void endAsAfterActionDialog() {
 }
 
 // The dialog as the application's main window, run modally; its window
-// going away ends the program's message loop.
+// going away ends the program's message loop. A dialog that could not be
+// shown at all ends it here.
 void runAsMainWindow(CDialog &dlg) {
     CWinApp *app = AfxGetApp();
     if (app) app->m_pMainWnd = &dlg;
     dlg.DoModal();
-    if (app && app->m_pMainWnd == &dlg) app->m_pMainWnd = nullptr;
+    if (app && app->m_pMainWnd == &dlg) endAsAfterActionDialog();
 }
 
 void runProgramDialog(WizardAction action) {
@@ -43,10 +44,16 @@ void runProgramDialog(WizardAction action) {
         runAsMainWindow(dlg);
         break;
     }
-    case WizardAction::RemoveConnections:
-    case WizardAction::Dialup:
-        endAsAfterActionDialog();
+    case WizardAction::RemoveConnections: {
+        CRemoveConnDlg dlg;
+        runAsMainWindow(dlg);
         break;
+    }
+    case WizardAction::Dialup: {
+        CDialupDlg dlg;
+        runAsMainWindow(dlg);
+        break;
+    }
     }
 }
 

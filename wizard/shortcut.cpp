@@ -41,6 +41,20 @@ bool endsWithLinkExt(const char *path) {
     return n >= 4 && lstrcmpiA(path + n - 4, kLinkExt) == 0;
 }
 
+// The shortcut file of an entry: the desktop directory (not created when
+// missing), a backslash, the entry name and ".lnk", at most 259 characters. False
+// when the desktop directory is not found or the path would be longer.
+bool desktopShortcutPath(LPCSTR entryName, char (&path)[kPathMax]) {
+    path[0] = '\0';
+    if (!SHGetSpecialFolderPathA(nullptr, path, CSIDL_DESKTOPDIRECTORY, FALSE)) return false;
+    size_t dirLen = std::strlen(path);
+    if (dirLen + 1 + std::strlen(entryName) + 4 >= kPathMax) return false;
+    lstrcatA(path, "\\");
+    lstrcatA(path, entryName);
+    lstrcatA(path, kLinkExt);
+    return true;
+}
+
 // The Network Connections path of every system but Windows 98/ME.
 HRESULT createNetworkConnectionsShortcut(LPCSTR entryName) {
     HRESULT init = CoInitialize(nullptr);
@@ -70,18 +84,10 @@ HRESULT createNetworkConnectionsShortcut(LPCSTR entryName) {
         postStep();
 
         char path[kPathMax] = {0};
-        if (!SHGetSpecialFolderPathA(nullptr, path, CSIDL_DESKTOPDIRECTORY, FALSE)) {
+        if (!desktopShortcutPath(entryName, path)) {
             hr = 1;
             break;
         }
-        size_t dirLen = std::strlen(path);
-        if (dirLen + 1 + std::strlen(entryName) + 4 >= kPathMax) {
-            hr = 1;
-            break;
-        }
-        lstrcatA(path, "\\");
-        lstrcatA(path, entryName);
-        lstrcatA(path, kLinkExt);
         WCHAR widePath[kPathMax] = {0};
         MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, kPathMax);
 
@@ -310,4 +316,10 @@ HRESULT CreateConnectionShortcut(LPCSTR entryName) {
     if (!entryName) return E_INVALIDARG;
     if (IsWin98OrMe()) return CreateShortcut9x(entryName);
     return createNetworkConnectionsShortcut(entryName);
+}
+
+void DeleteDesktopShortcut(LPCSTR entryName) {
+    char path[kPathMax] = {0};
+    if (!entryName || !desktopShortcutPath(entryName, path)) return;
+    ::DeleteFileA(path);
 }

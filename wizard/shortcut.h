@@ -17,6 +17,11 @@
 // 1 when the desktop path was not found or the path would be too long.
 HRESULT CreateConnectionShortcut(LPCSTR entryName);
 
+// Deletes the desktop shortcut file of an entry, named by the same rule;
+// a missing file, a missing desktop directory or a path that would be too
+// long is left alone and nothing is reported.
+void DeleteDesktopShortcut(LPCSTR entryName);
+
 // Windows 98/ME: forms the shortcut path on the desktop and calls
 // CreateDunShortcut. Returns 0.
 int CreateShortcut9x(LPCSTR entryName);

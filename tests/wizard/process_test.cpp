@@ -1,9 +1,11 @@
 // The Airvane program itself, started as a process the way Windows starts
 // it: a second instance beside a running one, the start with "startup",
-// and the run through the prompt and Select Action to its end. The
+// the run through the prompt and Select Action to its end, and the user's
+// journey through the dial-up control and the Remove Connections dialogs. The
 // program uses the registry of the test prefix; the tests put back what
 // they change.
 #include "registry_state.h"
+#include "dialup_dlg.h"
 #include "resource.h"
 #include "wine_devices.h"
 #include "wizard_test_support.h"
@@ -11,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <psapi.h>
+#include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstring>
 
@@ -268,6 +272,62 @@ TEST_F(ProcessTest, StartupInAnotherLetterCaseTakesTheNormalFlow) {
     EXPECT_TRUE(RecordThere());
 }
 
+// Waits until a control shows a text; false when it does not within ms.
+bool WaitForText(HWND ctrl, const std::string &text, DWORD ms = 20000) {
+    for (DWORD waited = 0; waited < ms; waited += 50) {
+        if (Caption(ctrl) == text) return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+struct FindCaption {
+    DWORD pid;
+    const char *caption;
+    HWND found;
+};
+
+BOOL CALLBACK FindDialogCaption(HWND hwnd, LPARAM l) {
+    auto fc = reinterpret_cast<FindCaption *>(l);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    char cls[64] = {0};
+    GetClassNameA(hwnd, cls, sizeof cls);
+    if (pid == fc->pid && IsWindowVisible(hwnd) && std::strcmp(cls, "#32770") == 0 && Caption(hwnd) == fc->caption) {
+        fc->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A visible dialog of a process with a caption, or null after ms.
+HWND WaitForCaption(DWORD pid, const char *caption, DWORD ms = 30000) {
+    for (DWORD waited = 0; waited < ms; waited += 50) {
+        FindCaption fc{pid, caption, nullptr};
+        EnumWindows(FindDialogCaption, reinterpret_cast<LPARAM>(&fc));
+        if (fc.found) return fc.found;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+// Through the prompt, then Select Action with an action chosen; returns the
+// action's dialog.
+HWND OpenAction(const Program &app, int index) {
+    HWND prompt = WaitForDialog(app.Pid());
+    if (!prompt) return nullptr;
+    Press(prompt, IDOK);
+    HWND select = WaitForDialog(app.Pid(), prompt);
+    if (!select || Caption(select) != "Select Action") return nullptr;
+    SendMessageA(GetDlgItem(select, IDC_ACTION_LIST), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    Press(select, IDOK);
+    for (DWORD waited = 0; waited < 30000; waited += 50) {
+        HWND d = WaitForDialog(app.Pid(), select, 50);
+        if (d && d != prompt) return d;
+    }
+    return nullptr;
+}
+
 // ---- a creation as a user makes it ----
 
 // The program in a folder of its own with the phone-model data file, the
@@ -325,11 +385,17 @@ protected:
         Press(create, IDOK);
         return create;
     }
+    int ActiveCount() const {
+        return static_cast<int>(
+            GetPrivateProfileIntA("Connections", "Count", 0, (m_ras.Dir() + "\\connections.ini").c_str()));
+    }
     FakeRasSandbox m_ras;  // inherited by the program through FAKERAS_DIR
     std::string m_entry, m_dir;
 };
 
-TEST_F(CreateProcessTest, PromptSelectActionCreateGiveAWorkingEntry) {
+// The user's whole journey: create, dial, watch the figures, hang up,
+// remove.
+TEST_F(CreateProcessTest, CreateDialWatchHangUpAndRemove) {
     AddPort("Qtest Serial (COM3)", nullptr);
     std::string modem = AddPhoneModem("Qtest Process Modem", "COM3");
     Program app("", m_dir);
@@ -341,12 +407,66 @@ TEST_F(CreateProcessTest, PromptSelectActionCreateGiveAWorkingEntry) {
     EXPECT_EQ(BoxText(box), "Create Dialup Connection Success");
     EXPECT_EQ(Caption(box), "Airvane");
     Press(box, IDOK);
+    // The dial-up control dialog follows as the main window, with the new
+    // entry chosen: dial, watch the figures, hide to the tray and back,
+    // hang up, and leave.
+    HWND dialup = WaitForCaption(app.Pid(), "Gprs Dialup");
+    ASSERT_NE(dialup, nullptr);
+    EXPECT_EQ(Caption(dialup), "Gprs Dialup");
+    EXPECT_EQ(Caption(GetDlgItem(dialup, IDC_STATUS)), "Not Connected");
+    EXPECT_TRUE(TrayIconPresent(dialup));
+    Press(dialup, IDC_HIDE);
+    for (int i = 0; i < 100 && IsWindowVisible(dialup); ++i) Sleep(50);
+    EXPECT_FALSE(IsWindowVisible(dialup));
+    PostMessageA(dialup, kTrayNotifyMsg, kTrayIconId, WM_LBUTTONDOWN);
+    for (int i = 0; i < 100 && !IsWindowVisible(dialup); ++i) Sleep(50);
+    EXPECT_TRUE(IsWindowVisible(dialup));
+
+    m_ras.SetControl("Stats", "BytesXmited", "1234567");
+    m_ras.SetControl("Stats", "BytesRcved", "7654321");
+    m_ras.SetControl("Stats", "Bps", "115200");
+    m_ras.SetControl("Stats", "ConnectDuration", "3725000");
+    Press(dialup, IDC_DIAL);
+    EXPECT_TRUE(WaitForText(GetDlgItem(dialup, IDC_STATUS), "Connect to remote server successfully!"));
+    EXPECT_TRUE(WaitForText(GetDlgItem(dialup, IDC_BYTES_SENT), "1,234,567 Byte"));
+    EXPECT_EQ(Caption(GetDlgItem(dialup, IDC_BYTES_RECEIVED)), "7,654,321 Byte");
+    EXPECT_EQ(Caption(GetDlgItem(dialup, IDC_DURATION)), "01:02:05");
+    EXPECT_EQ(Caption(GetDlgItem(dialup, IDC_SPEED)), "115,200 bps");
+    EXPECT_EQ(ActiveCount(), 1);
+    EXPECT_NE(m_ras.CallLog().find("RasDialA " + m_entry + " dwSize="), std::string::npos) << m_ras.CallLog();
+    Press(dialup, IDC_DISCONNECT);
+    EXPECT_TRUE(WaitForText(GetDlgItem(dialup, IDC_STATUS), "Not Connected"));
+    EXPECT_EQ(Caption(GetDlgItem(dialup, IDC_BYTES_SENT)), "");
+    EXPECT_EQ(ActiveCount(), 0);
+    Press(dialup, IDC_EXIT);
     EXPECT_EQ(app.WaitExit(), 0);
+    EXPECT_FALSE(TrayIconPresent(dialup));
+
     EXPECT_EQ(DriverText(modem, "UserInit"), "AT+CGDCONT=1,\"IP\",\"internet\"");
     std::string book = ReadFileText(m_ras.Dir() + "\\phonebook.ini");
     EXPECT_NE(book.find(m_entry), std::string::npos) << book;
     EXPECT_NE(book.find("*99***1#"), std::string::npos) << book;
     EXPECT_EQ(qt_wiz::ReadText(HKEY_CURRENT_USER, kInstalledConnKeyPath, "Connection0"), m_entry);
+
+    // A second run removes the connection with its desktop shortcut (the
+    // prefix has no folder of the dial-up connections to link to, so the
+    // test puts the file there).
+    char desktop[MAX_PATH] = {0};
+    SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, TRUE);
+    std::string link = std::string(desktop) + "\\" + m_entry + ".lnk";
+    WriteFileText(link, "link");
+    Program again("", m_dir);
+    ASSERT_TRUE(again.Started());
+    HWND remove = OpenAction(again, 2);
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(Caption(remove), "Remove Connections");
+    EXPECT_EQ(SendMessageA(GetDlgItem(remove, IDC_REMOVE_LIST), LVM_GETITEMCOUNT, 0, 0), 1);
+    Press(remove, IDC_CHECK_ALL);
+    Press(remove, IDOK);
+    EXPECT_EQ(again.WaitExit(), 0);
+    EXPECT_EQ(ReadFileText(m_ras.Dir() + "\\phonebook.ini").find("Name=" + m_entry), std::string::npos);
+    EXPECT_EQ(GetFileAttributesA(link.c_str()), INVALID_FILE_ATTRIBUTES);
+    DeleteFileA(link.c_str());
 }
 
 TEST_F(CreateProcessTest, NoToTheRestartQuestionEndsTheProgramAndTheStartupResumesTheCreation) {
@@ -383,6 +503,11 @@ TEST_F(CreateProcessTest, NoToTheRestartQuestionEndsTheProgramAndTheStartupResum
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(BoxText(result), "Create Dialup Connection Success");
     Press(result, IDOK);
+    // The dial-up control dialog follows; Exit ends the program.
+    HWND dialup = WaitForCaption(resumed.Pid(), "Gprs Dialup");
+    ASSERT_NE(dialup, nullptr);
+    EXPECT_EQ(Caption(dialup), "Gprs Dialup");
+    Press(dialup, IDC_EXIT);
     EXPECT_EQ(resumed.WaitExit(), 0);
     EXPECT_EQ(DriverText(modem, "UserInit"), "AT+CGDCONT=1,\"IP\",\"internet\"");
     std::string book = ReadFileText(m_ras.Dir() + "\\phonebook.ini");

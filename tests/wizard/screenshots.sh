@@ -1,5 +1,6 @@
 #!/bin/bash
-# Screenshots of the wizard's prompt and Select Action, without and with
+# Screenshots of the wizard's prompt, Select Action, dial-up control (idle,
+# dialling, connected with figures) and Remove Connections, without and with
 # the Facetry stand-in and its test language, each run inside a Wine
 # virtual desktop on the X display of DISPLAY:
 #   screenshots.sh BIN_DIR OUT_DIR
@@ -27,7 +28,7 @@ expect() {  # expect FILE LINE
 
 run_variant() {  # run_variant NAME WITH_FACETRY
   local name=$1 app=$out/$1-app prefix=$out/$1-
-  rm -rf "$app" "$prefix"*.ready "$prefix"*.done "$prefix"*.txt "$prefix"*.png
+  rm -rf "$app" "$prefix"*.ready "$prefix"*.log "$prefix"*.done "$prefix"*.txt "$prefix"*.png
   mkdir -p "$app"
   cp "$bin/Airvane.exe" "$bin/Rasapi32.dll" "$app/"
   if [ "$2" = 1 ]; then cp -r "$bin/facetry/." "$app/"; fi
@@ -37,7 +38,7 @@ run_variant() {  # run_variant NAME WITH_FACETRY
   wine explorer "/desktop=Airvane$name,800x600" "$(winepath -w "$bin/wizard_shot_driver.exe")" "$wapp" "$wprefix" \
     >"$out/$name-driver.log" 2>&1 &
   local pid=$!
-  for shot in prompt select select-open; do
+  for shot in prompt select select-open dialup-idle dialup-dialling dialup-connected remove; do
     local waited=0
     while [ ! -e "$prefix$shot.ready" ] && [ $waited -lt 600 ]; do sleep 0.1; waited=$((waited + 1)); done
     if [ ! -e "$prefix$shot.ready" ]; then
@@ -54,6 +55,8 @@ run_variant() {  # run_variant NAME WITH_FACETRY
     echo "screenshots: $name: the program did not end cleanly" >&2
     failed=1
   fi
+  # The driver goes on with the dial-up and Remove runs; wait for its end.
+  for _ in $(seq 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
   # The desktop closes with its last program; make sure of it.
   for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
   kill $pid 2>/dev/null
@@ -76,6 +79,17 @@ expect "$s" "item1=New Dialup Connection (Modem)"
 expect "$s" "item2=Remove Connections"
 expect "$s" "item3=Choose exists Connection"
 expect "$s" "selected=0"
+d=$out/english-dialup
+expect "$d-idle.txt" "caption=Gprs Dialup"
+expect "$d-idle.txt" "status=Not Connected"
+expect "$d-dialling.txt" "status=Connecting to the device..."
+expect "$d-connected.txt" "status=Connect to remote server successfully!"
+expect "$d-connected.txt" "duration=01:02:05"
+expect "$d-connected.txt" "sent=1,234,567 Byte"
+expect "$d-connected.txt" "received=4,294,967,295 Byte"
+expect "$d-connected.txt" "speed=115,200 bps"
+expect "$out/english-remove.txt" "caption=Remove Connections"
+expect "$out/english-remove.txt" "items=3"
 
 run_variant facetry 1
 p=$out/facetry-prompt.txt s=$out/facetry-select.txt
@@ -85,6 +99,10 @@ expect "$p" "cancel=Abbrechen"
 expect "$s" "$(printf 'caption=Aktion w\xe4hlen')"
 expect "$s" "$(printf 'item3=Bestehende Verbindung w\xe4hlen')"
 expect "$s" "selected=0"
+expect "$out/facetry-dialup-idle.txt" "$(printf 'caption=DF\xdc-Steuerung')"
+expect "$out/facetry-dialup-idle.txt" "status=Nicht verbunden"
+expect "$out/facetry-dialup-connected.txt" "status=Mit dem Server verbunden!"
+expect "$out/facetry-remove.txt" "caption=Verbindungen entfernen"
 
 if [ $failed = 0 ]; then
   echo "[  PASSED  ] screenshots in $out"

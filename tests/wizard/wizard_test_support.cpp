@@ -1,6 +1,10 @@
 #include "wizard_test_support.h"
 
+#include "dialup_dlg.h"
+#include "os_version.h"
 #include "ui/module_loader.h"
+
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstring>
@@ -299,6 +303,50 @@ std::string RegReadString(HKEY root, const char *path, const char *name) {
     std::vector<BYTE> data;
     if (!RegReadRaw(root, path, name, &type, &data)) return std::string();
     return std::string(data.begin(), data.end()).c_str();
+}
+
+const Version kWin95{"Win95", VER_PLATFORM_WIN32_WINDOWS, 4, 0};
+const Version kWin98{"Win98", VER_PLATFORM_WIN32_WINDOWS, 4, 10};
+const Version kWinMe{"WinMe", VER_PLATFORM_WIN32_WINDOWS, 4, 90};
+const Version kWinNt4{"WinNt4", VER_PLATFORM_WIN32_NT, 4, 0};
+const Version kWin2000{"Win2000", VER_PLATFORM_WIN32_NT, 5, 0};
+const Version kWinXp{"WinXp", VER_PLATFORM_WIN32_NT, 5, 1};
+const Version kWin2003{"Win2003", VER_PLATFORM_WIN32_NT, 5, 2};
+const Version kWinVista{"WinVista", VER_PLATFORM_WIN32_NT, 6, 0};
+
+namespace {
+
+const Version *g_version = nullptr;
+
+bool readVersion(OsVersionInfo *out) {
+    if (!g_version) return false;
+    out->platform = g_version->platform;
+    out->major = g_version->major;
+    out->minor = g_version->minor;
+    return true;
+}
+
+}  // namespace
+
+VersionScope::VersionScope(const Version *v) {
+    g_version = v;
+    SetOsVersionReader(readVersion);
+}
+
+VersionScope::~VersionScope() {
+    SetOsVersionReader(nullptr);
+    g_version = nullptr;
+}
+
+bool TrayIconPresent(HWND hwnd) {
+    NOTIFYICONDATAA n;
+    std::memset(&n, 0, sizeof n);
+    n.cbSize = kTrayRecordSize;
+    n.hWnd = hwnd;
+    n.uID = kTrayIconId;
+    n.uFlags = NIF_TIP;
+    lstrcpyA(n.szTip, "Quintel DialUp");
+    return Shell_NotifyIconA(NIM_MODIFY, &n) != FALSE;
 }
 
 void SetEnv(const char *name, const char *value) { SetEnvironmentVariableA(name, value); }

@@ -83,6 +83,30 @@ std::vector<std::string> TextsThatDoNotFit(HWND dialog);
 // it could not be read.
 bool SaveWindowShot(HWND window, const std::string &path);
 
+// A Windows version as GetVersionEx reports it.
+struct Version {
+    const char *name;
+    DWORD platform;
+    DWORD major;
+    DWORD minor;
+};
+
+extern const Version kWin95, kWin98, kWinMe, kWinNt4, kWin2000, kWinXp, kWin2003, kWinVista;
+
+// Makes the wizard see a version until destroyed; nullptr: the version
+// cannot be read.
+class VersionScope {
+public:
+    explicit VersionScope(const Version *v);
+    ~VersionScope();
+    VersionScope(const VersionScope &) = delete;
+    VersionScope &operator=(const VersionScope &) = delete;
+};
+
+// Whether the dial-up dialog's notification-area icon of a window is
+// shown: the shell accepts a change of an icon only while it has it.
+bool TrayIconPresent(HWND hwnd);
+
 // Sets or clears (nullptr) an environment variable of this process.
 void SetEnv(const char *name, const char *value);
 

@@ -32,13 +32,20 @@ int CListCtrl::InsertItem(int index, const std::string &text) {
 
 std::string CListCtrl::GetItemText(int item, int sub) const {
     std::vector<char> buf(1024, '\0');
+    GetItemText(item, sub, buf.data(), static_cast<int>(buf.size()));
+    return std::string(buf.data());
+}
+
+int CListCtrl::GetItemText(int item, int sub, char *buffer, int size) const {
+    if (!buffer || size <= 0) return 0;
     LVITEMA it;
     ZeroMemory(&it, sizeof it);
     it.iSubItem = sub;
-    it.pszText = buf.data();
-    it.cchTextMax = static_cast<int>(buf.size());
-    SendMessage(LVM_GETITEMTEXTA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&it));
-    return std::string(buf.data());
+    it.pszText = buffer;
+    it.cchTextMax = size;
+    int n = static_cast<int>(SendMessage(LVM_GETITEMTEXTA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&it)));
+    buffer[size - 1] = '\0';
+    return n;
 }
 
 BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {

@@ -60,6 +60,8 @@ public:
     int InsertItem(int index, const std::string &text);
     int GetItemCount() const { return static_cast<int>(SendMessage(LVM_GETITEMCOUNT)); }
     std::string GetItemText(int item, int sub) const;
+    // The text into a buffer of a given size, cut to fit; its length.
+    int GetItemText(int item, int sub, char *buffer, int size) const;
     BOOL SetItemState(int item, UINT state, UINT mask);
     UINT GetItemState(int item, UINT mask) const {
         return static_cast<UINT>(SendMessage(LVM_GETITEMSTATE, static_cast<WPARAM>(item), static_cast<LPARAM>(mask)));

@@ -56,6 +56,12 @@ long readIniInt(const std::string &path, const char *section, const char *key, l
     return std::strtol(v.c_str(), nullptr, 0);
 }
 
+// A 32-bit unsigned value (counters up to 2^32-1).
+[[maybe_unused]] DWORD readIniDword(const std::string &path, const char *section, const char *key) {
+    std::string v = readIni(path, section, key);
+    return static_cast<DWORD>(std::strtoul(v.c_str(), nullptr, 0));
+}
+
 void writeIni(const std::string &path, const char *section, const char *key, const std::string &value) {
     ensureDir();
     WritePrivateProfileStringA(section, key, value.c_str(), path.c_str());
@@ -437,10 +443,10 @@ FAKE_RAS_API DWORD WINAPI RasGetConnectionStatistics(HRASCONN conn, RAS_STATS *s
     std::string control = file("control.ini");
     if (DWORD f = static_cast<DWORD>(readIniInt(control, "Stats", "Fail", 0))) return f;
     if (findConn(loadConns(), conn) < 0) return ERROR_INVALID_HANDLE;
-    stats->dwBytesXmited = static_cast<DWORD>(readIniInt(control, "Stats", "BytesXmited", 0));
-    stats->dwBytesRcved = static_cast<DWORD>(readIniInt(control, "Stats", "BytesRcved", 0));
-    stats->dwBps = static_cast<DWORD>(readIniInt(control, "Stats", "Bps", 0));
-    stats->dwConnectDuration = static_cast<DWORD>(readIniInt(control, "Stats", "ConnectDuration", 0));
+    stats->dwBytesXmited = readIniDword(control, "Stats", "BytesXmited");
+    stats->dwBytesRcved = readIniDword(control, "Stats", "BytesRcved");
+    stats->dwBps = readIniDword(control, "Stats", "Bps");
+    stats->dwConnectDuration = readIniDword(control, "Stats", "ConnectDuration");
     return 0;
 }
 #endif

@@ -13,39 +13,6 @@
 
 namespace rastest {
 
-const Version kWin95{"Win95", VER_PLATFORM_WIN32_WINDOWS, 4, 0};
-const Version kWin98{"Win98", VER_PLATFORM_WIN32_WINDOWS, 4, 10};
-const Version kWinMe{"WinMe", VER_PLATFORM_WIN32_WINDOWS, 4, 90};
-const Version kWinNt4{"WinNt4", VER_PLATFORM_WIN32_NT, 4, 0};
-const Version kWin2000{"Win2000", VER_PLATFORM_WIN32_NT, 5, 0};
-const Version kWinXp{"WinXp", VER_PLATFORM_WIN32_NT, 5, 1};
-const Version kWin2003{"Win2003", VER_PLATFORM_WIN32_NT, 5, 2};
-const Version kWinVista{"WinVista", VER_PLATFORM_WIN32_NT, 6, 0};
-
-namespace {
-
-const Version *g_version = nullptr;
-
-bool readVersion(OsVersionInfo *out) {
-    if (!g_version) return false;
-    out->platform = g_version->platform;
-    out->major = g_version->major;
-    out->minor = g_version->minor;
-    return true;
-}
-
-}  // namespace
-
-VersionScope::VersionScope(const Version *v) {
-    g_version = v;
-    SetOsVersionReader(readVersion);
-}
-
-VersionScope::~VersionScope() {
-    SetOsVersionReader(nullptr);
-    g_version = nullptr;
-}
-
 BoundRasApi::BoundRasApi(const char *module) {
     std::memset(&RasApi, 0, sizeof RasApi);
     m_module = LoadLibraryA((wiztest::BinDir() + "\\" + module).c_str());

@@ -8,31 +8,24 @@
 #include "shortcut.h"
 #include "ui/app.h"
 #include "ui/wnd.h"
+#include "wizard_test_support.h"
 
 #include <string>
 #include <vector>
 
 namespace rastest {
 
-// A Windows version as GetVersionEx reports it.
-struct Version {
-    const char *name;
-    DWORD platform;
-    DWORD major;
-    DWORD minor;
-};
-
-extern const Version kWin95, kWin98, kWinMe, kWinNt4, kWin2000, kWinXp, kWin2003, kWinVista;
-
-// Makes the wizard see a version until destroyed; nullptr: the version
-// cannot be read.
-class VersionScope {
-public:
-    explicit VersionScope(const Version *v);
-    ~VersionScope();
-    VersionScope(const VersionScope &) = delete;
-    VersionScope &operator=(const VersionScope &) = delete;
-};
+// The Windows versions that the wizard can be made to see.
+using wiztest::Version;
+using wiztest::VersionScope;
+using wiztest::kWin95;
+using wiztest::kWin98;
+using wiztest::kWinMe;
+using wiztest::kWinNt4;
+using wiztest::kWin2000;
+using wiztest::kWinXp;
+using wiztest::kWin2003;
+using wiztest::kWinVista;
 
 // Binds RasApi to a stand-in module of the test program's folder for its
 // lifetime ("Rasapi32.dll" or one of its variants).
