@@ -3,6 +3,7 @@
 #include <cstring>
 #include <random>
 
+#include "fld_listing.h"
 #include "host_file.h"
 #include "hubkit/itf_mng.h"
 #include "hubkit/mem_buf.h"
@@ -11,6 +12,7 @@
 #include "obex_fixture.h"
 #include "obx_fld_te_3.h"
 #include "trace_capture.h"
+#include "xfer_progress.h"
 
 namespace {
 
@@ -22,22 +24,7 @@ public:
     explicit OtherService(ItfMng *mng) : ItfMngItem(mng) {}
 };
 
-// The host's progress object: counts chunks and asks to stop after some.
-struct Progress {
-    XferProgress table{};
-    std::vector<int> chunks;
-    int abortAfter = -1;  // isAborted answers 1 once this many chunks moved
-    int questions = 0;
-    Progress() {
-        table.onProgress = [](XferProgress *x, int n) { of(x)->chunks.push_back(n); };
-        table.isAborted = [](XferProgress *x) {
-            Progress *p = of(x);
-            ++p->questions;
-            return p->abortAfter >= 0 && static_cast<int>(p->chunks.size()) >= p->abortAfter ? 1 : 0;
-        };
-    }
-    static Progress *of(XferProgress *x) { return reinterpret_cast<Progress *>(x); }
-};
+using qt_test::Progress;
 
 class FolderTest : public ::testing::Test {
 protected:
@@ -52,17 +39,7 @@ protected:
         delete other;
         ItfMng_delete(mng);
     }
-    // The listing handed to the host, released as the host does.
-    std::string listing(const char *path, int *rc = nullptr) {
-        MemBuf *mb = nullptr;
-        int r = t->dir(t, path, &mb);
-        if (rc) *rc = r;
-        if (!mb) return std::string();
-        std::string s(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb)));
-        AbsFile *f = MemBuf_file(mb);
-        f->release(f);
-        return s;
-    }
+    std::string listing(const char *path, int *rc = nullptr) { return qt_test::fldListing(t, path, rc); }
     Ops ops() {
         Ops o = phone.ops;
         phone.ops.clear();
