@@ -1,5 +1,6 @@
 // Device information over IrMC.
 #include "mc_info_3.h"
+#include "hubkit/hk_result.h"
 
 #include "hubkit/iso8601.h"
 #include "hubkit/stdout.h"
@@ -20,7 +21,7 @@ McInfo3::~McInfo3() { McClt_delete(clt); }
 
 int McInfo3::activate() {
     if (connected) return 0;
-    if (!clt) return -81;
+    if (!clt) return HK_ERR_BAD_ARG;
     if (!linkManaged) {
         const int r = sock->connect(sock, 0, 0, 0);
         if (r < 0) return r;

@@ -1,5 +1,6 @@
 // Common part of the link clients.
 #include "link/abs_clt.h"
+#include "hubkit/hk_result.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -61,7 +62,7 @@ int AbsClt::getLinkType() { return linkType; }
 
 int AbsClt::setRxTimeout(int ms, int *previous) {
     if (ms > kMaxRxTimeout || ms < 0) ms = kMaxRxTimeout;
-    if (!sock || !sock->getsockopt || !sock->setsockopt) return -81;
+    if (!sock || !sock->getsockopt || !sock->setsockopt) return HK_ERR_BAD_ARG;
     int prev = 0;
     int r = sock->getsockopt(sock, SOCK_SOL, SOCK_OPT_RX_TIMEOUT, &prev, 4);
     if (r < 0) return r;
@@ -86,7 +87,7 @@ void AbsClt::setSocket(Sock *s) { sock = s; }
 Sock *AbsClt::getSocket() { return sock; }
 
 int AbsClt::connect() {
-    if (!sock || !sock->connect) return -81;
+    if (!sock || !sock->connect) return HK_ERR_BAD_ARG;
     int wait = kFirstWaitMs;
     int failures = 0;
     for (int rounds = 0;;) {
@@ -120,7 +121,7 @@ int AbsClt::connect() {
 }
 
 int AbsClt::disconnect() {
-    int r = (sock && sock->disconnect) ? sock->disconnect(sock, 0, 0) : -81;
+    int r = (sock && sock->disconnect) ? sock->disconnect(sock, 0, 0) : HK_ERR_BAD_ARG;
     DaxVos_delay(kDisconnectPauseMs);
     return r;
 }

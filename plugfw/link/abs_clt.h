@@ -10,6 +10,7 @@
 #pragma once
 
 #include "hubkit/sock.h"
+#include "hubkit/hk_result.h"
 #include "kivo/kivo_conn.h"
 
 enum {
@@ -22,8 +23,8 @@ enum {
     ABS_CLT_MODE_UTF8 = 2,
     ABS_CLT_MODE_QUERY = 5, // setMode(5) only reads the mode
 
-    ABS_CLT_ERR_NO_TRANSPORT = -7, // the transport never connected
-    ABS_CLT_ERR_NO_ANSWER = -8     // the phone never answered a link test
+    ABS_CLT_ERR_NO_TRANSPORT = HK_ERR_NOT_CONNECTED, // the transport never connected
+    ABS_CLT_ERR_NO_ANSWER = HK_ERR_NO_ANSWER     // the phone never answered a link test
 };
 
 class AbsClt {

@@ -1,5 +1,6 @@
 // The AT link client.
 #include "link/at_link_clt.h"
+#include "hubkit/hk_result.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,8 +12,8 @@
 
 namespace {
 
-constexpr int kTimeout = -12;
-constexpr int kClosed = -71;
+constexpr int kTimeout = HK_ERR_TIMEOUT;
+constexpr int kClosed = HK_ERR_LINK_CLOSED;
 constexpr int kMinUnsolicitedLen = 5;  // shorter lines are never unsolicited
 constexpr int kCharsetsSize = 256;
 

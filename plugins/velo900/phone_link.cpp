@@ -1,4 +1,5 @@
 #include "phone_link.h"
+#include "hubkit/hk_result.h"
 
 #include <new>
 
@@ -22,7 +23,7 @@ PhoneLink::~PhoneLink() {
 
 int PhoneLink::toObex() {
     if (linkMode == PHONE_LINK_OBEX) return 0;
-    if (!atLink_ || !obxLink_) return -2;
+    if (!atLink_ || !obxLink_) return HK_ERR_NO_MEMORY;
     atLink_->disconnect();
     linkMode = PHONE_LINK_SWITCHING;
     const int r = obxLink_->connect();
@@ -35,7 +36,7 @@ int PhoneLink::toObex() {
 
 int PhoneLink::toAt() {
     if (linkMode == PHONE_LINK_AT) return 0;
-    if (!atLink_ || !obxLink_) return -2;
+    if (!atLink_ || !obxLink_) return HK_ERR_NO_MEMORY;
     obxLink_->disconnect();
     linkMode = PHONE_LINK_SWITCHING;
     const int r = atLink_->connect();

@@ -1,4 +1,5 @@
 #include "velo900_obx_link.h"
+#include "hubkit/hk_result.h"
 
 #include "hubkit/obx_pkt.h"
 #include "hubkit/sk_buf.h"
@@ -32,7 +33,7 @@ Velo900ObxLink::~Velo900ObxLink() {
 int Velo900ObxLink::testLink(int timeoutMs, int) {
     int prev = 0;
     const bool changed = setRxTimeout(timeoutMs, &prev) >= 0;
-    int r = -51;
+    int r = HK_ERR_FAILED;
     SkBuf *hdrs = SkBuf_new(kHdrListSize);
     if (hdrs) {
         r = ObxHdrList_put(hdrs, OBX_HDR_TARGET, kFolderBrowsing, sizeof kFolderBrowsing);

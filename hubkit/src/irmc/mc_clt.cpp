@@ -1,6 +1,7 @@
 // IrMC client: the OBEX session with the IrMC target and the device
 // information.
 #include "hubkit/mc_clt.h"
+#include "hubkit/hk_result.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -72,23 +73,23 @@ void McClt_delete(McClt *c) {
 }
 
 int McClt_conn(McClt *c) {
-    if (!c) return -81;
+    if (!c) return HK_ERR_BAD_ARG;
     SkBuf *hdrs = SkBuf_new(kHdrListSize);
-    if (!hdrs) return -51;
+    if (!hdrs) return HK_ERR_FAILED;
     int r = ObxHdrList_put(hdrs, OBX_HDR_TARGET, kTarget, static_cast<int>(sizeof kTarget - 1));
     if (r >= 0) r = ObxClt_connExt(c->obx, 0, hdrs, 1);
     SkBuf_delete(hdrs);
     return r;
 }
 
-int McClt_disc(McClt *c) { return c ? ObxClt_disc(c->obx, nullptr) : -81; }
+int McClt_disc(McClt *c) { return c ? ObxClt_disc(c->obx, nullptr) : HK_ERR_BAD_ARG; }
 
-int McClt_checkType(int store) { return (store >= MC_STORE_PB && store <= MC_STORE_NOTE) ? 0 : -81; }
+int McClt_checkType(int store) { return (store >= MC_STORE_PB && store <= MC_STORE_NOTE) ? 0 : HK_ERR_BAD_ARG; }
 
 ObxClt *McClt_getObx(McClt *c) { return c ? c->obx : nullptr; }
 
 int McClt_decDevInfo(const char *text, int len, McDevInfo *rec) {
-    if (!text || !rec || len < 0) return -81;
+    if (!text || !rec || len < 0) return HK_ERR_BAD_ARG;
     std::memset(rec, 0, sizeof *rec);
     bool any = false;
     char *base = reinterpret_cast<char *>(rec);
@@ -113,14 +114,14 @@ int McClt_decDevInfo(const char *text, int len, McDevInfo *rec) {
         }
         return true;
     });
-    return any ? 0 : -92;
+    return any ? 0 : HK_ERR_MALFORMED;
 }
 
 int McClt_getDevInfo(McClt *c, McDevInfo *rec) {
-    if (!c || !rec) return -81;
+    if (!c || !rec) return HK_ERR_BAD_ARG;
     std::memset(rec, 0, sizeof *rec);
     MemBuf *buf = MemBuf_new(kDevInfoInitial, 0);
-    if (!buf) return -51;
+    if (!buf) return HK_ERR_FAILED;
     MemBuf_ctrlDoubleExpand(buf, 1);
     int r = ObxClt_get(c->obx, nullptr, kDevInfoName, MemBuf_file(buf));
     if (r >= 0) r = McClt_decDevInfo(MemBuf_buf(buf), MemBuf_len(buf), rec);

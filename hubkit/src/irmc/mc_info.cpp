@@ -1,5 +1,6 @@
 // IrMC info log: sizes, levels, sync anchor and field descriptions.
 #include "hubkit/mc_info.h"
+#include "hubkit/hk_result.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -120,7 +121,7 @@ void McInfo_delete(McInfoLog *log) {
 }
 
 int McInfo_dec(McInfoLog *log, MemBuf *buf) {
-    if (!log || !buf) return -81;
+    if (!log || !buf) return HK_ERR_BAD_ARG;
     McInfoField *fields = log->fields;
     const int fieldMax = log->fieldMax;
     std::memset(log, 0, sizeof *log);
@@ -152,16 +153,16 @@ int McInfo_dec(McInfoLog *log, MemBuf *buf) {
         }
         return true;
     });
-    if (!any) return -92;
+    if (!any) return HK_ERR_MALFORMED;
     if (freeRecords >= 0) log->free = freeRecords;
     else log->free = log->total > log->used ? log->total - log->used : 0;
     return 0;
 }
 
 int McInfo_find(MemBuf *buf, const char *key, char *value, int size) {
-    if (!buf || !key || !value || size < 1) return -81;
+    if (!buf || !key || !value || size < 1) return HK_ERR_BAD_ARG;
     value[0] = '\0';
-    int found = -25;
+    int found = HK_ERR_NOT_FOUND;
     hk::irmc::forEachLine(MemBuf_buf(buf), MemBuf_len(buf), [&](const Line &l) {
         if (l.hasColon && keyIs(l, kFieldsKey)) return false;
         if (l.hasColon && keyIs(l, key)) {
