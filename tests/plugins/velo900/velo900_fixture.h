@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "hubkit/mem_buf.h"
+#include "hubkit/obx_clt.h"
+#include "itf_mng_item.h"
 #include "kivo/kivo_conn.h"
 #include "lumo_phone.h"
 #include "phone_link.h"
@@ -18,6 +22,47 @@
 namespace velo900_test {
 
 using Sleeps = std::vector<uint32_t>;
+using Cmds = std::vector<std::string>;
+
+inline Cmds operator+(Cmds a, const Cmds &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A folder-browsing session on the OBEX link: GET of name.
+inline std::string obexGet(PhoneLink &link, const char *name) {
+    ObxClt *c = ObxClt_new(link.obxLink()->getSocket(), link.obxLink()->rxSize(), link.obxLink()->txSize());
+    SkBuf *hdrs = SkBuf_new(80);
+    const std::string t = qt_sim::ObexPhone::folderBrowsingTarget();
+    ObxHdrList_put(hdrs, OBX_HDR_TARGET, t.data(), static_cast<int>(t.size()));
+    std::string out = "(connect failed)";
+    if (ObxClt_connExt(c, 0, hdrs, 1) == 0) {
+        MemBuf *b = MemBuf_new(64, 0);
+        out = ObxClt_get(c, nullptr, name, MemBuf_file(b)) == 0 ? std::string(MemBuf_buf(b), MemBuf_len(b))
+                                                                 : "(get failed)";
+        MemBuf_delete(b);
+        ObxClt_disc(c, nullptr);
+    }
+    SkBuf_delete(hdrs);
+    ObxClt_delete(c);
+    return out;
+}
+
+// Another service of the link that works over OBEX, as the folder and
+// IrMC services do: it takes the link turn, switches the link to OBEX mode
+// and leaves it there after its transfer.
+class ObexUser : public ItfMngItem {
+public:
+    ObexUser(ItfMng *mng, PhoneLink *link) : ItfMngItem(mng), link_(link) {}
+    std::string transfer(const char *name) {
+        if (exec() < 0) return "(no turn)";
+        if (link_->toObex() < 0) return "(no OBEX mode)";
+        return obexGet(*link_, name);
+    }
+
+private:
+    PhoneLink *link_;
+};
 
 class Velo900Test : public ::testing::Test {
 protected:
@@ -48,6 +93,34 @@ protected:
     KivoConn *conn = nullptr;
     int connected = -1;
     std::unique_ptr<PhoneLink> link;
+};
+
+// The services' suites: another user of the link that leaves it in OBEX
+// mode after a folder transfer, and the phone's AT commands taken in turn.
+class Velo900SvcTest : public Velo900Test {
+protected:
+    void SetUp() override {
+        Velo900Test::SetUp();
+        obexUser.reset(new ObexUser(conn->itfMng, link.get()));
+        phone.obex().addFile("/a.txt", "a file");
+    }
+    void TearDown() override { obexUser.reset(); }
+    Cmds takeCommands() {
+        Cmds c = phone.at().commands();
+        phone.at().clearCommands();
+        return c;
+    }
+    // A folder transfer of another service, which leaves the link in OBEX
+    // mode; commands, pauses and the trace so far are forgotten.
+    void folderTransfer() {
+        ASSERT_EQ(obexUser->transfer("a.txt"), "a file");
+        ASSERT_EQ(link->getMode(), PHONE_LINK_OBEX);
+        phone.at().clearCommands();
+        clock.clearSleeps();
+        trace.clear();
+    }
+
+    std::unique_ptr<ObexUser> obexUser;
 };
 
 }  // namespace velo900_test
