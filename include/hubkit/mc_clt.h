@@ -1,25 +1,60 @@
 /* IrMC client: an OBEX session with the IrMC target "IRMC-SYNC" on a Sock,
- * through which the phone's IrMC objects are read (the device information
- * "telecom/devinfo.txt").
+ * through which the phone's IrMC objects are read and written (IrMC 1.1):
+ * the device information "telecom/devinfo.txt" and, for each store, its
+ * information-exchange levels:
  *
- * Stores (McClt_checkType): 1 phonebook, 2 calendar, 3 messages, 4 notes.
+ *   level 2  the whole store "telecom/pb.vcf" at once (read as a stream of
+ *            objects, one per McClt_read2 call; a PUT without body empties
+ *            the store);
+ *   level 3  records by index "telecom/pb/<index>.vcf" (a PUT to
+ *            "telecom/pb/new.vcf" inserts and the phone answers the index
+ *            as a decimal Body);
+ *   level 4  records by LUID "telecom/pb/luid/<LUID>.vcf" (an empty LUID
+ *            inserts), with the info log "telecom/pb/info.log", the current
+ *            change counter "telecom/pb/luid/cc.log" and the change log
+ *            since a counter "telecom/pb/luid/<counter>.log".
+ * The store names and extensions: 1 "pb" "vcf" (phonebook), 2 "cal" "vcs"
+ * (calendar), 3 "msg" "vmg" (messages), 4 "nt" "vnt" (notes).
+ *
+ * Level-4 writes send the maximum expected change counter (unless 0) as the
+ * application parameter 0x11 ("%lu"); the phone answers the LUID (tag 1),
+ * the new change counter (tag 2, decimal) and a time stamp (tag 3) in the
+ * application parameters of the response.
  *
  * Results: 0 or more on success, else a negative code of the OBEX client
  * (obx_clt.h) or: -81 bad argument or store; -92 a device-information
- * object without any "KEY:value" line. */
+ * object without any "KEY:value" line, an application parameter that runs
+ * past its header, an index answer that is not a number. */
 #ifndef HUBKIT_MC_CLT_H
 #define HUBKIT_MC_CLT_H
 
 #include <stdint.h>
 
 #include "hk_api.h"
+#include "abs_file_mem.h"
 #include "iso8601.h"
+#include "mem_buf.h"
 #include "obx_clt.h"
 #include "sock.h"
+#include "str_buf.h"
+#include "vcard.h"
 
 HK_BEGIN_DECLS
 
-typedef struct McClt McClt;
+enum { MCCLT_CHUNK = 1024 };
+
+/* The client's state; code that extends the client's requests may use the
+ * OBEX client, the stream splitter and the memory file of a store read as
+ * the functions below do. */
+typedef struct McClt {
+    ObxClt *obx;          /* first word: the OBEX client */
+    VpiStrmDec *strm;     /* splitter of the whole-store stream */
+    AbsFileMem *piece;    /* memory file over the last piece of the stream */
+    int objCount;         /* objects delivered by the stream read */
+    int streamOpen;       /* the whole-store GET is under way */
+    int streamEnded;      /* its last piece has come */
+    unsigned char chunk[MCCLT_CHUNK];
+} McClt;
 
 enum {
     MC_STORE_PB = 1,
@@ -67,6 +102,49 @@ HK_API int McClt_getDevInfo(McClt *clt, McDevInfo *rec);
 /* Decodes device-information text of len bytes into rec (zeroed first):
  * 0, -92 when no line has the "KEY:value" form, -81 null arguments. */
 HK_API int McClt_decDevInfo(const char *text, int len, McDevInfo *rec);
+
+
+/* The store's name ("pb") and object extension ("vcf"); null for a bad
+ * store. */
+HK_API const char *McClt_storeName(int store);
+HK_API const char *McClt_storeExt(int store);
+
+/* Whole objects of the store appended to buf: the info log, the current
+ * change counter, the change log since the counter text cc. 0 or negative. */
+HK_API int McClt_getInfoLog(McClt *clt, int store, MemBuf *buf);
+HK_API int McClt_getCurCc(McClt *clt, int store, MemBuf *buf);
+HK_API int McClt_getChgLog(McClt *clt, int store, const char *cc, MemBuf *buf);
+
+/* Level 2: the next object of the whole store into rec (first 1 requests
+ * the store anew): 1 with an object (index, may be null, its number from
+ * 0), 0 when the store has no more, negative failure. */
+HK_API int McClt_read2(McClt *clt, int store, int *index, AbsFile *rec, int first);
+/* Level 2: empties the whole store. */
+HK_API int McClt_clear2(McClt *clt, int store);
+
+/* Level 3: by index. insert3 gives the new index. */
+HK_API int McClt_read3(McClt *clt, int store, int index, AbsFile *rec);
+HK_API int McClt_write3(McClt *clt, int store, int index, AbsFile *rec);
+HK_API int McClt_insert3(McClt *clt, int store, int *index, AbsFile *rec);
+HK_API int McClt_clear3(McClt *clt, int store, int index);
+
+/* Level 4: by LUID. The outputs (each may be null) receive what the phone
+ * answers: the new LUID, the new change counter, the time stamp. rec of
+ * write4 and insert4 is sent from its position to its end. */
+HK_API int McClt_read4(McClt *clt, int store, const char *luid, AbsFile *rec);
+HK_API int McClt_write4(McClt *clt, int store, const char *luid, unsigned long maxExpCc, AbsFile *rec,
+                        int *newCc, StrBuf *ts);
+HK_API int McClt_insert4(McClt *clt, int store, AbsFile *rec, StrBuf *luid, int *newCc, StrBuf *ts);
+/* hard is not read (the phone decides how it deletes). */
+HK_API int McClt_clear4(McClt *clt, int store, const char *luid, unsigned long maxExpCc, int hard, int *newCc,
+                        StrBuf *ts);
+
+/* Decodes the application parameters of a response (tag, length, value
+ * entries) into the outputs (each may be null): tag 1 the LUID and tag 3
+ * the time stamp replace their texts, tag 2 is read as a decimal change
+ * counter, other tags are skipped. 0, or -92 when an entry runs past len
+ * (the outputs then hold what came before it). */
+HK_API int McClt_decAppParams(const uint8_t *value, int len, StrBuf *luid, int *cc, StrBuf *ts);
 
 HK_END_DECLS
 

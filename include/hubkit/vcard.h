@@ -132,6 +132,24 @@ HK_API int Vcard_end(Vcard *vc);
  * END:VCARD, VCARD_ERR_FORMAT when the file ends first, VCARD_ERR_ARG, or
  * the file's read failure. */
 HK_API int Vcard_get(AbsFile *file, char *name, int nameSize, char *value, int valueSize);
+/* Kinds of the properties the codec knows (the type codes of an IrMC info
+ * log); every other property (X-..., VERSION-less extensions, PHOTO) is
+ * VCARD_KIND_OTHER. */
+enum {
+    VCARD_KIND_OTHER = 0,
+    VCARD_KIND_N = 3,
+    VCARD_KIND_BDAY = 4,
+    VCARD_KIND_TEL = 5,
+    VCARD_KIND_EMAIL = 6,
+    VCARD_KIND_URL = 7,
+    VCARD_KIND_ADR = 8,
+    VCARD_KIND_FN = 9,
+    VCARD_KIND_ORG = 10,
+    VCARD_KIND_TITLE = 11,
+    VCARD_KIND_NOTE = 12
+};
+/* As Vcard_get; kind (may be null) receives the property's kind. */
+HK_API int Vcard_getk(AbsFile *file, char *name, int nameSize, char *value, int valueSize, int *kind);
 
 /* Reads one vCard from the file's position into at most max records (the
  * properties with a code, in their order; further ones are dropped). The

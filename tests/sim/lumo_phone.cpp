@@ -6,7 +6,7 @@ namespace {
 constexpr int kLinkBusy = -8;
 }
 
-LumoPhone::LumoPhone() : obex_(obexLink_) {
+LumoPhone::LumoPhone() : obex_(obexLink_), irmc_(obex_) {
     at_.state().manufacturer = "Veloran";
     at_.state().model = "LUMO";
     at_.state().ati = "Veloran LUMO";
@@ -15,10 +15,8 @@ LumoPhone::LumoPhone() : obex_(obexLink_) {
         if (obexMissing_) return -71;
         return at_.connected() ? kLinkBusy : 0;
     });
-    obex_.addFolder("/telecom/pb");
-    obex_.addFile("/telecom/pb/info.log",
-                  "Total-Records:3\r\nMaximum-Records:500\r\nIEL:0x0A\r\nHD:YES\r\nSAT:YES\r\n"
-                  "X-IRMC-FIELDS:\r\nN:20;20\r\nTEL;CELL:40\r\nTEL;HOME:40\r\nEMAIL:60\r\n");
+    irmc_.infoLog = "Total-Records:3\r\nMaximum-Records:500\r\nIEL:0x0A\r\nHD:YES\r\nSAT:YES\r\n"
+                    "X-IRMC-FIELDS:\r\nN:20;20\r\nTEL;CELL:40\r\nTEL;HOME:40\r\nEMAIL:60\r\n";
     refreshDevInfo();
 }
 

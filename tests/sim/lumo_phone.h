@@ -6,13 +6,14 @@
 //
 // The IrMC side serves the device information "telecom/devinfo.txt", made
 // from the AT side's state (manufacturer, model, revision, serial number)
-// until setDevInfo replaces it, and the phonebook's "telecom/pb/info.log".
+// until setDevInfo replaces it, and the IrMC phonebook (irmc()).
 // A test hands the two sides to the transports with
 //     qt_sim::SimTransports seam(phone.at().sock(), nullptr, phone.obexLink().sock());
 #pragma once
 
 #include <string>
 
+#include "irmc_store.h"
 #include "obex_phone.h"
 #include "phone_sim.h"
 
@@ -28,6 +29,7 @@ public:
     PhoneSim &at() { return at_; }
     PhoneSim &obexLink() { return obexLink_; }
     ObexPhone &obex() { return obex_; }
+    IrmcStore &irmc() { return irmc_; }
 
     // The device information as the phone gives it (a text of
     // "KEY:value" lines); rebuilt from the AT state by refreshDevInfo.
@@ -42,6 +44,7 @@ private:
     PhoneSim at_;
     PhoneSim obexLink_;
     ObexPhone obex_;
+    IrmcStore irmc_;
     bool obexMissing_ = false;
 };
 

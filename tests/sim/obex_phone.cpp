@@ -22,9 +22,6 @@ std::string be32(uint32_t v) {
                        static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
 }
 
-std::string bytesHeader(int hi, const std::string &value) {
-    return std::string(1, static_cast<char>(hi)) + be16(static_cast<int>(value.size()) + 3) + value;
-}
 
 std::string ucs2ToUtf8(const std::string &v) {
     std::string out(v.size() * 2 + 4, '\0');
@@ -89,6 +86,10 @@ bool eachHeader(const std::string &pkt, size_t from, Fn fn) {
 }
 
 }  // namespace
+
+std::string ObexPhone::bytesHeader(int hi, const std::string &value) {
+    return std::string(1, static_cast<char>(hi)) + be16(static_cast<int>(value.size()) + 3) + value;
+}
 
 std::string ObexPhone::folderBrowsingTarget() {
     return std::string(reinterpret_cast<const char *>(kFolderBrowsing), sizeof kFolderBrowsing);
@@ -234,6 +235,14 @@ void ObexPhone::handlePacket(const std::string &pkt) {
         break;
     default: rsp = handleRequestPacket(pkt); break;
     }
+    if (answerDelay_) {
+        const uint32_t before = sim_.replyDelay();
+        sim_.setReplyDelay(answerDelay_);
+        sim_.queueRaw(rsp);
+        sim_.setReplyDelay(before);
+        answerDelay_ = 0;
+        return;
+    }
     sim_.queueRaw(rsp);
 }
 
@@ -346,6 +355,13 @@ std::string ObexPhone::handleRequestPacket(const std::string &pkt) {
 std::string ObexPhone::finishPut() {
     Node *here = cwdNode();
     const std::string &name = req_.name;
+    ObexObjectServer::Answer a;
+    if (irmcObjects && connectedTarget == "irmc" && req_.hasName &&
+        irmcObjects->put(name, req_.body, req_.sawBody, req_.appParams, a)) {
+        ops.push_back(req_.sawBody ? "PUT " + name + " " + std::to_string(req_.body.size()) : "DELETE " + name);
+        answerDelay_ = a.delayMs;
+        return response(a.code, a.code == 0xA0 ? a.headers + (a.body.empty() ? std::string() : bytesHeader(0x49, a.body)) : std::string());
+    }
     if (!req_.hasName && !req_.appParams.empty() && !req_.sawBody) {
         static const char kDigits[] = "0123456789ABCDEF";
         std::string line = "APP-PARAMS";
@@ -388,6 +404,16 @@ std::string ObexPhone::startGet() {
         getObject_ = listing(*folder);
     } else {
         ops.push_back("GET " + req_.name);
+        ObexObjectServer::Answer a;
+        if (irmcObjects && connectedTarget == "irmc" && req_.hasName && irmcObjects->get(req_.name, req_.appParams, a)) {
+            answerDelay_ = a.delayMs;
+            if (a.code != 0xA0) return response(a.code, "");
+            getObject_ = a.body;
+            getHeaders_ = a.headers;
+            getPos_ = 0;
+            getting_ = true;
+            return nextGetPacket();
+        }
         // A name may be a path below the current folder ("telecom/devinfo.txt").
         std::string path;
         for (const std::string &c : cwd_) path += "/" + c;
@@ -401,14 +427,17 @@ std::string ObexPhone::startGet() {
 }
 
 std::string ObexPhone::nextGetPacket() {
+    std::string head;
+    head.swap(getHeaders_);
     size_t room = static_cast<size_t>(std::min(clientMax_, maxPacket) - 6);
+    room = head.size() < room ? room - head.size() : 1;
     size_t left = getObject_.size() - getPos_;
     size_t n = std::min(room, left);
     std::string piece = getObject_.substr(getPos_, n);
     getPos_ += n;
-    if (getPos_ < getObject_.size()) return response(0x90, bytesHeader(0x48, piece));
+    if (getPos_ < getObject_.size()) return response(0x90, head + bytesHeader(0x48, piece));
     getting_ = false;
-    return response(0xA0, bytesHeader(0x49, piece));
+    return response(0xA0, head + bytesHeader(0x49, piece));
 }
 
 }  // namespace qt_sim

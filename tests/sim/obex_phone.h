@@ -19,6 +19,27 @@
 
 namespace qt_sim {
 
+// Objects that a service of the phone (the IrMC stores) serves in place of
+// the file tree while a session of the IrMC target is connected. Each call
+// answers false when the name is not the server's; otherwise it sets the
+// response code (0xA0 success, else a failure code) and may give response
+// headers (complete headers, sent in the first response packet), a body
+// and a delay of the answer on the clock.
+class ObexObjectServer {
+public:
+    struct Answer {
+        int code = 0xA0;
+        std::string headers;
+        std::string body;
+        uint32_t delayMs = 0;
+    };
+    virtual ~ObexObjectServer() = default;
+    virtual bool get(const std::string &name, const std::string &appParams, Answer &a) = 0;
+    // hasBody false: a PUT without body (a delete).
+    virtual bool put(const std::string &name, const std::string &body, bool hasBody, const std::string &appParams,
+                     Answer &a) = 0;
+};
+
 class ObexPhone {
 public:
     explicit ObexPhone(PhoneSim &sim);
@@ -48,6 +69,9 @@ public:
     // Called with every complete request packet; returning true sends the
     // given bytes (possibly none) instead of the phone's own answer.
     std::function<bool(const std::string &request, std::string &response)> override;
+    // The IrMC objects (not owned; null: the file tree serves them too).
+    ObexObjectServer *irmcObjects = nullptr;
+    static std::string bytesHeader(int hi, const std::string &value);
 
     // ---- observation -------------------------------------------------------
     std::vector<std::string> packets;  // every request packet as received
@@ -97,6 +121,8 @@ private:
     Request req_;
     bool inRequest_ = false;
     std::string getObject_;
+    std::string getHeaders_;  // headers of the first response packet
+    uint32_t answerDelay_ = 0;
     size_t getPos_ = 0;
     bool getting_ = false;
 };

@@ -135,6 +135,7 @@ public:
     // Bytes queued become deliverable only after ms on the clock (applies
     // to the replies of later commands too while set; 0 = at once).
     void setReplyDelay(uint32_t ms) { replyDelay_ = ms; }
+    uint32_t replyDelay() const { return replyDelay_; }
 
     // ---- faults ---------------------------------------------------------
     void setSilent(bool on) { silent_ = on; }            // no replies at all

@@ -318,6 +318,19 @@ std::string codeOf(const RawProp &p, int *pref) {
     return std::string();
 }
 
+int kindOf(const std::string &name) {
+    static const struct {
+        const char *name;
+        int kind;
+    } kKinds[] = {{"N", VCARD_KIND_N},     {"BDAY", VCARD_KIND_BDAY}, {"TEL", VCARD_KIND_TEL},
+                  {"EMAIL", VCARD_KIND_EMAIL}, {"URL", VCARD_KIND_URL}, {"ADR", VCARD_KIND_ADR},
+                  {"FN", VCARD_KIND_FN},   {"ORG", VCARD_KIND_ORG},   {"TITLE", VCARD_KIND_TITLE},
+                  {"NOTE", VCARD_KIND_NOTE}};
+    for (const auto &k : kKinds)
+        if (name == k.name) return k.kind;
+    return VCARD_KIND_OTHER;
+}
+
 bool usable(AbsFile *f) { return f && f->read && f->seek && f->position; }
 
 // ---- writing ----------------------------------------------------------------
@@ -531,6 +544,11 @@ int Vcard_end(Vcard *vc) {
 // ---- the reader -------------------------------------------------------------
 
 int Vcard_get(AbsFile *file, char *name, int nameSize, char *value, int valueSize) {
+    return Vcard_getk(file, name, nameSize, value, valueSize, nullptr);
+}
+
+int Vcard_getk(AbsFile *file, char *name, int nameSize, char *value, int valueSize, int *kind) {
+    if (kind) *kind = VCARD_KIND_OTHER;
     if (!usable(file) || !name || nameSize < 1 || !value || valueSize < 1) return VCARD_ERR_ARG;
     name[0] = '\0';
     value[0] = '\0';
@@ -547,6 +565,7 @@ int Vcard_get(AbsFile *file, char *name, int nameSize, char *value, int valueSiz
         }
         copyUtf8(p.name, name, nameSize);
         copyUtf8(decodeValue(p), value, valueSize);
+        if (kind) *kind = kindOf(p.name);
         return 1;
     }
 }

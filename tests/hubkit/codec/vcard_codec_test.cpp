@@ -374,3 +374,22 @@ TEST(VcardName, PartsAndTextAreCutAtCharacterBoundaries) {
 }
 
 }  // namespace
+
+TEST(VcardGet, KindsOfTheKnownPropertiesAndZeroForEveryOther) {
+    InFile in("BEGIN:VCARD\r\nVERSION:2.1\r\nN:A;B\r\nFN:B A\r\nTEL;CELL:1\r\nEMAIL:a@b\r\nADR:;;s\r\n"
+              "ORG:o\r\nTITLE:t\r\nNOTE:n\r\nBDAY:2000\r\nURL:u\r\nX-IRMC-LUID:0001\r\nNOTEX:x\r\n"
+              "PHOTO:p\r\nitem1.note:g\r\nEND:VCARD\r\n");
+    const int want[] = {VCARD_KIND_N,     VCARD_KIND_FN,  VCARD_KIND_TEL,   VCARD_KIND_EMAIL,
+                        VCARD_KIND_ADR,   VCARD_KIND_ORG, VCARD_KIND_TITLE, VCARD_KIND_NOTE,
+                        VCARD_KIND_BDAY,  VCARD_KIND_URL, VCARD_KIND_OTHER, VCARD_KIND_OTHER,
+                        VCARD_KIND_OTHER, VCARD_KIND_NOTE};
+    char name[8], value[64];
+    for (int w : want) {
+        int kind = -1;
+        ASSERT_EQ(Vcard_getk(in.file(), name, sizeof name, value, sizeof value, &kind), 1);
+        EXPECT_EQ(kind, w) << name;
+    }
+    int kind = -1;
+    EXPECT_EQ(Vcard_getk(in.file(), name, sizeof name, value, sizeof value, &kind), 0);
+    EXPECT_EQ(kind, VCARD_KIND_OTHER);
+}

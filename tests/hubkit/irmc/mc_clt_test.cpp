@@ -67,3 +67,57 @@ TEST_F(McCltTest, ConnectToASilentPhoneTimesOut) {
 }
 
 }  // namespace
+
+template <size_t N>
+std::string bytes(const char (&s)[N]) {
+    return std::string(s, N - 1);
+}
+
+// Application parameters of level-4 answers as phones send them, and the
+// entries that run past the header.
+TEST(McCltAppParams, EntriesFromATable) {
+    struct Row {
+        std::string bytes;
+        int result;
+        const char *luid;
+        int cc;
+        const char *ts;
+    } rows[] = {
+        {bytes("\x01\x04" "0012" "\x02\x02" "42"), 0, "0012", 42, ""},
+        {bytes("\x02\x01" "7" "\x03\x10" "20050101T120000Z" "\x01\x01" "A"), 0, "A", 7, "20050101T120000Z"},
+        {bytes("\x09\x02" "zz" "\x01\x00"), 0, "", -1, ""},           // unknown tag, empty LUID
+        {bytes("\x02\x03" "x12"), 0, "", -1, ""},                     // a counter without digits
+        {bytes("\x01\x02" "AB" "\x02\x05" "12"), -92, "AB", -1, ""},  // runs past the end
+        {bytes("\x01"), -92, "", -1, ""},                             // a tag without its length
+        {std::string(), 0, "", -1, ""},
+    };
+    for (const Row &r : rows) {
+        StrBuf *luid = StrBuf_new(8), *ts = StrBuf_new(8);
+        int cc = -1;
+        EXPECT_EQ(McClt_decAppParams(reinterpret_cast<const uint8_t *>(r.bytes.data()), static_cast<int>(r.bytes.size()),
+                                     luid, &cc, ts),
+                  r.result);
+        EXPECT_STREQ(StrBuf_str(luid), r.luid);
+        EXPECT_EQ(cc, r.cc);
+        EXPECT_STREQ(StrBuf_str(ts), r.ts);
+        EXPECT_EQ(McClt_decAppParams(reinterpret_cast<const uint8_t *>(r.bytes.data()), static_cast<int>(r.bytes.size()),
+                                     nullptr, nullptr, nullptr),
+                  r.result);
+        StrBuf_delete(luid);
+        StrBuf_delete(ts);
+    }
+}
+
+TEST_F(McCltTest, BadStoresAndArguments) {
+    MemBuf *buf = MemBuf_new(16, 0);
+    EXPECT_EQ(McClt_getInfoLog(clt, 0, buf), -81);
+    EXPECT_EQ(McClt_getCurCc(clt, 5, buf), -81);
+    EXPECT_EQ(McClt_getChgLog(clt, 1, nullptr, buf), -81);
+    EXPECT_EQ(McClt_read2(clt, 1, nullptr, nullptr, 1), -81);
+    EXPECT_EQ(McClt_clear2(nullptr, 1), -81);
+    EXPECT_STREQ(McClt_storeName(2), "cal");
+    EXPECT_STREQ(McClt_storeExt(4), "vnt");
+    EXPECT_EQ(McClt_storeName(0), nullptr);
+    EXPECT_TRUE(phone.obex().ops.empty());
+    MemBuf_delete(buf);
+}

@@ -1,0 +1,417 @@
+// IrMC record store.
+#include "mc_pim_3.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "hubkit/at_lex.h"
+#include "hubkit/net_util.h"
+#include "hubkit/stdout.h"
+#include "hubkit/str_buf.h"
+#include "hubkit/str_util.h"
+#include "hubkit/vcard.h"
+
+namespace {
+
+constexpr int kNoLevel = -94;
+constexpr int kNoLuid = -92;
+constexpr int kNoProp = -25;
+constexpr int kNoListing = -23;
+constexpr int kAbortRefused = -9;
+constexpr int kLuidSize = 256;
+constexpr int kIndexSize = 64;
+constexpr int kChgLogInitial = 8192;
+constexpr int kCcSize = 32;
+constexpr int kWord = 257;
+
+int sizeOr(int size, int fallback) { return (size & 0xFFFF) == 0 ? fallback : size; }
+
+}  // namespace
+
+McPim3::McPim3(ItfMng *mng, Sock *s, int managed, int rxSize, int txSize, int st)
+    : ItfMngItem(mng),
+      AbsPim(),
+      sock(s),
+      mcClt(McClt_new(s, sizeOr(rxSize, 192), sizeOr(txSize, 208))),
+      linkManaged(managed),
+      store(st),
+      infoBuf(MemBuf_new(MC_PIM_3_INFO_SIZE, 0)),
+      infoLog(McInfo_new(MC_PIM_3_FIELDS)) {
+    if (infoBuf) MemBuf_ctrlDoubleExpand(infoBuf, 1);
+}
+
+McPim3::~McPim3() {
+    MemBuf_delete(infoBuf);
+    McInfo_delete(infoLog);
+    McClt_delete(mcClt);
+}
+
+int McPim3::trace(int line, int rc) const {
+    Stdout_printf("Trace: %s, %d\n", source, line);
+    return rc;
+}
+
+int McPim3::turn() {
+    const int r = exec();
+    return r < 0 ? trace(__LINE__, r) : r;
+}
+
+bool McPim3::hasLevels(int bits) const { return infoLog && (infoLog->levels & bits) == bits; }
+
+int McPim3::activate() {
+    if (connected) return 0;
+    if (!mcClt || !infoBuf || !infoLog) return trace(__LINE__, -2);
+    if (!linkManaged) {
+        const int r = sock->connect(sock, 0, 0, 0);
+        if (r < 0) return trace(__LINE__, r);
+    }
+    int r = McClt_conn(mcClt);
+    if (r < 0) {
+        trace(__LINE__, r);
+        McClt_disc(mcClt);
+        if (!linkManaged) sock->disconnect(sock, 0, 0);
+        return r;
+    }
+    connected = 1;
+    r = loadInfoLog(0);
+    if (r < 0) return trace(__LINE__, r);
+    return 0;
+}
+
+int McPim3::deactivate() {
+    if (!connected) return 0;
+    connected = 0;
+    const int r = McClt_disc(mcClt);
+    if (r < 0 && NetUtil_isFaultErr(r)) return r;
+    if (!linkManaged) return sock->disconnect(sock, 0, 0);
+    return 0;
+}
+
+int McPim3::decodeInfoLog(int decodeLine) {
+    infoLoaded = 1;
+    AbsFile *f = MemBuf_file(infoBuf);
+    f->seek(f, 0, ABSFILE_SEEK_SET);
+    int r = McInfo_dec(infoLog, infoBuf);
+    if (r < 0) return trace(decodeLine, r);
+    AbsFile_dbgOut(f);
+    f->seek(f, 0, ABSFILE_SEEK_SET);
+    char value[64];
+    if (McInfo_find(infoBuf, "L3WI", value, sizeof value) >= 0 && StrUtil_stricmp(value, "NO") == 0)
+        noInsertById = 0;
+    for (int i = 0; i < infoLog->fieldCount; ++i)
+        if (infoLog->fields[i].len[0] < 0) infoLog->fields[i].len[0] = defFieldLen;
+    return 0;
+}
+
+int McPim3::loadInfoLog(int force) {
+    if (infoLoaded && !force) return 0;
+    MemBuf_clear(infoBuf);
+    infoLog->fieldCount = 0;
+    const int r = McClt_getInfoLog(mcClt, store, infoBuf);
+    if (r < 0) return trace(__LINE__, r);
+    return decodeInfoLog(__LINE__);
+}
+
+int McPim3::findVcardProp(AbsFile *rec, const char *name, char *value, int size, int kind) {
+    rec->seek(rec, 0, ABSFILE_SEEK_SET);
+    char prop[64];
+    char val[VCARD_MAX_LINE + 1];
+    for (;;) {
+        int k = VCARD_KIND_OTHER;
+        const int r = Vcard_getk(rec, prop, sizeof prop, val, sizeof val, &k);
+        if (r <= 0) return kNoProp;
+        if (StrUtil_stricmp(prop, name) == 0 && (kind < 0 || k == kind)) {
+            StrUtil_strxfrm(value, val, size);
+            return 1;
+        }
+    }
+}
+
+unsigned long McPim3::counterOf(const char *cc) {
+    if (!cc || !*cc) return 0;
+    return std::strtoul(cc, nullptr, 10);
+}
+
+void McPim3::appendCounter(StrBuf *out, int cc) {
+    if (out && StrBuf_len(out) == 0) StrBuf_appendUint32(out, static_cast<uint32_t>(cc));
+}
+
+int McPim3::list(StrBuf *luid, AbsFile *rec, int first) {
+    int r = turn();
+    if (r < 0) return r;
+    if (!hasLevels(MC_LEVEL_2 | MC_LEVEL_4)) return trace(__LINE__, kNoLevel);
+    int index = 0;
+    r = McClt_read2(mcClt, store, &index, rec, first);
+    if (r > 0) {
+        char value[kLuidSize];
+        if (findVcardProp(rec, "X-IRMC-LUID", value, sizeof value, -1) < 0) {
+            listing = 0;
+            return trace(__LINE__, kNoLuid);
+        }
+        if (luid) StrBuf_appendChars(luid, value);
+    }
+    listing = r > 0 ? 1 : 0;
+    if (r < 0) trace(__LINE__, r);
+    return r;
+}
+
+int McPim3::read(const char *luid, AbsFile *rec) {
+    int r = turn();
+    if (r < 0) return r;
+    if (!hasLevels(MC_LEVEL_4)) return trace(__LINE__, kNoLevel);
+    r = McClt_read4(mcClt, store, luid, rec);
+    return r < 0 ? trace(__LINE__, r) : r;
+}
+
+int McPim3::insert(AbsFile *src, StrBuf *luid, StrBuf *cc) {
+    int r = turn();
+    if (r < 0) return r;
+    if (!hasLevels(MC_LEVEL_4)) return trace(__LINE__, kNoLevel);
+    Stdout_printf("insert\n");
+    int newCc = 0;
+    r = McClt_insert4(mcClt, store, src, luid, &newCc, cc);
+    if (r < 0) return trace(__LINE__, r);
+    appendCounter(cc, newCc);
+    return r;
+}
+
+int McPim3::write(const char *luid, const char *cc, AbsFile *src, StrBuf *result) {
+    int r = turn();
+    if (r < 0) return r;
+    if (!hasLevels(MC_LEVEL_4)) return trace(__LINE__, kNoLevel);
+    Stdout_printf("write\n");
+    int newCc = 0;
+    r = McClt_write4(mcClt, store, luid, counterOf(cc), src, &newCc, result);
+    if (r < 0) return trace(__LINE__, r);
+    appendCounter(result, newCc);
+    return r;
+}
+
+int McPim3::remove(const char *luid, const char *cc, StrBuf *result) {
+    int r = turn();
+    if (r < 0) return r;
+    if (!hasLevels(MC_LEVEL_4)) return trace(__LINE__, kNoLevel);
+    int newCc = 0;
+    r = McClt_clear4(mcClt, store, luid, counterOf(cc), 1, &newCc, result);
+    if (r < 0) return trace(__LINE__, r);
+    appendCounter(result, newCc);
+    return r;
+}
+
+int McPim3::getChgLog(const char *cc, MemBuf **log) {
+    if (log) *log = nullptr;
+    int r = turn();
+    if (r < 0) return r;
+    if (!hasLevels(MC_LEVEL_4)) return trace(__LINE__, kNoLevel);
+    if (!log) return trace(__LINE__, -81);
+    MemBuf *buf = MemBuf_new(kChgLogInitial, 0);
+    if (!buf) return trace(__LINE__, -2);
+    MemBuf_ctrlDoubleExpand(buf, 1);
+    *log = buf;
+    r = McClt_getChgLog(mcClt, store, cc, buf);
+    if (r >= 0) return r;
+    Stdout_printf("McPim3[%d]: get change-log fail (ret=%d)\n", __LINE__, r);
+    MemBuf_delete(buf);
+    *log = nullptr;
+    return trace(__LINE__, r);
+}
+
+int McPim3::getNewCc(int *cc) {
+    int r = turn();
+    if (r < 0) return r;
+    if (!hasLevels(MC_LEVEL_4)) return trace(__LINE__, kNoLevel);
+    MemBuf *buf = MemBuf_new(kCcSize, 0);
+    StrBuf *tok = StrBuf_new(kCcSize);
+    if (!buf || !tok) {
+        MemBuf_delete(buf);
+        StrBuf_delete(tok);
+        return trace(__LINE__, -2);
+    }
+    MemBuf_ctrlDoubleExpand(buf, 1);
+    r = McClt_getCurCc(mcClt, store, buf);
+    if (r >= 0) {
+        AbsFile *f = MemBuf_file(buf);
+        f->seek(f, 0, ABSFILE_SEEK_SET);
+        if (BnfLex_get1(f, tok, nullptr) == kWord) {
+            if (cc) *cc = static_cast<int>(std::strtoul(StrBuf_str(tok), nullptr, 10));
+        } else {
+            r = trace(__LINE__, kNoLuid);
+        }
+    } else {
+        trace(__LINE__, r);
+    }
+    MemBuf_delete(buf);
+    StrBuf_delete(tok);
+    return r;
+}
+
+int McPim3::listById(int *index, AbsFile *rec, int first) {
+    int r = turn();
+    if (r < 0) return r;
+    if (!hasLevels(MC_LEVEL_2 | MC_LEVEL_3)) return trace(__LINE__, kNoLevel);
+    r = McClt_read2(mcClt, store, index, rec, first);
+    if (r > 0) {
+        char value[kIndexSize];
+        if (findVcardProp(rec, "X-IRMC-INDEX", value, sizeof value, -1) > 0 && index)
+            *index = std::atoi(value);
+    }
+    return r < 0 ? trace(__LINE__, r) : r;
+}
+
+int McPim3::readById(int index, AbsFile *rec) {
+    int r = turn();
+    if (r < 0) return r;
+    if (!hasLevels(MC_LEVEL_3)) return trace(__LINE__, kNoLevel);
+    r = McClt_read3(mcClt, store, index, rec);
+    return r < 0 ? trace(__LINE__, r) : r;
+}
+
+int McPim3::writeById(int index, AbsFile *src) {
+    int r = turn();
+    if (r < 0) return r;
+    if (!hasLevels(MC_LEVEL_3)) return trace(__LINE__, kNoLevel);
+    Stdout_printf("writeById: %d\n", index);
+    r = McClt_write3(mcClt, store, index, src);
+    return r < 0 ? trace(__LINE__, r) : r;
+}
+
+int McPim3::insertById(int *index, AbsFile *src) {
+    int r = turn();
+    if (r < 0) return r;
+    if (!hasLevels(MC_LEVEL_3) || noInsertById) return trace(__LINE__, kNoLevel);
+    Stdout_printf("insertById\n");
+    r = McClt_insert3(mcClt, store, index, src);
+    if (r < 0) return trace(__LINE__, r);
+    Stdout_printf("index=%d\n", index ? *index : -1);
+    return r;
+}
+
+int McPim3::removeById(int index) {
+    int r = turn();
+    if (r < 0) return r;
+    if (!hasLevels(MC_LEVEL_3)) return trace(__LINE__, kNoLevel);
+    r = McClt_clear3(mcClt, store, index);
+    return r < 0 ? trace(__LINE__, r) : r;
+}
+
+int McPim3::clear() {
+    int r = turn();
+    if (r < 0) return r;
+    if (!hasLevels(MC_LEVEL_2)) return trace(__LINE__, kNoLevel);
+    r = McClt_clear2(mcClt, store);
+    return r < 0 ? trace(__LINE__, r) : r;
+}
+
+namespace {
+
+const char *placeLetter(int attrs) {
+    if (attrs & 2) return "W";
+    if (attrs & 1) return "H";
+    return "P";
+}
+
+const char *kindLetter(int attrs) {
+    if (attrs & 0x400) return "F";
+    if (attrs & 0x100) return "C";
+    if (attrs & 0x200) return "P";
+    if (attrs & 0x2000) return "M";
+    return "V";
+}
+
+// One field line of the profile, every length at twice its value; false
+// for a type without a line.
+bool fieldLine(AbsFile *p, const McInfoField &f) {
+    int l[MC_FIELD_LENGTHS];
+    for (int i = 0; i < MC_FIELD_LENGTHS; ++i) l[i] = 2 * f.len[i];
+    switch (f.type) {
+    case 3:
+        if (f.len[1] > 0 && f.len[2] > 0) p->printf(p, "(N)(%d|%d|%d)(UNICODE)=\r\n", l[0], l[1], l[2]);
+        else p->printf(p, "(N)(%d)(UNICODE)=\r\n", l[0]);
+        return true;
+    case 4: p->printf(p, "(B)(%d)(UNICODE)=\r\n", l[0]); return true;
+    case 5: p->printf(p, "(T%s%s)(%d)(UNICODE)=\r\n", placeLetter(f.attrs), kindLetter(f.attrs), l[0]); return true;
+    case 6: p->printf(p, "(E%s)(%d)(UNICODE)=\r\n", placeLetter(f.attrs), l[0]); return true;
+    case 7: p->printf(p, "(W%s)(%d)(UNICODE)=\r\n", placeLetter(f.attrs), l[0]); return true;
+    case 8: {
+        bool more = false;
+        for (int i = 1; i < MC_FIELD_LENGTHS; ++i) more = more || f.len[i] > 0;
+        if (more)
+            p->printf(p, "(A%s)(%d|%d|%d|%d|%d|%d|%d|%d)(UNICODE)=\r\n", placeLetter(f.attrs), l[0], l[1], l[2],
+                      l[3], l[4], l[5], l[6], l[7]);
+        else p->printf(p, "(A%s)(%d)(UNICODE)=\r\n", placeLetter(f.attrs), l[0]);
+        return true;
+    }
+    case 10: p->printf(p, "(O)(%d)(UNICODE)=\r\n", l[0]); return true;
+    case 11: p->printf(p, "(L)(%d)(UNICODE)=\r\n", l[0]); return true;
+    case 12: p->printf(p, "(M)(%d)(UNICODE)=\r\n", l[0]); return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+int McPim3::getProf(AbsFile *prof) {
+    int r = turn();
+    if (r < 0) return r;
+    r = loadInfoLog(0);
+    if (r < 0) return r;
+    if (hasLevels(MC_LEVEL_2 | MC_LEVEL_4)) {
+        const char *anchor = (infoLog->anchor & MC_ANCHOR_CC) ? "CC" : (infoLog->anchor & MC_ANCHOR_TS) ? "TS" : nullptr;
+        if (!anchor) {
+            Stdout_printf("McPim3[%d]: the data source NOT supp Level2 and Level4\n", __LINE__);
+            return trace(__LINE__, kNoLevel);
+        }
+        prof->printf(prof, "[Base]\r\n");
+        prof->printf(prof, "OpSupp=list,read,write,insert,remove,getChgLog,getNewCc,clear\r\n");
+        prof->printf(prof, "SyncSupp=true\r\n");
+        prof->printf(prof, "AnchorType=%s\r\n", anchor);
+    } else if (hasLevels(MC_LEVEL_2 | MC_LEVEL_3)) {
+        prof->printf(prof, "[Base]\r\n");
+        prof->printf(prof, "OpSupp=listById,readById,writeById,removeById,clear");
+        if (!noInsertById) prof->printf(prof, ",insertById");
+        prof->printf(prof, "\r\n");
+    } else {
+        Stdout_printf("McPim3[%d]: NOT supp Level2 and (Level4 | level3)\n", __LINE__);
+        return trace(__LINE__, kNoLevel);
+    }
+    if (store != MC_STORE_PB) return 0;
+    prof->printf(prof, "\r\n");
+    prof->printf(prof, "[FieldList]\r\n");
+    for (int i = 0; i < infoLog->fieldCount; ++i)
+        if (!fieldLine(prof, infoLog->fields[i])) Stdout_printf("McPim3[%d]: unknown field!!!!!!!!!!\n", __LINE__);
+    AbsFile_dbgOut(prof);
+    return 0;
+}
+
+int McPim3::getInfo(void *, int *capacity, int *used, int *free_, int *i4, int *i5, int *i6) {
+    int r = turn();
+    if (r < 0) return r;
+    r = loadInfoLog(1);
+    if (r < 0) return r;
+    if (capacity) *capacity = infoLog->total;
+    if (used) *used = infoLog->used;
+    if (free_) *free_ = infoLog->free;
+    if (i4) *i4 = 0;
+    if (i5) *i5 = infoLog->total;
+    if (i6) *i6 = 0;
+    Stdout_printf("McPim3[%d]: capa=%d, used=%d, freed=%d\n", __LINE__, infoLog->total, infoLog->used,
+                  infoLog->free);
+    return 0;
+}
+
+int McPim3::setOpt(int opt, void *, void *) {
+    if (opt != MC_PIM_3_OPT_ABORT) return trace(__LINE__, kNoLevel);
+    if (!listing) return trace(__LINE__, kNoListing);
+    const int r = ObxClt_abort(McClt_getObx(mcClt), nullptr);
+    if (r < 0 && !NetUtil_isFaultErr(r)) {
+        Stdout_printf("McPim3[%d]: abort req fail(%d)\n", __LINE__, r);
+        return kAbortRefused;
+    }
+    listing = 0;
+    mcClt->streamOpen = 0;
+    if (r < 0) {
+        Stdout_printf("McPim3[%d]: abort req fault err(%d)\n", __LINE__, r);
+        return r;
+    }
+    return 0;
+}

@@ -1,0 +1,93 @@
+// IrMC record store: one IrMC store of the phone (1 phonebook, 2 calendar,
+// 3 messages, 4 notes) through the base library's IrMC client. The store's
+// info log tells which levels the phone offers (2 the whole store, 3 by
+// index, 4 by LUID with the change counter and the change log); each
+// operation needs its levels and answers -94 without them. Every operation
+// but setOpt first takes the phone link (exec).
+//
+// Results: 0 or more on success, negative failures: the IrMC client's
+// codes, -94 a level the phone does not offer (or an unknown option, or a
+// profile without a sync anchor), -92 a listed record without X-IRMC-LUID
+// or a change counter that is not a number, -23 an abort without a listing
+// running, -9 the phone refused the abort.
+#pragma once
+
+#include "abspim.h"
+#include "hubkit/mc_clt.h"
+#include "hubkit/mc_info.h"
+#include "hubkit/mem_buf.h"
+#include "hubkit/sock.h"
+#include "itf_mng_item.h"
+
+enum {
+    MC_PIM_3_OPT_ABORT = 20001,
+    MC_PIM_3_INFO_SIZE = 4096,
+    MC_PIM_3_FIELDS = 64,
+    MC_PIM_3_DEF_FIELD_LEN = 20
+};
+
+class McPim3 : public ItfMngItem, public AbsPim {
+public:
+    // linkManaged 1: another object connects and disconnects sock. A size
+    // whose low 16 bits are 0 becomes 192 (rx) or 208 (tx).
+    McPim3(ItfMng *mng, Sock *sock, int linkManaged, int rxSize, int txSize, int store);
+    ~McPim3() override;
+
+    int activate() override;
+    int deactivate() override;
+    // Reads and decodes the info log (again when force is set).
+    virtual int loadInfoLog(int force);
+
+    int list(StrBuf *luid, AbsFile *rec, int first) override;
+    int read(const char *luid, AbsFile *rec) override;
+    int insert(AbsFile *src, StrBuf *luid, StrBuf *cc) override;
+    int write(const char *luid, const char *cc, AbsFile *src, StrBuf *result) override;
+    int remove(const char *luid, const char *cc, StrBuf *result) override;
+    int getChgLog(const char *cc, MemBuf **log) override;
+    int getNewCc(int *cc) override;
+    int listById(int *index, AbsFile *rec, int first) override;
+    int readById(int index, AbsFile *rec) override;
+    int writeById(int index, AbsFile *src) override;
+    int insertById(int *index, AbsFile *src) override;
+    int removeById(int index) override;
+    int clear() override;
+    int getProf(AbsFile *prof) override;
+    int getInfo(void *unused, int *capacity, int *used, int *free_, int *i4, int *i5, int *i6) override;
+    int setOpt(int opt, void *arg, void *arg3) override;
+
+    bool isConnected() const { return connected != 0; }
+    bool isListing() const { return listing != 0; }
+    const McInfoLog *info() const { return infoLog; }
+
+protected:
+    // exec, with its failure traced.
+    int turn();
+    // The levels bits all present in the info log.
+    bool hasLevels(int bits) const;
+    // The value of the first property name of rec (rewound first), at most
+    // size bytes with its zero; only properties of kind (-1: any). 1, or
+    // -25 when there is none.
+    static int findVcardProp(AbsFile *rec, const char *name, char *value, int size, int kind);
+    // The counter text as an unsigned decimal number; 0 for null or "".
+    static unsigned long counterOf(const char *cc);
+    // The new counter appended to out when the request left it empty.
+    static void appendCounter(StrBuf *out, int cc);
+    // After a read of the info log into infoBuf: decode, "L3WI", default
+    // field lengths. decodeLine is the trace line of a decode failure.
+    int decodeInfoLog(int decodeLine);
+    // Writes "Trace: <source>, <line>" and gives rc back.
+    int trace(int line, int rc) const;
+
+    Sock *sock;
+    McClt *mcClt;
+    int linkManaged;
+    int store;
+    int connected = 0;
+    MemBuf *infoBuf;
+    McInfoLog *infoLog;
+    int infoLoaded = 0;
+    int noInsertById = 1;
+    int listing = 0;
+    int defFieldLen = MC_PIM_3_DEF_FIELD_LEN;
+    const char *source = "mc_pim_3";
+};
