@@ -21,28 +21,6 @@ void traceStart(int line) { Stdout_printf("Trace: %s, %d\n", kSource, line); }
 
 bool isBodyId(int hi) { return hi == OBX_HDR_BODY || hi == OBX_HDR_END_OF_BODY; }
 
-// Sets the client's Connection-Id header aside, so that the packets the
-// client builds meanwhile carry none, and puts it back when done, unless
-// the link closed meanwhile (the client is then unconnected and keeps no
-// Connection-Id).
-class ConnIdAside {
-public:
-    explicit ConnIdAside(ObxClt *c) : c_(c), saved_(c->connIdHdr) { c->connIdHdr = nullptr; }
-    ~ConnIdAside() { restore(); }
-    ConnIdAside(const ConnIdAside &) = delete;
-    ConnIdAside &operator=(const ConnIdAside &) = delete;
-    void restore() {
-        if (!c_) return;
-        if (c_->state != OBXCLT_DOWN && !c_->connIdHdr) c_->connIdHdr = saved_;
-        else SkBuf_delete(saved_);
-        c_ = nullptr;
-    }
-
-private:
-    ObxClt *c_;
-    SkBuf *saved_;
-};
-
 int checkOpen(const ObxClt *c) {
     if (!ObxClt_isConn(c)) return HK_ERR_NOT_CONNECTED;
     return c->state == OBXCLT_REQ_OPEN ? 0 : HK_ERR_WRONG_STATE;
@@ -60,7 +38,7 @@ bool laterPacket(const ObxClt *c, const int *cont) { return (cont && *cont == 1)
 int VeloObxClt_getData(ObxClt *c, void *buf, int max) {
     traceStart(__LINE__);
     if (!c) return HK_ERR_BAD_ARG;
-    ConnIdAside aside(c);
+    VeloConnIdAside aside(c);
     if (!c->getBody) return HK_ERR_WRONG_STATE;
     return ObxClt_getData(c, buf, max);
 }
@@ -68,7 +46,7 @@ int VeloObxClt_getData(ObxClt *c, void *buf, int max) {
 int VeloObxClt_putData(ObxClt *c, const void *bytes, int count) {
     traceStart(__LINE__);
     if (!c) return HK_ERR_BAD_ARG;
-    ConnIdAside aside(c);
+    VeloConnIdAside aside(c);
     return ObxClt_putData(c, bytes, count);
 }
 
@@ -81,7 +59,7 @@ int VeloObxClt_get(ObxClt *c, const char *type, const char *name, MemBuf *dst) {
     // The body goes straight to the caller's buffer.
     MemBuf_delete(c->getBody);
     c->getBody = nullptr;
-    ConnIdAside aside(c);
+    VeloConnIdAside aside(c);
     AbsFile *out = MemBuf_file(dst);
     for (;;) {
         const uint8_t *v = nullptr;
@@ -109,7 +87,7 @@ int VeloObxClt_put(ObxClt *c, const char *, const char *name, AbsFile *src) {
     int rc = ObxClt_putBeg(c, nullptr, name, src ? length : -1);
     if (rc < 0) return rc;
     if (src) {
-        ConnIdAside aside(c);
+        VeloConnIdAside aside(c);
         uint8_t piece[kPutPiece];
         for (;;) {
             int n = src->read(src, piece, kPutPiece);
@@ -200,7 +178,7 @@ int VeloObxClt_finish(ObxClt *c, int *cont) {
     const bool later = laterPacket(c, cont);
     if (later) VeloObxClt_dropConnId(c);
     {
-        ConnIdAside aside(c);
+        VeloConnIdAside aside(c);
         if (!later) aside.restore();
         rc = VeloObxClt_flush(c, 1);
         *cont = 1;

@@ -43,6 +43,28 @@ int VeloObxClt_putBody(ObxClt *c, int hi, const void *bytes, int count, int *con
 // Ends the body and sends the final packet; the response headers are then
 // read with ObxClt_rxRspHdr.
 int VeloObxClt_finish(ObxClt *c, int *cont);
+// Sets the client's Connection-Id header aside, so that the packets the
+// client builds meanwhile carry none, and puts it back when done, unless
+// the link closed meanwhile (the client is then unconnected and keeps no
+// Connection-Id).
+class VeloConnIdAside {
+public:
+    explicit VeloConnIdAside(ObxClt *c) : c_(c), saved_(c->connIdHdr) { c->connIdHdr = nullptr; }
+    ~VeloConnIdAside() { restore(); }
+    VeloConnIdAside(const VeloConnIdAside &) = delete;
+    VeloConnIdAside &operator=(const VeloConnIdAside &) = delete;
+    void restore() {
+        if (!c_) return;
+        if (c_->state != OBXCLT_DOWN && !c_->connIdHdr) c_->connIdHdr = saved_;
+        else SkBuf_delete(saved_);
+        c_ = nullptr;
+    }
+
+private:
+    ObxClt *c_;
+    SkBuf *saved_;
+};
+
 // Takes the Connection-Id header out of the request packet, when it has
 // one right after its head.
 void VeloObxClt_dropConnId(ObxClt *c);

@@ -1,0 +1,373 @@
+// The family's IrMC phonebook and its IrMC requests against the simulated
+// phone's IrMC phonebook on the virtual clock: the stream listing without
+// the owner's card and with the custom lines as NOTE lines, writes with the
+// phone's counter plus one, deletes without body, the change log with its
+// own receive time-out, the levels and the fixed profile.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hubkit/mem_buf.h"
+#include "hubkit/str_buf.h"
+#include "velo900_fixture.h"
+#include "velo900_mc_pim.h"
+#include "velo_mcclt.h"
+
+namespace velo900_test {
+namespace {
+
+const char kOwner[] = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Owner;The;;;;With;A;Long;Name\r\nTEL:+49000\r\nEND:VCARD\r\n";
+const char kAnna[] = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Berg;Anna\r\nTEL;CELL:+4917011\r\n"
+                     "X-VELORAN-CUSTOM;1;Custom1;ENCODING=8bit;CHARSET=UTF-8:Gate 42\r\n"
+                     "X-VELORAN-CUSTOM;2;Custom2;ENCODING=8bit;CHARSET=UTF-8:Floor 3\r\nEND:VCARD\r\n";
+const char kBen[] = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Kurz;Ben\r\nTEL;HOME:0301234\r\nEND:VCARD\r\n";
+const char kHostCard[] = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Ott;Cleo\r\nTEL;CELL:+4915199\r\nNOTE:call late\r\nEND:VCARD\r\n";
+
+struct Buf {
+    Buf() : mb(MemBuf_new(64, 0)) { MemBuf_ctrlDoubleExpand(mb, 1); }
+    explicit Buf(const std::string &s) : Buf() {
+        file()->write(file(), s.data(), static_cast<int>(s.size()));
+        file()->seek(file(), 0, ABSFILE_SEEK_SET);
+    }
+    ~Buf() { MemBuf_delete(mb); }
+    AbsFile *file() { return MemBuf_file(mb); }
+    std::string text() { return std::string(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb))); }
+    MemBuf *mb;
+};
+
+struct Str {
+    Str() : sb(StrBuf_new(16)) {}
+    ~Str() { StrBuf_delete(sb); }
+    std::string text() const { return StrBuf_str(sb); }
+    StrBuf *sb;
+};
+
+std::string appCounter(const std::string &digits) {
+    return std::string("\x4C\x00", 2) + static_cast<char>(digits.size() + 5) + "\x11" +
+           static_cast<char>(digits.size()) + digits;
+}
+
+class Velo900McPimTest : public Velo900Test {
+protected:
+    void SetUp() override {
+        Velo900Test::SetUp();
+        pim.reset(new Velo900McPim(conn->itfMng, link.get(), MC_STORE_PB));
+    }
+    ~Velo900McPimTest() override { pim.reset(); }
+
+    qt_sim::IrmcStore &store() { return phone.irmc(); }
+    int count(const std::string &op) { return static_cast<int>(std::count(ops().begin(), ops().end(), op)); }
+    std::vector<std::pair<std::string, std::string>> listAll() {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (int first = 1;; first = 0) {
+            Str luid;
+            Buf rec;
+            last = pim->list(luid.sb, rec.file(), first);
+            if (last != 1) break;
+            out.push_back({luid.text(), rec.text()});
+        }
+        return out;
+    }
+    // The last PUT request packet the phone received.
+    std::string lastPut() {
+        const auto &p = phone.obex().packets;
+        for (auto it = p.rbegin(); it != p.rend(); ++it)
+            if (static_cast<unsigned char>((*it)[0]) == 0x82) return *it;
+        return "";
+    }
+
+    std::unique_ptr<Velo900McPim> pim;
+    int last = 0;
+};
+
+TEST_F(Velo900McPimTest, ListingSkipsTheOwnersCardAndTurnsCustomLinesIntoNotes) {
+    store().ownerCard = kOwner;
+    const std::string a = store().add(kAnna), b = store().add(kBen);
+    const auto all = listAll();
+    EXPECT_EQ(last, 0);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(link->getMode(), PHONE_LINK_OBEX);
+    EXPECT_EQ(all[0].first, a);
+    EXPECT_EQ(all[1].first, b);
+    const std::string &anna = all[0].second;
+    EXPECT_NE(anna.find("\r\nNOTE;ENCODING=8bit;CHARSET=UTF-8:Gate 42\r\n"), std::string::npos) << anna;
+    EXPECT_NE(anna.find("\r\nNOTE;ENCODING=8bit;CHARSET=UTF-8:Floor 3\r\n"), std::string::npos) << anna;
+    EXPECT_EQ(anna.find("X-VELORAN-CUSTOM"), std::string::npos);
+    EXPECT_EQ(anna.find("Owner"), std::string::npos);
+    EXPECT_EQ(all[1].second, std::string(kBen).insert(std::string(kBen).size() - 11, "X-IRMC-LUID:" + b + "\r\n"));
+    EXPECT_FALSE(pim->isListing());
+    // Two listings in a row: the stream is asked for again and its first object skipped again.
+    EXPECT_EQ(listAll().size(), 2u);
+    EXPECT_EQ(count("GET telecom/pb.vcf"), 2);
+}
+
+TEST_F(Velo900McPimTest, AStreamOfOnlyTheOwnersCardHasNoEntry) {
+    store().ownerCard = kOwner;
+    Str luid;
+    Buf rec;
+    EXPECT_EQ(pim->list(luid.sb, rec.file(), 1), 0);
+    EXPECT_EQ(rec.text(), "");
+    EXPECT_FALSE(pim->isListing());
+}
+
+TEST_F(Velo900McPimTest, AContactWithoutLuidEndsTheListing) {
+    store().ownerCard = std::string(kOwner) + kBen;  // the second object has no LUID
+    Str luid;
+    Buf rec;
+    EXPECT_EQ(pim->list(luid.sb, rec.file(), 1), -92);
+    EXPECT_EQ(rec.text(), "");
+    EXPECT_TRUE(trace.contains("Trace: velo900_mc_pim, 101"));
+}
+
+TEST_F(Velo900McPimTest, StreamIndexesCountFromTheFirstEntry) {
+    store().ownerCard = kOwner;
+    store().add(kAnna);
+    store().add(kBen);
+    ASSERT_EQ(pim->activate(), 0);
+    McClt *clt = McClt_new(link->obxLink()->getSocket(), 2048, 1011);
+    ASSERT_EQ(McClt_conn(clt), 0);
+    std::vector<int> indexes;
+    for (int first = 1;; first = 0) {
+        Buf rec;
+        int index = -1;
+        const int r = VeloMcClt_read2(clt, MC_STORE_PB, &index, rec.file(), first);
+        if (r != 1) {
+            EXPECT_EQ(r, 0);
+            break;
+        }
+        indexes.push_back(index);
+    }
+    EXPECT_EQ(indexes, (std::vector<int>{0, 1}));
+    EXPECT_EQ(VeloMcClt_read2(clt, 9, nullptr, MemBuf_file(MemBuf_new(1, 0)), 1), -81);
+    McClt_disc(clt);
+    McClt_delete(clt);
+}
+
+TEST_F(Velo900McPimTest, InsertSendsThePhonesCounterPlusOneAndGetsTheLuid) {
+    store().ccLog = "41\r\n";
+    Buf card(kHostCard);
+    Str luid, cc;
+    ASSERT_EQ(pim->insert(card.file(), luid.sb, cc.sb), 0);
+    ASSERT_TRUE(store().has(luid.text()));
+    EXPECT_EQ(cc.text(), std::to_string(store().changeCounter()));
+    EXPECT_EQ(store().maxExpCcs, (std::vector<unsigned long>{42}));
+    const std::string put = lastPut();
+    EXPECT_NE(put.find(appCounter("42")), std::string::npos);
+    EXPECT_EQ(count("GET telecom/pb/luid/cc.log"), 1);
+    EXPECT_NE(std::find(ops().begin(), ops().end(), "PUT telecom/pb/luid/.vcf " +
+                                                        std::to_string(store().card(luid.text()).size())),
+              ops().end());
+    // The card went through the family contact item: the phone's note line.
+    EXPECT_NE(store().card(luid.text()).find("N:Ott;Cleo"), std::string::npos);
+    EXPECT_NE(store().card(luid.text()).find("call late"), std::string::npos);
+}
+
+TEST_F(Velo900McPimTest, WriteSendsTheCallersCounterThenThePhonesPlusOne) {
+    const std::string a = store().add(kBen);
+    store().ccLog = "41\r\n";
+    Buf card(kHostCard);
+    Str res;
+    ASSERT_EQ(pim->write(a.c_str(), "40", card.file(), res.sb), 0);
+    const std::string put = lastPut();
+    const size_t first = put.find(appCounter("40")), second = put.find(appCounter("42"));
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_LT(first, second);
+    EXPECT_TRUE(trace.contains("in function write\n"));
+    EXPECT_NE(store().card(a).find("N:Ott;Cleo"), std::string::npos);
+    EXPECT_EQ(res.text(), std::to_string(store().changeCounter()));
+    // An empty counter text: only the phone's counter plus one.
+    Buf again(kHostCard);
+    ASSERT_EQ(pim->write(a.c_str(), "", again.file(), res.sb), 0);
+    EXPECT_EQ(lastPut().find(appCounter("40")), std::string::npos);
+    EXPECT_NE(lastPut().find(appCounter("42")), std::string::npos);
+}
+
+TEST_F(Velo900McPimTest, DeleteSendsNoBodyAndNoLength) {
+    const std::string a = store().add(kBen);
+    Str res;
+    const int before = store().changeCounter();
+    ASSERT_EQ(pim->remove(a.c_str(), "77", res.sb), 0);
+    EXPECT_FALSE(store().has(a));
+    const std::string put = lastPut();
+    EXPECT_EQ(put.find('\x48'), std::string::npos);
+    EXPECT_EQ(put.find('\x49'), std::string::npos);
+    EXPECT_EQ(put.find('\xC3'), std::string::npos);
+    EXPECT_NE(put.find(appCounter(std::to_string(before + 1))), std::string::npos);
+    EXPECT_EQ(put.find(appCounter("77")), std::string::npos);
+    EXPECT_EQ(count("DELETE telecom/pb/luid/" + a + ".vcf"), 1);
+    EXPECT_EQ(res.text(), std::to_string(before + 1));
+}
+
+TEST_F(Velo900McPimTest, ACounterThatIsNotANumberStopsTheWrite) {
+    const std::string a = store().add(kBen);
+    Str res;
+    Buf card(kHostCard);
+    for (const char *cc : {"\"41\"\r\n", "x\r\n", " 41\r\n"}) {
+        SCOPED_TRACE(cc);
+        store().ccLog = cc;
+        card.file()->seek(card.file(), 0, ABSFILE_SEEK_SET);
+        EXPECT_EQ(pim->write(a.c_str(), "", card.file(), res.sb), -94);
+        EXPECT_EQ(pim->remove(a.c_str(), "", res.sb), -94);
+        // The current counter takes the first word; a quoted string is none.
+        int v = -1;
+        EXPECT_EQ(pim->getNewCc(&v), cc[0] == '"' ? -92 : 0);
+    }
+    EXPECT_EQ(lastPut(), "");
+    EXPECT_TRUE(store().has(a));
+    // The link goes on after the request that was not sent.
+    store().ccLog.clear();
+    EXPECT_EQ(pim->remove(a.c_str(), "", res.sb), 0);
+}
+
+TEST_F(Velo900McPimTest, AHostCardThatCannotBeDecodedIsNotSent) {
+    Buf card("this is not a vCard");
+    Str luid, cc;
+    EXPECT_LT(pim->insert(card.file(), luid.sb, cc.sb), 0);
+    EXPECT_EQ(lastPut(), "");
+    EXPECT_EQ(count("GET telecom/pb/luid/cc.log"), 0);
+}
+
+TEST_F(Velo900McPimTest, ChangeLogGrowsBetweenTwoSyncsAndWaitsUpTo60Seconds) {
+    const std::string a = store().add(kBen);
+    int sync1 = -1;
+    ASSERT_EQ(pim->getNewCc(&sync1), 0);
+    Buf card(kHostCard);
+    Str luid, cc;
+    ASSERT_EQ(pim->insert(card.file(), luid.sb, cc.sb), 0);
+
+    Sock *s = link->obxLink()->getSocket();
+    int before = 0;
+    s->getsockopt(s, 0xffff, SOCK_OPT_RX_TIMEOUT, &before, 4);
+    store().chgLogDelayMs = 45000;  // slow, but within the change log's own time-out
+    MemBuf *log = nullptr;
+    ASSERT_EQ(pim->getChgLog(std::to_string(sync1).c_str(), &log), 0);
+    ASSERT_NE(log, nullptr);
+    EXPECT_NE(std::string(MemBuf_buf(log)).find("H:" + cc.text() + "::" + luid.text()), std::string::npos);
+    MemBuf_delete(log);
+    int after = 0;
+    s->getsockopt(s, 0xffff, SOCK_OPT_RX_TIMEOUT, &after, 4);
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(trace.contains("modify rx-timeout back to " + std::to_string(before) + "ms"));
+
+    Str res;
+    Buf changed(kHostCard);
+    ASSERT_EQ(pim->write(a.c_str(), "", changed.file(), res.sb), 0);
+    store().chgLogDelayMs = 61000;  // beyond it: the link's time-out
+    ASSERT_EQ(pim->getChgLog(std::to_string(sync1).c_str(), &log), -12);
+    EXPECT_EQ(log, nullptr);
+    EXPECT_TRUE(trace.contains("McPim3[190]: get change-log fail (ret=-12)"));
+    s->getsockopt(s, 0xffff, SOCK_OPT_RX_TIMEOUT, &after, 4);
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(Velo900McPimTest, AbortMidListing) {
+    store().ownerCard = kOwner;
+    for (int i = 0; i < 4; ++i) store().add(kBen);
+    phone.obex().maxPacket = 255;
+    Str luid;
+    Buf rec;
+    EXPECT_EQ(pim->setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr), -23);
+    ASSERT_EQ(pim->list(luid.sb, rec.file(), 1), 1);
+    EXPECT_EQ(pim->setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr), 0);
+    EXPECT_EQ(count("ABORT"), 1);
+    EXPECT_EQ(pim->setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr), -23);
+    EXPECT_EQ(listAll().size(), 4u);
+}
+
+TEST_F(Velo900McPimTest, WithoutLevel4EveryOperationButTheProfileIsRefused) {
+    store().infoLog = "Total-Records:0\r\nMaximum-Records:500\r\nIEL:0x06\r\nX-IRMC-FIELDS:\r\n";
+    Str s1, s2;
+    Buf rec, card(kHostCard), prof;
+    MemBuf *log = reinterpret_cast<MemBuf *>(1);
+    int cc = -1;
+    EXPECT_EQ(pim->list(s1.sb, rec.file(), 1), -94);
+    EXPECT_EQ(pim->insert(card.file(), s1.sb, s2.sb), -94);
+    EXPECT_EQ(pim->write("1", "", card.file(), s1.sb), -94);
+    EXPECT_EQ(pim->remove("1", "", s1.sb), -94);
+    EXPECT_EQ(pim->getChgLog("0", &log), -94);
+    EXPECT_EQ(log, nullptr);
+    EXPECT_EQ(pim->getNewCc(&cc), -94);
+    for (int line : {91, 382, 331, 283, 183, 209})
+        EXPECT_TRUE(trace.contains("Trace: velo900_mc_pim, " + std::to_string(line) + "\n")) << line;
+    EXPECT_EQ(pim->getProf(prof.file()), 0);
+    EXPECT_EQ(lastPut(), "");
+}
+
+TEST_F(Velo900McPimTest, LevelTwoWithoutFourRefusesTheListing) {
+    store().infoLog = "IEL:0x08\r\nSAT:YES\r\n";
+    Str s1;
+    Buf rec;
+    EXPECT_EQ(pim->list(s1.sb, rec.file(), 1), -94);
+    int cc = -1;
+    EXPECT_EQ(pim->getNewCc(&cc), 0);
+}
+
+TEST_F(Velo900McPimTest, TheFixedProfile) {
+    Buf prof;
+    ASSERT_EQ(pim->getProf(prof.file()), 0);
+    EXPECT_EQ(prof.text(),
+              "[Base]\r\nOpSupp=list,read,write,insert,remove,getChgLog,getNewCc,clear\r\nSyncSupp=true\r\n"
+              "AnchorType=CC\r\n\r\n[FieldList]\r\n(N)(102|51|51)(ANSUNC)=\r\n(O)(51)(ANSUNC)=\r\n"
+              "(L)(51)(ANSUNC)=\r\n(TPV)(60)(ANSUNC)=\r\n(TWV)(60)(ANSUNC)=\r\n(TPF)(60)(ANSUNC)=\r\n"
+              "(TPP)(60)(ANSUNC)=\r\n(TPC)(60)(ANSUNC)=\r\n(THV)(60)(ANSUNC)=\r\n(TPV)(60)(ANSUNC)=\r\n"
+              "(EP)(50)(ANSUNC)=\r\n(EW)(50)(ANSUNC)=\r\n(AP)(325|0|0|151|51|51|21|51)(ANSUNC)=\r\n"
+              "(M)(151)(ANSUNC)=\r\n(M)(61)(ANSUNC)=\r\n(M)(61)(ANSUNC)=\r\n(M)(61)(ANSUNC)=\r\n"
+              "(M)(61)(ANSUNC)=\r\n");
+    EXPECT_TRUE(ops().empty());  // the phone is not asked
+}
+
+TEST_F(Velo900McPimTest, AFailedSwitchToObexFailsTheOperation) {
+    phone.obexLink().setConnectGate([] { return -8; });
+    Str s1;
+    Buf rec;
+    EXPECT_LT(pim->list(s1.sb, rec.file(), 1), 0);
+    EXPECT_FALSE(pim->isConnected());
+    EXPECT_TRUE(trace.contains("Trace: velo900_mc_pim, 87\n"));
+}
+
+// The phone's custom lines and their near misses.
+TEST(Velo900McPimText, CustomLinesBecomeNoteLines) {
+    struct Row {
+        const char *in, *out;
+    } rows[] = {
+        {"N:A\r\nX-VELORAN-CUSTOM;3;Custom3;ENCODING=8bit;CHARSET=UTF-8:t\r\n",
+         "N:A\r\nNOTE;ENCODING=8bit;CHARSET=UTF-8:t\r\n"},
+        {"N:A\r\nX-VELORAN-CUSTOM;1;Custom1;ENCODING=8bit;CHARSET=UTF-8:a\r\n"
+         "X-VELORAN-CUSTOM;2;Custom2;ENCODING=8bit;CHARSET=UTF-8:b\r\n",
+         "N:A\r\nNOTE;ENCODING=8bit;CHARSET=UTF-8:a\r\nNOTE;ENCODING=8bit;CHARSET=UTF-8:b\r\n"},
+        {"X-VELORAN-CUSTOM;1;Custom1;ENCODING=8bit:a\r\n",  // not after a line break
+         "X-VELORAN-CUSTOM;1;Custom1;ENCODING=8bit:a\r\n"},
+        {"N:A\r\nx-veloran-custom;1;Custom1;ENCODING=8bit:a\r\n", "N:A\r\nx-veloran-custom;1;Custom1;ENCODING=8bit:a\r\n"},
+        {"N:A\r\nX-VELORAN-CUSTOM;1;Cu", "N:A\r\nX-VELORAN-CUSTOM;1;Cu"},  // cut short: left as it is
+        {"", ""},
+    };
+    for (const Row &r : rows) {
+        std::string text = r.in;
+        text.push_back('\0');
+        Velo900McPim::customToNote(&text[0], static_cast<int>(text.size() - 1));
+        EXPECT_STREQ(text.c_str(), r.out) << r.in;
+    }
+}
+
+TEST(VeloMcCltText, DigitsAndNumbers) {
+    StrBuf *out = StrBuf_new(8);
+    EXPECT_EQ(VeloMcClt_copyDigits("41\r\n", out), 1);
+    EXPECT_STREQ(StrBuf_str(out), "41");
+    EXPECT_EQ(VeloMcClt_copyDigits("x41", out), 0);
+    EXPECT_STREQ(StrBuf_str(out), "");
+    EXPECT_EQ(VeloMcClt_copyDigits("", out), 0);
+    StrBuf_delete(out);
+    uint64_t v = 5;
+    EXPECT_EQ(VeloMcClt_parseNumber("cc 1234567890123456789 x", &v), 1);
+    EXPECT_EQ(v, 1234567890123456789ull);
+    v = 5;
+    EXPECT_EQ(VeloMcClt_parseNumber("12345678901234567890", &v), 0);  // 20 digits
+    EXPECT_EQ(v, 5u);
+    EXPECT_EQ(VeloMcClt_parseNumber("none", &v), 0);
+    EXPECT_EQ(VeloMcClt_getSock(nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace velo900_test
