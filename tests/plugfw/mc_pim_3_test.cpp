@@ -227,6 +227,30 @@ TEST_F(McPim3Test, AChangeLogThatFailsLeavesNoBuffer) {
     EXPECT_TRUE(trace.contains("get change-log fail (ret=-12)"));
 }
 
+// Change logs as the phone gives them, odd ones too: the host receives the
+// bytes unchanged in the buffer it is handed, however long.
+TEST_F(McPim3Test, ChangeLogsReachTheHostAsThePhoneGaveThem) {
+    std::string longLog = "SN:1\r\nDID:1\r\n";
+    for (int i = 1; longLog.size() < 20000; ++i) longLog += "M:" + std::to_string(i) + "::" + std::to_string(i) + "\r\n";
+    const std::string rows[] = {
+        "SN:35\r\nDID:1\r\nTotal-Records:1\r\nMaximum-Records:500\r\nH:7::0001\r\n",
+        "SN:35\r\n*\r\n",                       // everything anew
+        "H:7:20050101T120000Z:0001\n",            // a time stamp, bare LF
+        "M:::\r\nD:x::\r\n",                     // fields missing
+        std::string("\0\xFF\r\n\x01", 5),          // not text
+        longLog,
+    };
+    McPim3 &p = make();
+    for (const std::string &row : rows) {
+        store().chgLogOverride = row;
+        MemBuf *log = nullptr;
+        ASSERT_EQ(p.getChgLog("3", &log), 0);
+        ASSERT_NE(log, nullptr);
+        EXPECT_EQ(std::string(MemBuf_buf(log), static_cast<size_t>(MemBuf_len(log))), row);
+        MemBuf_delete(log);
+    }
+}
+
 TEST_F(McPim3Test, AStoreCleared) {
     store().add(kAnna);
     store().add(kBen);
@@ -305,7 +329,7 @@ const LevelRow kLevels[] = {
      "OpSupp=listById,readById,writeById,removeById,clear,insertById\r\n"},
     {"IEL:0x0E\r\nSAT:YES\r\nL3WI:NO\r\n", 0, -25, 0, -9, 0,
      "OpSupp=list,read,write,insert,remove,getChgLog,getNewCc,clear\r\nSyncSupp=true\r\nAnchorType=CC\r\n"},
-    {"IEL:0x02\r\n", 0 /* unused */, -94, -94, -94, -94, ""},
+    {"IEL:0x02\r\n", -94, -94, -94, -94, -94, ""},
 };
 
 TEST_F(McPim3Test, LevelsOfTheInfoLog) {
@@ -316,13 +340,16 @@ TEST_F(McPim3Test, LevelsOfTheInfoLog) {
         Str luid;
         Buf rec, card(kAnna), prof;
         int index = -5;
-        if (std::string(row.head) != "IEL:0x02\r\n") EXPECT_EQ(p.list(luid.sb, rec.file(), 1), row.listResult);
+        EXPECT_EQ(p.list(luid.sb, rec.file(), 1), row.listResult);
         EXPECT_EQ(p.read("0001", rec.file()), row.readResult);
         EXPECT_EQ(p.listById(&index, rec.file(), 1), row.listByIdResult);
         EXPECT_EQ(p.insertById(&index, card.file()), row.insertByIdResult);
         EXPECT_EQ(p.getProf(prof.file()), row.profResult);
-        if (*row.opSupp) EXPECT_EQ(prof.text().substr(0, 8 + std::string(row.opSupp).size()), "[Base]\r\n" + std::string(row.opSupp));
-        else EXPECT_EQ(prof.text(), "");
+        if (*row.opSupp) {
+            EXPECT_EQ(prof.text().substr(0, 8 + std::string(row.opSupp).size()), "[Base]\r\n" + std::string(row.opSupp));
+        } else {
+            EXPECT_EQ(prof.text(), "");
+        }
     }
 }
 

@@ -139,7 +139,8 @@ TEST_F(Velo900McPimTest, StreamIndexesCountFromTheFirstEntry) {
         indexes.push_back(index);
     }
     EXPECT_EQ(indexes, (std::vector<int>{0, 1}));
-    EXPECT_EQ(VeloMcClt_read2(clt, 9, nullptr, MemBuf_file(MemBuf_new(1, 0)), 1), -81);
+    Buf spare;
+    EXPECT_EQ(VeloMcClt_read2(clt, 9, nullptr, spare.file(), 1), -81);
     McClt_disc(clt);
     McClt_delete(clt);
 }
