@@ -198,51 +198,55 @@ int McPim3::remove(const char *luid, const char *cc, StrBuf *result) {
     return r;
 }
 
-int McPim3::getChgLog(const char *cc, MemBuf **log) {
-    if (log) *log = nullptr;
-    int r = turn();
-    if (r < 0) return r;
-    if (!hasLevels(MC_LEVEL_4)) return trace(__LINE__, kNoLevel);
+int McPim3::fetchChgLog(const char *cc, MemBuf **log, ChgLogFetch fetch, int failLine, int traceLine) {
     if (!log) return trace(__LINE__, -81);
     MemBuf *buf = MemBuf_new(kChgLogInitial, 0);
     if (!buf) return trace(__LINE__, -2);
     MemBuf_ctrlDoubleExpand(buf, 1);
     *log = buf;
-    r = McClt_getChgLog(mcClt, store, cc, buf);
+    const int r = fetch(mcClt, store, cc, buf);
     if (r >= 0) return r;
-    Stdout_printf("McPim3[%d]: get change-log fail (ret=%d)\n", __LINE__, r);
+    Stdout_printf("McPim3[%d]: get change-log fail (ret=%d)\n", failLine, r);
     MemBuf_delete(buf);
     *log = nullptr;
-    return trace(__LINE__, r);
+    return trace(traceLine, r);
 }
 
-int McPim3::getNewCc(int *cc) {
-    int r = turn();
+int McPim3::getChgLog(const char *cc, MemBuf **log) {
+    if (log) *log = nullptr;
+    const int r = turn();
     if (r < 0) return r;
     if (!hasLevels(MC_LEVEL_4)) return trace(__LINE__, kNoLevel);
+    return fetchChgLog(cc, log, McClt_getChgLog, __LINE__, __LINE__);
+}
+
+int McPim3::fetchNewCc(int *cc, CcFetch fetch) {
     MemBuf *buf = MemBuf_new(kCcSize, 0);
     StrBuf *tok = StrBuf_new(kCcSize);
-    if (!buf || !tok) {
-        MemBuf_delete(buf);
-        StrBuf_delete(tok);
-        return trace(__LINE__, -2);
-    }
-    MemBuf_ctrlDoubleExpand(buf, 1);
-    r = McClt_getCurCc(mcClt, store, buf);
-    if (r >= 0) {
-        AbsFile *f = MemBuf_file(buf);
-        f->seek(f, 0, ABSFILE_SEEK_SET);
-        if (BnfLex_get1(f, tok, nullptr) == kWord) {
-            if (cc) *cc = static_cast<int>(std::strtoul(StrBuf_str(tok), nullptr, 10));
-        } else {
-            r = trace(__LINE__, kNoLuid);
+    int r = -2;
+    if (buf && tok) {
+        MemBuf_ctrlDoubleExpand(buf, 1);
+        r = fetch(mcClt, store, buf);
+        if (r >= 0) {
+            AbsFile *f = MemBuf_file(buf);
+            f->seek(f, 0, ABSFILE_SEEK_SET);
+            if (BnfLex_get1(f, tok, nullptr) == kWord) {
+                if (cc) *cc = static_cast<int>(std::strtoul(StrBuf_str(tok), nullptr, 10));
+            } else {
+                r = kNoLuid;
+            }
         }
-    } else {
-        trace(__LINE__, r);
     }
     MemBuf_delete(buf);
     StrBuf_delete(tok);
-    return r;
+    return r < 0 ? trace(__LINE__, r) : r;
+}
+
+int McPim3::getNewCc(int *cc) {
+    const int r = turn();
+    if (r < 0) return r;
+    if (!hasLevels(MC_LEVEL_4)) return trace(__LINE__, kNoLevel);
+    return fetchNewCc(cc, McClt_getCurCc);
 }
 
 int McPim3::listById(int *index, AbsFile *rec, int first) {

@@ -75,6 +75,14 @@ protected:
     // After a read of the info log into infoBuf: decode, "L3WI", default
     // field lengths. decodeLine is the trace line of a decode failure.
     int decodeInfoLog(int decodeLine);
+    using ChgLogFetch = int (*)(McClt *, int, const char *, MemBuf *);
+    using CcFetch = int (*)(McClt *, int, MemBuf *);
+    // The change log since cc into a new buffer handed out through log
+    // (null after a failure, traced with the two lines given).
+    int fetchChgLog(const char *cc, MemBuf **log, ChgLogFetch fetch, int failLine, int traceLine);
+    // The current change counter's first word as a number into cc; -92
+    // when it is not a word.
+    int fetchNewCc(int *cc, CcFetch fetch);
     // Writes "Trace: <source>, <line>" and gives rc back.
     int trace(int line, int rc) const;
 

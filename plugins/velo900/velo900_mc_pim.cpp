@@ -7,7 +7,6 @@
 #include <new>
 
 #include "hubkit/abs_file_mem.h"
-#include "hubkit/at_lex.h"
 #include "hubkit/stdout.h"
 #include "hubkit/str_buf.h"
 #include "hubkit/vcard.h"
@@ -18,9 +17,6 @@ namespace {
 
 constexpr int kNoLevel = -94;
 constexpr int kNotANumber = -92;
-constexpr int kChgLogInitial = 8192;
-constexpr int kCcSize = 32;
-constexpr int kWord = 257;
 
 const char kCustom[] = "\r\nX-VELORAN-CUSTOM;";
 constexpr int kCustomHead = 22;  // removed after the line break
@@ -185,45 +181,13 @@ int Velo900McPim::remove(const char *luid, const char *cc, StrBuf *result) {
 
 int Velo900McPim::getChgLog(const char *cc, MemBuf **log) {
     if (log) *log = nullptr;
-    int r = begin(179, MC_LEVEL_4, 183);
-    if (r < 0) return r;
-    if (!log) return -81;
-    MemBuf *buf = MemBuf_new(kChgLogInitial, 0);
-    if (!buf) return -2;
-    MemBuf_ctrlDoubleExpand(buf, 1);
-    *log = buf;
-    r = VeloMcClt_getChgLog(mcClt, store, cc, buf);
-    if (r >= 0) return r;
-    Stdout_printf("McPim3[%d]: get change-log fail (ret=%d)\n", 190, r);
-    trace(191, r);
-    MemBuf_delete(buf);
-    *log = nullptr;
-    return r;
+    const int r = begin(179, MC_LEVEL_4, 183);
+    return r < 0 ? r : fetchChgLog(cc, log, VeloMcClt_getChgLog, 190, 191);
 }
 
 int Velo900McPim::getNewCc(int *cc) {
-    int r = begin(205, MC_LEVEL_4, 209);
-    if (r < 0) return r;
-    MemBuf *buf = MemBuf_new(kCcSize, 0);
-    StrBuf *tok = StrBuf_new(kCcSize);
-    if (buf && tok) {
-        MemBuf_ctrlDoubleExpand(buf, 1);
-        r = VeloMcClt_getCurCc(mcClt, store, buf);
-        if (r >= 0) {
-            AbsFile *f = MemBuf_file(buf);
-            f->seek(f, 0, ABSFILE_SEEK_SET);
-            if (BnfLex_get1(f, tok, nullptr) == kWord) {
-                if (cc) *cc = static_cast<int>(std::strtoul(StrBuf_str(tok), nullptr, 10));
-            } else {
-                r = kNotANumber;
-            }
-        }
-    } else {
-        r = -2;
-    }
-    MemBuf_delete(buf);
-    StrBuf_delete(tok);
-    return r;
+    const int r = begin(205, MC_LEVEL_4, 209);
+    return r < 0 ? r : fetchNewCc(cc, VeloMcClt_getCurCc);
 }
 
 int Velo900McPim::getProf(AbsFile *prof) {

@@ -111,6 +111,15 @@ int nextCounter(const std::string &ccText, std::string &out) {
     return rc;
 }
 
+// The phone's counter plus one as an App-Parameters header, when the phone
+// gave a counter.
+int addPhoneCounter(ObxClt *obx, const std::string &ccText) {
+    std::string next;
+    const int rc = nextCounter(ccText, next);
+    if (rc < 0 || next.empty()) return rc;
+    return addCounter(obx, next.c_str());
+}
+
 // One object of the stream into rec, reading body headers as needed: 1,
 // or the header reader's 0 or failure.
 int nextObject(McClt *clt, AbsFile *rec) {
@@ -249,13 +258,8 @@ int write4Gen(McClt *clt, int store, const char *luid, unsigned long maxExpCc, i
         rc = addCounter(obx, caller);
         if (rc < 0) return dropOpen(obx, rc);
     }
-    std::string next;
-    rc = nextCounter(ccText, next);
+    rc = addPhoneCounter(obx, ccText);
     if (rc < 0) return dropOpen(obx, rc);
-    if (!next.empty()) {
-        rc = addCounter(obx, next.c_str());
-        if (rc < 0) return dropOpen(obx, rc);
-    }
     int cont = 0;
     if (rec) {
         const long size = rec->size ? rec->size(rec) : 0;
@@ -305,13 +309,8 @@ int delete4Gen(McClt *clt, int store, const char *luid, int, int, int, StrBuf *o
     std::snprintf(name, sizeof name, "telecom/pb/luid/%s.%s", luid ? luid : "", McClt_storeExt(store));
     rc = addName(obx, name, kDeleteName);
     if (rc < 0) return dropOpen(obx, rc);
-    std::string next;
-    rc = nextCounter(ccText, next);
+    rc = addPhoneCounter(obx, ccText);
     if (rc < 0) return dropOpen(obx, rc);
-    if (!next.empty()) {
-        rc = addCounter(obx, next.c_str());
-        if (rc < 0) return dropOpen(obx, rc);
-    }
     rc = ObxClt_txReqEnd(obx);
     if (rc < 0) return rc;
     return readAppParams(obx, nullptr, newCc, ts);

@@ -12,6 +12,7 @@
 #include "hubkit/itf_mng.h"
 #include "hubkit/mem_buf.h"
 #include "hubkit/str_buf.h"
+#include "irmc_test_bufs.h"
 #include "lumo_phone.h"
 #include "mc_pim_3.h"
 #include "trace_capture.h"
@@ -27,26 +28,8 @@ std::string infoWith(const std::string &head, const std::string &fields = "") {
     return "Total-Records:2\r\nMaximum-Records:300\r\nFree-Records:298\r\n" + head + "X-IRMC-FIELDS:\r\n" + fields;
 }
 
-// A memory buffer that owns its bytes; text() reads them back.
-struct Buf {
-    Buf() : mb(MemBuf_new(64, 0)) { MemBuf_ctrlDoubleExpand(mb, 1); }
-    explicit Buf(const std::string &s) : Buf() {
-        file()->write(file(), s.data(), static_cast<int>(s.size()));
-        file()->seek(file(), 0, ABSFILE_SEEK_SET);
-    }
-    ~Buf() { MemBuf_delete(mb); }
-    AbsFile *file() { return MemBuf_file(mb); }
-    std::string text() { return std::string(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb))); }
-    void clear() { MemBuf_clear(mb); }
-    MemBuf *mb;
-};
-
-struct Str {
-    Str() : sb(StrBuf_new(16)) {}
-    ~Str() { StrBuf_delete(sb); }
-    std::string text() const { return StrBuf_str(sb); }
-    StrBuf *sb;
-};
+using irmc_test::Buf;
+using irmc_test::Str;
 
 class McPim3Test : public ::testing::Test {
 protected:
@@ -66,17 +49,7 @@ protected:
         return static_cast<int>(std::count(ops.begin(), ops.end(), op));
     }
     // Every entry of a whole listing: LUID and card.
-    std::vector<std::pair<std::string, std::string>> listAll() {
-        std::vector<std::pair<std::string, std::string>> out;
-        for (int first = 1;; first = 0) {
-            Str luid;
-            Buf rec;
-            last = pim->list(luid.sb, rec.file(), first);
-            if (last != 1) break;
-            out.push_back({luid.text(), rec.text()});
-        }
-        return out;
-    }
+    std::vector<std::pair<std::string, std::string>> listAll() { return irmc_test::listAll(*pim, last); }
 
     qt_test::VirtualClock clock;
     qt_test::TraceCapture trace;

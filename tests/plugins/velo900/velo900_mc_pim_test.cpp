@@ -10,6 +10,7 @@
 
 #include "hubkit/mem_buf.h"
 #include "hubkit/str_buf.h"
+#include "irmc_test_bufs.h"
 #include "velo900_fixture.h"
 #include "velo900_mc_pim.h"
 #include "velo_mcclt.h"
@@ -24,24 +25,8 @@ const char kAnna[] = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Berg;Anna\r\nTEL;CELL:+491
 const char kBen[] = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Kurz;Ben\r\nTEL;HOME:0301234\r\nEND:VCARD\r\n";
 const char kHostCard[] = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Ott;Cleo\r\nTEL;CELL:+4915199\r\nNOTE:call late\r\nEND:VCARD\r\n";
 
-struct Buf {
-    Buf() : mb(MemBuf_new(64, 0)) { MemBuf_ctrlDoubleExpand(mb, 1); }
-    explicit Buf(const std::string &s) : Buf() {
-        file()->write(file(), s.data(), static_cast<int>(s.size()));
-        file()->seek(file(), 0, ABSFILE_SEEK_SET);
-    }
-    ~Buf() { MemBuf_delete(mb); }
-    AbsFile *file() { return MemBuf_file(mb); }
-    std::string text() { return std::string(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb))); }
-    MemBuf *mb;
-};
-
-struct Str {
-    Str() : sb(StrBuf_new(16)) {}
-    ~Str() { StrBuf_delete(sb); }
-    std::string text() const { return StrBuf_str(sb); }
-    StrBuf *sb;
-};
+using irmc_test::Buf;
+using irmc_test::Str;
 
 std::string appCounter(const std::string &digits) {
     return std::string("\x4C\x00", 2) + static_cast<char>(digits.size() + 5) + "\x11" +
@@ -58,17 +43,7 @@ protected:
 
     qt_sim::IrmcStore &store() { return phone.irmc(); }
     int count(const std::string &op) { return static_cast<int>(std::count(ops().begin(), ops().end(), op)); }
-    std::vector<std::pair<std::string, std::string>> listAll() {
-        std::vector<std::pair<std::string, std::string>> out;
-        for (int first = 1;; first = 0) {
-            Str luid;
-            Buf rec;
-            last = pim->list(luid.sb, rec.file(), first);
-            if (last != 1) break;
-            out.push_back({luid.text(), rec.text()});
-        }
-        return out;
-    }
+    std::vector<std::pair<std::string, std::string>> listAll() { return irmc_test::listAll(*pim, last); }
     // The last PUT request packet the phone received.
     std::string lastPut() {
         const auto &p = phone.obex().packets;
