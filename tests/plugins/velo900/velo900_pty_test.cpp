@@ -1,0 +1,100 @@
+// VeloranLumo.plug end to end over a real serial line, on real time: the
+// host loads VeloranLumo.base and VeloranLumo.plug by name; the phone's AT
+// side is the native phone-simulator program on a pty (under Wine through a
+// COM port of the prefix), its OBEX side the simulated family phone behind
+// the base library's TinyTP transport. The link goes over to OBEX for the
+// folder and back to the serial line for the device information.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fld_listing.h"
+#include "host_file.h"
+#include "kivo/itf_table.h"
+#include "lumo_phone.h"
+#include "phone_process.h"
+#include "plug_api.h"
+#include "sim_transports.h"
+#include "temp_dir.h"
+
+namespace {
+
+class Velo900OverSerial : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(mods.load("VeloranLumo.plug"), ""); }
+
+    // Starts the phone's AT side and makes COM<port> lead to it; skips the
+    // test when the native phone program or the Wine prefix is not at hand.
+    void startPhone(int port) {
+        bool unavailable = false;
+        if (!atSide.startOnComPort(port, {"--manufacturer", "Veloran", "--model", "LUMO"}, &unavailable)) {
+            if (unavailable) GTEST_SKIP() << atSide.error();
+            FAIL() << atSide.error();
+        }
+        comPort = "COM" + std::to_string(port);
+    }
+    std::string text(int (*entry)(InfoItfTable *, char *, int), InfoItfTable *t) {
+        char buf[64];
+        std::memset(buf, '#', sizeof buf);
+        last = entry(t, buf, sizeof buf);
+        return last < 0 ? std::string() : std::string(buf);
+    }
+
+    qt_test::TempCwd cwd;
+    qt_sim::LumoPhone obexSide;  // only its OBEX link is used
+    qt_sim::SimTransports seam{nullptr, nullptr, obexSide.obexLink().sock()};
+    qt_test::HostModules mods;
+    qt_host::PhoneProcess atSide;
+    std::string comPort;
+    int last = 0;
+};
+
+TEST_F(Velo900OverSerial, FolderAndDeviceInformationWithTheModeSwitchesBothWays) {
+    startPhone(33);
+    if (IsSkipped() || HasFatalFailure()) return;
+    obexSide.obex().addFolder("/User Data");
+    obexSide.obex().addFile("/User Data/hello.txt", "hello");
+
+    KivoConn *conn = mods.conn.create();
+    ASSERT_NE(conn, nullptr);
+    char manu[80] = "", m1[256] = "", m2[256] = "";
+    ASSERT_EQ(mods.conn.conn(conn, "Cable", comPort.c_str(), "115200", manu, sizeof manu, m1, sizeof m1, m2,
+                             sizeof m2, nullptr),
+              0);
+    EXPECT_STREQ(manu, "Veloran");
+    KivoPlugHandle plug = mods.plug.create(conn, nullptr);
+    ASSERT_NE(plug, nullptr);
+    ASSERT_EQ(mods.plug.init(plug), 0);
+    qt_test::HostFile dev;
+    EXPECT_EQ(mods.plug.getDevProf(plug, dev.file()), 0);
+    EXPECT_EQ(dev.text().rfind("[Lcd]\r\nWidth=128\r\n", 0), 0u);
+
+    void *t = nullptr;
+    ASSERT_EQ(mods.plug.getItf(plug, 131, &t), 0);
+    auto *info = static_cast<InfoItfTable *>(t);
+    ASSERT_EQ(mods.plug.getItf(plug, 141, &t), 0);
+    auto *fld = static_cast<FldItfTable *>(t);
+    EXPECT_EQ(text(info->getModel1, info), "LUMO");
+
+    int rc = 0;
+    std::string listing = qt_test::fldListing(fld, "/", &rc);
+    EXPECT_GT(rc, 0);
+    EXPECT_NE(listing.find("hello.txt"), std::string::npos) << listing;
+    EXPECT_EQ(mods.conn.isIrttpUsed(conn), 1);
+    EXPECT_EQ(mods.conn.isConn(conn), 1);
+    // Nothing cached yet: the serial number is asked on the serial line,
+    // which the link object opens again.
+    EXPECT_EQ(text(info->getImei, info), "351234567890123");
+    EXPECT_EQ(mods.conn.isIrttpUsed(conn), 0);
+    EXPECT_EQ(text(info->getManu, info), "Veloran");
+    EXPECT_EQ(mods.conn.isConn(conn), 1);
+
+    EXPECT_EQ(mods.plug.exit(plug), 0);
+    mods.plug.destroy(plug);
+    EXPECT_EQ(mods.conn.disc(conn), 0);
+    mods.conn.destroy(conn);
+}
+
+}  // namespace
