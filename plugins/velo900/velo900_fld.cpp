@@ -31,6 +31,15 @@ Velo900Fld::Velo900Fld(ItfMng *mng, PhoneLink *link)
     traceName = "Velo900Fld";
 }
 
+int Velo900Fld::deactivate() {
+    if (connected && phoneLink && phoneLink->getMode() != PHONE_LINK_OBEX) {
+        connected = 0;
+        std::strcpy(curDir, "/");
+        return 0;
+    }
+    return ObxFldTe3::deactivate();
+}
+
 int Velo900Fld::activate() {
     if (connected) return 0;
     std::strcpy(curDir, "/");

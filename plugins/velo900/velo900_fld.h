@@ -20,6 +20,11 @@ public:
     Velo900Fld(ItfMng *mng, PhoneLink *phoneLink);
 
     int activate() override;
+    // ObxFldTe3's, except that an OBEX connection whose link was switched
+    // back to AT mode meanwhile (by the device information's serial number
+    // or battery entries, which take no turn) is only forgotten: the phone
+    // has dropped it with the link.
+    int deactivate() override;
     int putFile(const char *path, AbsFile *src, XferProgress *prog) override;
     int getFile(const char *path, AbsFile *dst, XferProgress *prog) override;
     int getProf(AbsFile *prof) override;

@@ -76,7 +76,15 @@ int Velo900McPim::activate() {
     return McPim3::activate();
 }
 
-int Velo900McPim::deactivate() { return McPim3::deactivate(); }
+int Velo900McPim::deactivate() {
+    // An IrMC connection whose link was switched back to AT mode meanwhile
+    // (by the device information, which takes no turn) is gone already.
+    if (connected && phoneLink && phoneLink->getMode() != PHONE_LINK_OBEX) {
+        connected = 0;
+        return 0;
+    }
+    return McPim3::deactivate();
+}
 
 int Velo900McPim::loadInfoLog(int force) {
     if (infoLoaded && !force) return 0;
