@@ -38,9 +38,9 @@ std::string textOf(MemBuf *mb) {
 }
 
 std::string infoText(int (*entry)(InfoItfTable *, char *, int), InfoItfTable *t) {
-    char buf[64] = "";
-    const int rc = entry(t, buf, sizeof buf);
-    return rc < 0 ? "(" + std::to_string(rc) + ")" : std::string(buf);
+    int rc = 0;
+    const std::string text = qt_test::infoText(entry, t, &rc);
+    return rc < 0 ? "(" + std::to_string(rc) + ")" : text;
 }
 
 // The session of VeloranLumo.plug; 0 when it went as a host expects.

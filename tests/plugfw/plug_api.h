@@ -2,13 +2,24 @@
 // and the two modules a host loads for one phone family.
 #pragma once
 
+#include <cstring>
 #include <string>
 
 #include "conn_api.h"
 #include "host_loader.h"
+#include "kivo/itf_table.h"
 #include "kivo/kivo_plug.h"
 
 namespace qt_test {
+
+// A text entry of the device-information table, called as the host does:
+// the text, empty on failure; the entry's result in *rc.
+inline std::string infoText(int (*entry)(InfoItfTable *, char *, int), InfoItfTable *t, int *rc) {
+    char buf[64];
+    std::memset(buf, '#', sizeof buf);
+    *rc = entry(t, buf, sizeof buf);
+    return *rc < 0 ? std::string() : std::string(buf);
+}
 
 struct PlugApi {
     KivoPlugGetVerFn getVer = nullptr;

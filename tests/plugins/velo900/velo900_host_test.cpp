@@ -110,10 +110,7 @@ protected:
         return ids;
     }
     std::string text(int (*entry)(InfoItfTable *, char *, int), InfoItfTable *t) {
-        char buf[64];
-        std::memset(buf, '#', sizeof buf);
-        last = entry(t, buf, sizeof buf);
-        return last < 0 ? std::string() : std::string(buf);
+        return qt_test::infoText(entry, t, &last);
     }
     Ops takeOps() {
         Ops o = phone.obex().ops;

@@ -36,10 +36,7 @@ protected:
         comPort = "COM" + std::to_string(port);
     }
     std::string text(int (*entry)(InfoItfTable *, char *, int), InfoItfTable *t) {
-        char buf[64];
-        std::memset(buf, '#', sizeof buf);
-        last = entry(t, buf, sizeof buf);
-        return last < 0 ? std::string() : std::string(buf);
+        return qt_test::infoText(entry, t, &last);
     }
 
     qt_test::TempCwd cwd;
