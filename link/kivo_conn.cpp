@@ -8,6 +8,8 @@
 
 #include "at_info.h"
 #include "bt_bind.h"
+#include "hubkit/dax232.h"
+#include "hubkit/dax_irda.h"
 #include "hubkit/dax_vos.h"
 #include "hubkit/gdc_te.h"
 #include "hubkit/net_util.h"
@@ -15,7 +17,6 @@
 #include "hubkit/str_util.h"
 #include "kivo_conn_internal.h"
 #include "link_os.h"
-#include "link_transport.h"
 
 // A failing check of the connection base, with its line.
 #define VELO_FAIL_TRACE() Stdout_printf("Trace: %s, %d\n", "VeloBase", __LINE__)
@@ -39,6 +40,7 @@ const int kOpenWaitMs = 2000;
 const int kNoPortWaitMs = 3000;
 const int kCleanupAtWaitMs = 500;
 const int kCleanupSockWaitMs = 1000;
+const int kBufSize = 2048;  // receive and send buffers of the transports
 
 // Copies a text of the host's buffer of srcLen bytes: the text ends at its
 // terminator or after srcLen - 1 characters (nothing beyond the buffer is
@@ -141,8 +143,9 @@ int openLink(KivoConn *conn, const char *type, const char *port, const char *bau
         }
         const int number = leadingNumber(port + 3);
         const int rate = serialBt ? 115200 : leadingNumber(baud);
-        conn->sock = LinkTransports_get()->newSerial(LinkTransports_get()->ctx, number, rate);
-        if (!conn->sock) return HK_ERR_FAILED;
+        Dax232 *serial = Dax232_new(number, rate, kBufSize, kBufSize);
+        if (!serial) return HK_ERR_FAILED;
+        conn->sock = Dax232_toSock(serial);
         const int r = connectSock(conn->sock);
         if (r < 0) {
             VELO_FAIL_TRACE();
@@ -158,8 +161,11 @@ int openLink(KivoConn *conn, const char *type, const char *port, const char *bau
     }
     if (StrUtil_stricmp(type, "IrDA") == 0) {
         DaxVos_delay(kOpenWaitMs);
-        conn->sock = LinkTransports_get()->newIrda(LinkTransports_get()->ctx, leadingNumber(baud));
-        if (!conn->sock) return HK_ERR_FAILED;
+        DaxIrda *irda = DaxIrda_new(leadingNumber(baud), kBufSize, kBufSize);
+        if (!irda) return HK_ERR_FAILED;
+        // One discovery round per connect: the caller decides about repeats.
+        DaxIrda_setRetryDiscovery(irda, 0);
+        conn->sock = DaxIrda_toSock(irda);
         const int r = connectSock(conn->sock);
         if (r < 0) return r;
         conn->atTe = AtTe_new(conn->sock);

@@ -263,9 +263,10 @@ HK_API int AtTe_lineAppend(AtTe *at, int c);
 HK_API const char *AtTe_lineText(AtTe *at);
 HK_API int AtTe_lineLength(AtTe *at);
 
-/* Switches: keep a partial line when CR is followed by a character other
- * than LF (default 0: the line is emptied); do not reset the reader on a
- * time-out (default 0). The setters return the previous value. */
+/* Switches of line readers of their own (the AT link client's): keep a
+ * partial line when CR is followed by a character other than LF (default 0:
+ * the line is emptied); do not reset the reader on a time-out (default 0).
+ * The setters return the previous value. */
 HK_API int AtTe_setKeepPartialLines(AtTe *at, int on);
 HK_API int AtTe_getKeepPartialLines(AtTe *at);
 HK_API int AtTe_setNoResetOnTimeout(AtTe *at, int on);

@@ -74,9 +74,9 @@ TEST(KivoConnRecord, NewRecordIsZeroedWithItsManager) {
 
 TEST_F(LinkTest, CableConnectIdentifiesThePhone) {
     ASSERT_EQ(connect("Cable", "COM3", "57600"), 0);
-    ASSERT_EQ(transports.serial.size(), 1u);
-    EXPECT_EQ(transports.serial[0], std::make_pair(3, 57600));
-    EXPECT_TRUE(transports.irda.empty());
+    ASSERT_EQ(transports.serial().size(), 1u);
+    EXPECT_EQ(transports.serial()[0], std::make_pair(3, 57600));
+    EXPECT_TRUE(transports.irda().empty());
 
     EXPECT_EQ(sim.commands(), (std::vector<std::string>{"AT", "ATE1", "AT+CGMI", "AT+CGMM",
                                                         "AT+GMM", "AT+CNMI=0,0,0,0,1", "AT"}));
@@ -96,7 +96,8 @@ TEST_F(LinkTest, CableConnectIdentifiesThePhone) {
     EXPECT_STREQ(KivoConn_getCommType(conn), "Cable");
     EXPECT_STREQ(KivoConn_getCommPort(conn), "");
     EXPECT_STREQ(KivoConn_getCommBaud(conn), "");
-    EXPECT_EQ(conn->sock, sim.sock());
+    ASSERT_NE(conn->sock, nullptr);
+    EXPECT_TRUE(sim.connected());
     EXPECT_NE(KivoConn_getAt(conn), nullptr);
     EXPECT_EQ(KivoConn_alived(conn), 1);
 
@@ -151,17 +152,16 @@ TEST_F(LinkTest, LinkTypesIgnoreCase) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.type);
-        transports.serial.clear();
-        transports.irda.clear();
+        transports.clear();
         ASSERT_EQ(connect(c.type, "com2", c.baud), 0);
         if (c.irda) {
-            ASSERT_EQ(transports.irda.size(), 1u);
-            EXPECT_EQ(transports.irda[0], c.rate);
-            EXPECT_TRUE(transports.serial.empty());
+            ASSERT_EQ(transports.irda().size(), 1u);
+            EXPECT_EQ(transports.irda()[0], c.rate);
+            EXPECT_TRUE(transports.serial().empty());
         } else {
-            ASSERT_EQ(transports.serial.size(), 1u);
-            EXPECT_EQ(transports.serial[0], std::make_pair(2, c.rate));
-            EXPECT_TRUE(transports.irda.empty());
+            ASSERT_EQ(transports.serial().size(), 1u);
+            EXPECT_EQ(transports.serial()[0], std::make_pair(2, c.rate));
+            EXPECT_TRUE(transports.irda().empty());
         }
         EXPECT_STREQ(KivoConn_getCommType(conn), c.type);
         KivoConn_disc(conn);
@@ -175,18 +175,24 @@ TEST_F(LinkTest, PortNumberFollowsTheFirstThreeCharacters) {
     } cases[] = {{"COM1", 1}, {"com12", 12}, {"CoM7x", 7}, {"COM", 0}, {"COMa", 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.port);
-        transports.serial.clear();
-        connect("Cable", c.port, "115200");
-        ASSERT_EQ(transports.serial.size(), 1u);
-        EXPECT_EQ(transports.serial[0].first, c.number);
+        transports.clear();
+        const int r = connect("Cable", c.port, "115200");
+        if (c.number == 0) {
+            // No COM port 0: no transport is made.
+            EXPECT_EQ(r, -51);
+            EXPECT_TRUE(transports.serial().empty());
+            continue;
+        }
+        ASSERT_EQ(transports.serial().size(), 1u);
+        EXPECT_EQ(transports.serial()[0].first, c.number);
         KivoConn_disc(conn);
     }
 }
 
 TEST_F(LinkTest, IrdaOnNtOpensTheIrdaTransportAfterAWait) {
     ASSERT_EQ(connect("IrDA", "none", "none"), 0);
-    ASSERT_EQ(transports.irda.size(), 1u);
-    EXPECT_EQ(transports.irda[0], 0);
+    ASSERT_EQ(transports.irda().size(), 1u);
+    EXPECT_EQ(transports.irda()[0], 0);
     // 2000 before opening, 2000 before the first check, the discard.
     EXPECT_EQ(sleeps(), (Sleeps{2000, 2000, 100}));
     EXPECT_EQ(countOf(trace.text(), "OS ver: 5, 1\n"), 1);
@@ -197,9 +203,9 @@ TEST_F(LinkTest, IrdaOnWindows98IsASerialLinkOnCom4) {
     os.major = 4;
     os.minor = 10;
     ASSERT_EQ(connect("IrDA", "none", "none"), 0);
-    EXPECT_TRUE(transports.irda.empty());
-    ASSERT_EQ(transports.serial.size(), 1u);
-    EXPECT_EQ(transports.serial[0], std::make_pair(4, 19200));
+    EXPECT_TRUE(transports.irda().empty());
+    ASSERT_EQ(transports.serial().size(), 1u);
+    EXPECT_EQ(transports.serial()[0], std::make_pair(4, 19200));
     EXPECT_STREQ(KivoConn_getCommType(conn), "IrDA");
     // 2000 after opening COM4, 2000 before the first check, the discard.
     EXPECT_EQ(sleeps(), (Sleeps{2000, 2000, 100}));
@@ -234,7 +240,7 @@ TEST_F(LinkTest, Com4WaitOnlyOnOldWindows) {
 TEST_F(LinkTest, PortWithoutComFailsAfterThePauses) {
     EXPECT_EQ(connect("Cable", "USB1", "115200"), -51);
     EXPECT_EQ(sleeps(), (Sleeps{3000, 500, 1000}));
-    EXPECT_TRUE(transports.serial.empty());
+    EXPECT_TRUE(transports.serial().empty());
     EXPECT_STREQ(KivoConn_getCommType(conn), "Cable");
     EXPECT_EQ(trace.text(),
               "KivoConn_connect beg...\n"
@@ -263,8 +269,8 @@ TEST_F(LinkTest, UnknownLinkTypeFailsAfterTheCleanupPauses) {
         EXPECT_EQ(connect(type, "COM1", "115200"), -81);
         EXPECT_EQ(sleeps(), (Sleeps{500, 1000}));
         EXPECT_TRUE(trace.contains("KivoConn_connect ERR_END (-81)\n"));
-        EXPECT_TRUE(transports.serial.empty());
-        EXPECT_TRUE(transports.irda.empty());
+        EXPECT_TRUE(transports.serial().empty());
+        EXPECT_TRUE(transports.irda().empty());
         expectHostBuffersUnchanged(manuBuf, model1Buf, model2Buf);
     }
     EXPECT_EQ(KivoConn_conn(conn, nullptr, "COM1", "1", manuBuf, 80, model1Buf, 256, model2Buf,
@@ -332,7 +338,7 @@ struct WatchedSock {
 
 TEST_F(LinkTest, CleanupClosesTheTransportBetweenItsTwoPauses) {
     WatchedSock watched(sim.sock(), &clock);
-    transports.sock = &watched.sock;
+    transports.seam.setSerial(&watched.sock);
     sim.setSilent(true);
     ASSERT_EQ(connect(), -8);
     const Sleeps all = sleeps();
@@ -356,10 +362,15 @@ TEST_F(LinkTest, IrdaConnectFailureHasNoFailureTrace) {
 }
 
 TEST_F(LinkTest, TransportThatCannotBeMadeFails) {
-    transports.fail = true;
-    EXPECT_EQ(connect(), -51);
-    EXPECT_EQ(sleeps(), (Sleeps{500, 1000}));
-    EXPECT_EQ(connect("IrDA", "none", "none"), -51);
+    // Port numbers outside 1 to 255 make no serial transport.
+    for (const char *port : {"COM0", "COM256", "COM"}) {
+        SCOPED_TRACE(port);
+        clock.clearSleeps();
+        EXPECT_EQ(connect("Cable", port, "115200"), -51);
+        EXPECT_EQ(sleeps(), (Sleeps{500, 1000}));
+        EXPECT_EQ(conn->sock, nullptr);
+    }
+    EXPECT_TRUE(transports.serial().empty());
 }
 
 TEST_F(LinkTest, SilentPhoneFailsTheFirstCheck) {
@@ -885,7 +896,8 @@ TEST_F(LinkTest, LongTextsAreCutToTheFields) {
 
 class HubkitTransportTest : public LinkTest {
 protected:
-    HubkitTransportTest() { LinkTransports_set(nullptr); }
+    // No simulator: the transports reach for the system's devices.
+    HubkitTransportTest() { transports.seam.setSerial(nullptr); }
 };
 
 TEST_F(HubkitTransportTest, SerialPortThatCannotBeOpened) {
@@ -981,7 +993,7 @@ TEST_F(BluetoothTest, BoundLibraryConnectsAndStaysLoaded) {
     ASSERT_EQ(connect("Bluetooth(WIDCOMM)", "COM9", "9600"), 0);
     EXPECT_EQ(g_btCalls, (std::vector<std::pair<int, std::string>>{{1, ""}}));
     EXPECT_TRUE(sim.traceRx());
-    EXPECT_TRUE(transports.serial.empty());
+    EXPECT_TRUE(transports.serial().empty());
     EXPECT_EQ(sleeps(), (Sleeps{2000, 100}));
     EXPECT_STREQ(KivoConn_getCommType(conn), "Bluetooth(WIDCOMM)");
     KivoConn_disc(conn);

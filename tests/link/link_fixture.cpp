@@ -5,7 +5,6 @@ namespace link_test {
 namespace {
 
 FakeOs *g_os = nullptr;
-FakeTransports *g_transports = nullptr;
 
 // A Windows of the test's version, with the test's registry keys.
 LinkIrdaSetup osIrdaSetup(int *major, int *minor) {
@@ -37,28 +36,24 @@ void *osGetProc(void *, const char *name) {
 
 void osFree(void *) { ++g_os->frees; }
 
-Sock *newSerial(void *ctx, int port, int baud) {
-    auto *t = static_cast<FakeTransports *>(ctx);
-    t->serial.emplace_back(port, baud);
-    return t->fail ? nullptr : t->sock;
-}
-
-Sock *newIrda(void *ctx, int baud) {
-    auto *t = static_cast<FakeTransports *>(ctx);
-    t->irda.push_back(baud);
-    return t->fail ? nullptr : t->sock;
-}
-
 }  // namespace
+
+std::vector<std::pair<int, int>> LinkTransportsSeen::serial() const {
+    std::vector<std::pair<int, int>> out;
+    for (const auto &r : seam.requests(DAX_KIND_SERIAL)) out.emplace_back(r.port, r.baud);
+    return out;
+}
+
+std::vector<int> LinkTransportsSeen::irda() const {
+    std::vector<int> out;
+    for (const auto &r : seam.requests(DAX_KIND_IRDA)) out.push_back(r.baud);
+    return out;
+}
 
 LinkTest::LinkTest() {
     g_os = &os;
-    g_transports = &transports;
     os.table = {osIrdaSetup, osWidcommInstalled, osMessageBox, osLoad, osGetProc, osFree};
     LinkOs_set(&os.table);
-    transports.sock = sim.sock();
-    transports.table = {newSerial, newIrda, &transports};
-    LinkTransports_set(&transports.table);
     BtBind_resetForTest();
     conn = KivoConn_new();
     std::strcpy(manuBuf, "UiManu");
@@ -71,11 +66,9 @@ LinkTest::~LinkTest() {
         if (conn->atTe || conn->sock) KivoConn_disc(conn);
         KivoConn_delete(conn);
     }
-    LinkTransports_set(nullptr);
     LinkOs_set(nullptr);
     BtBind_resetForTest();
     g_os = nullptr;
-    g_transports = nullptr;
 }
 
 int LinkTest::connect(const char *type, const char *port, const char *baud) {

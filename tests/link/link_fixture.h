@@ -13,8 +13,8 @@
 #include "bt_bind.h"
 #include "kivo/kivo_conn.h"
 #include "link_os.h"
-#include "link_transport.h"
 #include "phone_sim.h"
+#include "sim_transports.h"
 #include "trace_capture.h"
 #include "virtual_clock.h"
 
@@ -36,13 +36,15 @@ struct FakeOs {
     LinkOs table{};
 };
 
-// Transports handed out: the simulator's Sock, with the arguments recorded.
-struct FakeTransports {
-    Sock *sock = nullptr;
-    std::vector<std::pair<int, int>> serial;  // port, baud
-    std::vector<int> irda;                    // baud
-    bool fail = false;
-    LinkTransports table{};
+// The transports that the base library made for the link, each driving the
+// simulator's Sock (or the one the test put there).
+struct LinkTransportsSeen {
+    explicit LinkTransportsSeen(Sock *sock) : seam(sock) {}
+    // Ports and bauds of the serial transports, bauds of the IrDA ones.
+    std::vector<std::pair<int, int>> serial() const;
+    std::vector<int> irda() const;
+    void clear() { seam.clear(); }
+    qt_sim::SimTransports seam;
 };
 
 class LinkTest : public ::testing::Test {
@@ -68,7 +70,7 @@ protected:
     qt_test::TraceCapture trace;
     qt_sim::PhoneSim sim;
     FakeOs os;
-    FakeTransports transports;
+    LinkTransportsSeen transports{sim.sock()};
     KivoConn *conn = nullptr;
     char manuBuf[80];
     char model1Buf[256];

@@ -13,9 +13,9 @@
 #include "hubkit/at_te.h"
 #include "kivo/kivo_conn.h"
 #include "link_model.h"
-#include "link_transport.h"
 #include "pb_phone.h"
 #include "phone_sim.h"
+#include "sim_transports.h"
 #include "sms_phone.h"
 #include "te/pb_te_3.h"
 #include "te/sms_te_3.h"
@@ -74,17 +74,11 @@ struct Totals {
 
 // ---- connect and identify ----------------------------------------------
 
-Sock *g_line = nullptr;
-Sock *lineSerial(void *, int, int) { return g_line; }
-Sock *lineIrda(void *, int) { return g_line; }
-
 void BM_ConnectAndIdentify(benchmark::State &state) {
     Totals totals;
     for (auto _ : state) {
         Bench b(static_cast<uint32_t>(state.range(0)));
-        g_line = b.link.sock();
-        LinkTransports makers{lineSerial, lineIrda, nullptr};
-        LinkTransports_set(&makers);
+        qt_sim::SimTransports line(b.link.sock());  // the serial link is the line
         KivoConn *conn = KivoConn_new();
         char manu[80] = "", m1[256] = "", m2[256] = "";
         const uint64_t t0 = b.link.nowNs();
@@ -94,7 +88,6 @@ void BM_ConnectAndIdentify(benchmark::State &state) {
         totals.add(b, t0, kConnectPauseMs, b.sim.commands().size());
         KivoConn_disc(conn);
         KivoConn_delete(conn);
-        LinkTransports_set(nullptr);
     }
     totals.report(state);
 }

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "host_file.h"
-#include "hubkit/dax_sock.h"
 #include "kivo/itf_table.h"
 #include "kivo/kivo_conn.h"
 #include "kivo/kivo_plug.h"
 #include "phone_sim.h"
+#include "sim_transports.h"
 #include "plug_api.h"
 #include "temp_dir.h"
 #include "trace_capture.h"
@@ -21,18 +21,12 @@
 
 namespace {
 
-Sock *simFactory(void *ctx, int kind, int, int) {
-    return kind == DAX_KIND_SERIAL ? static_cast<qt_sim::PhoneSim *>(ctx)->sock() : nullptr;
-}
-
 class PlugHost : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string err = mods.load();
         ASSERT_EQ(err, "");
-        DaxSock_setFactory(&simFactory, &sim);
     }
-    void TearDown() override { DaxSock_setFactory(nullptr, nullptr); }
 
     // KivoConn_new and KivoConn_conn on the simulator, as the host does.
     void connect() {
@@ -59,6 +53,7 @@ protected:
     qt_test::TempCwd cwd;  // the plug-in's profile folder is relative to it
     qt_test::VirtualClock clock;
     qt_sim::PhoneSim sim;
+    qt_sim::SimTransports transports{sim.sock()};  // the serial link is the simulator
     qt_test::HostModules mods;
     qt_host::ConnApi &conns = mods.conn;
     qt_test::PlugApi &host = mods.plug;

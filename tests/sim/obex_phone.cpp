@@ -388,9 +388,12 @@ std::string ObexPhone::startGet() {
         getObject_ = listing(*folder);
     } else {
         ops.push_back("GET " + req_.name);
-        auto it = here->kids.find(req_.name);
-        if (!req_.hasName || it == here->kids.end() || it->second->folder) return response(0xC4, "");
-        getObject_ = it->second->data;
+        // A name may be a path below the current folder ("telecom/devinfo.txt").
+        std::string path;
+        for (const std::string &c : cwd_) path += "/" + c;
+        Node *object = req_.hasName && !req_.name.empty() ? find(path + "/" + req_.name) : nullptr;
+        if (!object || object->folder) return response(0xC4, "");
+        getObject_ = object->data;
     }
     getPos_ = 0;
     getting_ = true;

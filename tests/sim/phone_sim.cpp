@@ -330,6 +330,7 @@ int PhoneSim::sConnect(Sock *s, int, int, int) {
         r = p->connectResults_.front();
         p->connectResults_.pop_front();
     }
+    if (r >= 0 && p->connectGate_) r = p->connectGate_();
     if (r >= 0) {
         p->connected_ = true;
         p->linkClosed_ = false;

@@ -145,6 +145,9 @@ public:
     // list (empty list: all pending bytes up to the caller's maximum).
     void setChunkSizes(std::vector<int> sizes);
     void queueConnectResult(int r) { connectResults_.push_back(r); }
+    // Asked at every connect that no queued result refused: a negative
+    // answer refuses it (a phone whose one link is busy elsewhere).
+    void setConnectGate(std::function<int()> gate) { connectGate_ = std::move(gate); }
 
     // ---- observation ----------------------------------------------------
     // Off: commands and received bytes are not kept (long benchmark runs).
@@ -212,6 +215,7 @@ private:
     std::vector<int> chunks_;
     size_t chunkIndex_ = 0;
     std::deque<int> connectResults_;
+    std::function<int()> connectGate_;
     std::vector<std::string> commands_;
     std::string received_;
     bool connected_ = false;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "hubkit/at_te.h"
 #include "hubkit/dax232.h"
@@ -11,6 +13,7 @@
 #include "hubkit/dax_ttp.h"
 #include "hubkit/net_util.h"
 #include "phone_sim.h"
+#include "sim_transports.h"
 #include "virtual_clock.h"
 
 namespace {
@@ -135,35 +138,22 @@ TEST(DaxTtp, ClassNameAndCleanFailure) {
     DaxTtp_delete(t);
 }
 
-namespace {
-
-struct Seam {
-    qt_sim::PhoneSim sim;
-    int kind = 0, port = 0, baud = 0;
-    static Sock *make(void *ctx, int kind, int port, int baud) {
-        Seam *s = static_cast<Seam *>(ctx);
-        s->kind = kind;
-        s->port = port;
-        s->baud = baud;
-        return s->sim.sock();
-    }
-};
-
-}  // namespace
-
 TEST(DaxSockSeam, TransportDrivesTheSimulator) {
     qt_test::VirtualClock clock;
-    Seam seam;
-    DaxSock_setFactory(&Seam::make, &seam);
-    Dax232 *p = Dax232_new(3, 19200, 2048, 2048);
-    DaxSock_setFactory(nullptr, nullptr);
+    qt_sim::PhoneSim sim;
+    Dax232 *p;
+    {
+        qt_sim::SimTransports seam(sim.sock());
+        p = Dax232_new(3, 19200, 2048, 2048);
+        ASSERT_EQ(1u, seam.requests().size());
+        EXPECT_EQ(DAX_KIND_SERIAL, seam.requests()[0].kind);
+        EXPECT_EQ(3, seam.requests()[0].port);
+        EXPECT_EQ(19200, seam.requests()[0].baud);
+    }
     ASSERT_NE(nullptr, p);
-    EXPECT_EQ(DAX_KIND_SERIAL, seam.kind);
-    EXPECT_EQ(3, seam.port);
-    EXPECT_EQ(19200, seam.baud);
     Sock *s = Dax232_toSock(p);
     ASSERT_EQ(0, s->connect(s, 0, 0, 0));
-    EXPECT_TRUE(seam.sim.connected());
+    EXPECT_TRUE(sim.connected());
     AtTe *at = AtTe_new(s);
     char buf[32];
     EXPECT_EQ(7, AtTe_getAnyWordExt(at, "+CGMI", 1, "+CGMI:", "+CME", buf, sizeof buf, 0));
@@ -171,15 +161,37 @@ TEST(DaxSockSeam, TransportDrivesTheSimulator) {
     // Options and the direct time-out reach the simulator.
     int v = 1;
     EXPECT_EQ(0, s->setsockopt(s, 0xFFFF, 1, &v, 4));
-    EXPECT_TRUE(seam.sim.traceRx());
+    EXPECT_TRUE(sim.traceRx());
     EXPECT_EQ(3000, Dax232_setRxTimeout(p, 150));
-    EXPECT_EQ(150, seam.sim.rxTimeout());
+    EXPECT_EQ(150, sim.rxTimeout());
     EXPECT_EQ(150, Dax232_getRxTimeout(p));
     AtTe_delete(at);
     EXPECT_EQ(0, s->disconnect(s, 0, 0));
-    EXPECT_FALSE(seam.sim.connected());
+    EXPECT_FALSE(sim.connected());
     s->destroy(s);
-    EXPECT_EQ(1, seam.sim.destroyCount());
+    EXPECT_EQ(1, sim.destroyCount());
+}
+
+TEST(DaxSockSeam, TinyTpTransportDrivesItsOwnEndpoint) {
+    qt_test::VirtualClock clock;
+    qt_sim::PhoneSim atSide, obexSide;
+    qt_sim::SimTransports seam(atSide.sock(), nullptr, obexSide.sock());
+    DaxTtp *t = DaxTtp_new(0, 2048, 2048);
+    ASSERT_NE(nullptr, t);
+    ASSERT_EQ(1u, seam.requests(DAX_KIND_TTP).size());
+    EXPECT_EQ(0, seam.requests(DAX_KIND_TTP)[0].port);
+    Sock *s = DaxTtp_toSock(t);
+    ASSERT_EQ(0, s->connect(s, 0, 0, 0));
+    EXPECT_TRUE(obexSide.connected());
+    EXPECT_FALSE(atSide.connected());
+    EXPECT_EQ(3, s->send(s, "AT\r", 3, 0));
+    EXPECT_EQ(std::vector<std::string>{"AT"}, obexSide.commands());
+    EXPECT_EQ(3000, DaxTtp_setRxTimeout(t, 200));
+    EXPECT_EQ(200, obexSide.rxTimeout());
+    EXPECT_EQ(200, DaxSock_getRxTimeout(s));
+    DaxTtp_delete(t);
+    EXPECT_EQ(1, obexSide.destroyCount());
+    EXPECT_EQ(0, atSide.destroyCount());
 }
 
 TEST(NetUtil, FaultTable) {

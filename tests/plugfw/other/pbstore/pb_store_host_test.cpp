@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "host_file.h"
-#include "hubkit/dax_sock.h"
 #include "kivo/itf_table.h"
 #include "pb_phone.h"
 #include "phone_sim.h"
+#include "sim_transports.h"
 #include "plug_api.h"
 #include "temp_dir.h"
 #include "trace_capture.h"
@@ -27,10 +27,6 @@ using qt_test::HostFile;
 const char kTrace[] = "Trace: other/oth_pb_3, ";
 const Cmds kTurnSm = {"AT+CSCS=?", "AT+CSCS=\"UCS2\"", "AT+CPBS=\"SM\""};
 const Cmds kTurnMe = {"AT+CSCS=?", "AT+CSCS=\"UCS2\"", "AT+CPBS=\"ME\""};
-
-Sock *simFactory(void *ctx, int kind, int, int) {
-    return kind == DAX_KIND_SERIAL ? static_cast<qt_sim::PhoneSim *>(ctx)->sock() : nullptr;
-}
 
 qt_sim::PbRecord rec(const std::string &number, const std::string &name, const std::string &email = "") {
     return qt_sim::pbRecord(number, name, email);
@@ -50,7 +46,6 @@ class PbStoreHost : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(mods.load(), "");
-        DaxSock_setFactory(&simFactory, &sim);
         conn = mods.conn.create();
         ASSERT_NE(conn, nullptr);
         char manu[80] = "Quintel", m1[256] = "QT", m2[256] = "";
@@ -77,7 +72,6 @@ protected:
             mods.conn.disc(conn);
             mods.conn.destroy(conn);
         }
-        DaxSock_setFactory(nullptr, nullptr);
     }
     Cmds takeCommands() {
         Cmds c = sim.commands();
@@ -118,6 +112,7 @@ protected:
     qt_test::TempCwd cwd;
     qt_test::VirtualClock clock;
     qt_sim::PhoneSim sim;
+    qt_sim::SimTransports transports{sim.sock()};  // the serial link is the simulator
     qt_sim::PbPhone pb{sim};
     qt_test::HostModules mods;
     KivoConn *conn = nullptr;

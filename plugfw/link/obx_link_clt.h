@@ -1,0 +1,17 @@
+// The OBEX link client: an OBEX client of the base library on the link's
+// transport. The link test stays with the family's class.
+#pragma once
+
+#include "hubkit/obx_clt.h"
+#include "link/abs_clt.h"
+
+class ObxLinkClt : public AbsClt {
+public:
+    ObxLinkClt(KivoConn *conn, int rxSize, int txSize);
+    ~ObxLinkClt();
+
+    ObxClt *obex() const { return obxClt; }
+
+protected:
+    ObxClt *obxClt;
+};
