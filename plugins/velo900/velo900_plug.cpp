@@ -64,8 +64,11 @@ Velo900Plug::~Velo900Plug() {
 }
 
 int Velo900Plug::init() {
-    if (link) return 0;
-    link = new (std::nothrow) PhoneLink(conn);
+    // A second init while the services stand changes nothing; after a link
+    // fault (no service made) or an exit it goes on with the same link
+    // object and terminals.
+    if (slots.fld) return 0;
+    if (!link) link = new (std::nothrow) PhoneLink(conn);
     if (!link) {
         Stdout_printf("Trace: %s, %d\n", kSource, 180);
         return -2;
@@ -82,15 +85,15 @@ int Velo900Plug::init() {
     }
     link->setModelType(StrUtil_stristr(model, "420") ? PHONE_MODEL_420 : PHONE_MODEL_ORDINARY);
 
-    smsTeSim = new (std::nothrow) Velo900SmsTe(link);
-    smsTeMe = new (std::nothrow) Velo900SmsTe(link);
-    smsTeXpt = new (std::nothrow) Velo900SmsTe(link);
+    if (!smsTeSim) smsTeSim = new (std::nothrow) Velo900SmsTe(link);
+    if (!smsTeMe) smsTeMe = new (std::nothrow) Velo900SmsTe(link);
+    if (!smsTeXpt) smsTeXpt = new (std::nothrow) Velo900SmsTe(link);
 
     // In this order; a service that cannot be allocated stays absent, and
     // so does one whose terminal could not be.
     if (!hasFeature(PLUG_FEATURE_NO_INFO)) slots.info = new (std::nothrow) Velo900Info(itfMng, link);
     if (!hasFeature(PLUG_FEATURE_NO_PB_SM)) {
-        pbTe = new (std::nothrow) Velo900PbTe(link);
+        if (!pbTe) pbTe = new (std::nothrow) Velo900PbTe(link);
         if (pbTe) slots.pbSm = new (std::nothrow) Velo900Pb(itfMng, link, pbTe, 1);
     }
     // The phone's own contacts through IrMC, not on the model type 2.

@@ -32,7 +32,8 @@ public:
     static const PlugFamily &family() { return Velo900_family(); }
 
     // 0; a link fault while reading the model; -2 without memory for the
-    // link object. A second init leaves everything as it is.
+    // link object. A second init while the services stand leaves everything
+    // as it is; one after a link fault or an exit makes the services anew.
     int init() override;
 
     PhoneLink *phoneLink() const { return link; }

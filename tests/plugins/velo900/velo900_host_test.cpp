@@ -381,6 +381,25 @@ TEST_F(Velo900Host, ALinkFaultWhileReadingTheModelEndsInitWithoutServices) {
     HostFile dev;  // the model profile stands all the same
     EXPECT_EQ(host.getDevProf(plug, dev.file()), 0);
     EXPECT_EQ(dev.text(), kDevProf);
+    // Once the phone answers again, a new init makes the services.
+    phone.at().setReply("+CGMM", qt_sim::Reply().line("LUMO").ok());
+    EXPECT_EQ(host.init(plug), 0);
+    EXPECT_EQ(servedIds(), kLumoIds);
+    endSession();
+}
+
+TEST_F(Velo900Host, InitAfterExitMakesTheServicesAnew) {
+    ASSERT_NO_FATAL_FAILURE(connectAndInit());
+    EXPECT_EQ(host.exit(plug), 0);
+    EXPECT_EQ(servedIds(), std::vector<int>{});
+    EXPECT_EQ(host.init(plug), 0);
+    EXPECT_EQ(servedIds(), kLumoIds);
+    auto *pbSm = table<PimItfTable>(113);
+    ASSERT_NE(pbSm, nullptr);
+    pb.storage("SM").entries[1] = qt_sim::pbRecord("+4930123", "Ann");
+    HostFile card;
+    EXPECT_EQ(pbSm->readById(pbSm, 1, card.file()), 1);
+    EXPECT_NE(card.text().find("TEL:+4930123"), std::string::npos);
     endSession();
 }
 
