@@ -160,6 +160,18 @@ int OthPb3::removeById(int index) {
     return te->remove(index);
 }
 
+int OthPb3::writeProfileHead(AbsFile *prof) {
+    const char *fixed[] = {"[Base]\r\n", "OpSupp=listById,readById,writeById,removeById\r\n", "\r\n", "\r\n",
+                           "[FieldList]\r\n"};
+    for (const char *text : fixed) {
+        const int rc = writeText(prof, text);
+        if (rc < 0) return rc;
+    }
+    return 0;
+}
+
+int OthPb3::writeProfileText(AbsFile *prof, const char *text) { return writeText(prof, text); }
+
 int OthPb3::getProf(AbsFile *prof) {
     int rc = exec();
     if (rc < 0) return failed(__LINE__, rc);
@@ -168,10 +180,7 @@ int OthPb3::getProf(AbsFile *prof) {
     rc = te->queryRange(nullptr, nullptr, &numberLength, &textLength, &emailLength);
     if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(176, rc);
     char line[64];
-    const char *fixed[] = {"[Base]\r\n", "OpSupp=listById,readById,writeById,removeById\r\n", "\r\n", "\r\n",
-                           "[FieldList]\r\n"};
-    for (const char *text : fixed)
-        if ((rc = writeText(prof, text)) < 0) return failed(__LINE__, rc);
+    if ((rc = writeProfileHead(prof)) < 0) return failed(__LINE__, rc);
     std::snprintf(line, sizeof line, "(N)(%d)(GSM)=\r\n", textLength < 0 ? 0 : textLength);
     if ((rc = writeText(prof, line)) < 0) return failed(__LINE__, rc);
     std::snprintf(line, sizeof line, "(TPV)(%d)(GSM)=\r\n", numberLength < 0 ? 0 : numberLength);

@@ -50,6 +50,12 @@ public:
     int isListing() const { return listing; }
 
 protected:
+    // The profile's fixed opening, up to and with "[FieldList]": 0, or the
+    // file's failure.
+    static int writeProfileHead(AbsFile *prof);
+    // One text of the profile, whole: 0, or the file's failure.
+    static int writeProfileText(AbsFile *prof, const char *text);
+
     AtTe *at;
     PbTe3 *te;
     int ownsTe;

@@ -45,7 +45,7 @@ enum {
 
 // The handler prefixes, in their order of registration: each longer
 // prefix before the shorter one that begins it.
-const char *const kRxPrefixes[] = {"+CMTI", "+CMT", "+CDSI", "+CDS"};
+const char *const kRxPrefixes[SMS_XPT_RX_CODES] = {"+CMTI", "+CMT", "+CDSI", "+CDS"};
 
 int failed(int line, int rc) {
     Stdout_printf("Trace: %s, %d\n", kSource, line);
@@ -64,13 +64,13 @@ void rewind(AbsFile *f) {
 }  // namespace
 
 OthSmsXpt3::OthSmsXpt3(ItfMng *mng, AtTe *atTe)
-    : ItfMngItem(mng), AbsMsg(), at(atTe), te(new SmsTe3(atTe)), owned(1) {}
+    : ItfMngItem(mng), AbsMsg(), at(atTe), te(new SmsTe3(atTe)), owned(1), rxPrefixes(kRxPrefixes) {}
 
 OthSmsXpt3::OthSmsXpt3(ItfMng *mng, AtTe *atTe, SmsTe3 *smsTe)
-    : ItfMngItem(mng), AbsMsg(), at(atTe), te(smsTe), owned(0) {}
+    : ItfMngItem(mng), AbsMsg(), at(atTe), te(smsTe), owned(0), rxPrefixes(kRxPrefixes) {}
 
 OthSmsXpt3::~OthSmsXpt3() {
-    for (const char *p : kRxPrefixes) AtTe_unregCeEventHandle(at, p);
+    for (int i = 0; i < SMS_XPT_RX_CODES; ++i) AtTe_unregCeEventHandle(at, rxPrefixes[i]);
     if (owned) delete te;
     te = nullptr;
 }
@@ -235,8 +235,8 @@ int OthSmsXpt3::enableAsyncRx(const CnmiSupport s) {
     AtTeEventHandler handlers[] = {&OthSmsXpt3::onCmti, &OthSmsXpt3::onCmt, &OthSmsXpt3::onCdsi,
                                    &OthSmsXpt3::onCds};
     int result = 0;
-    for (int i = 0; i < 4; ++i) {
-        int r = AtTe_regCeEventHandle(at, kRxPrefixes[i], this, handlers[i]);
+    for (int i = 0; i < SMS_XPT_RX_CODES; ++i) {
+        int r = AtTe_regCeEventHandle(at, rxPrefixes[i], this, handlers[i]);
         if (r < 0 && result == 0) result = failed(__LINE__, r);
     }
     return result;
@@ -248,7 +248,7 @@ int OthSmsXpt3::disableAsyncRx(const CnmiSupport s) {
     int bm = 0;
     int ds = s[3][0] ? 0 : s[3][1] ? 1 : 2;
     int bfr = s[4][0] ? 0 : 1;
-    for (const char *p : kRxPrefixes) AtTe_unregCeEventHandle(at, p);
+    for (int i = 0; i < SMS_XPT_RX_CODES; ++i) AtTe_unregCeEventHandle(at, rxPrefixes[i]);
     char cmd[40];
     std::snprintf(cmd, sizeof cmd, "+CNMI=%d,%d,%d,%d,%d", mode, mt, bm, ds, bfr);
     int err = 0;

@@ -16,7 +16,8 @@
 enum {
     SMS_XPT_OPT_ASYNC_RX = 51,   // setOpt: reception on (int != 0) or off
     SMS_XPT_RX_HANDLED = HK_ERR_RX_HANDLED,   // what the unsolicited handlers answer
-    SMS_XPT_CNMI_VALUES = 4      // values 0..3 of each +CNMI parameter
+    SMS_XPT_CNMI_VALUES = 4,     // values 0..3 of each +CNMI parameter
+    SMS_XPT_RX_CODES = 4         // unsolicited codes with a handler
 };
 
 // The answer to "+CNMI=?": one map per parameter (mode, mt, bm, ds, bfr),
@@ -57,6 +58,11 @@ protected:
     AtTe *at;
     SmsTe3 *te;
     int owned;
+    // The prefixes under which the four unsolicited handlers are
+    // registered and removed again, in the order +CMTI, +CMT, +CDSI, +CDS
+    // (each longer prefix before the shorter one that begins it). A family
+    // transport whose phone sends the codes with their colon sets its own.
+    const char *const *rxPrefixes;
 
 private:
     static int onCmti(void *self, const char *line);

@@ -22,7 +22,6 @@ const char kCms[] = "+CMS";
 enum {
     LIST_LINE_SIZE = 381,   // +CMGL lines: at most 380 characters
     READ_LINE_SIZE = 401,   // +CMGR lines: at most 400 characters
-    SUBMIT_RSP_SIZE = 512,  // final answer of a submit
     MAX_SCA_LEN = 38,       // service-centre number of a submit
     MAX_SET_SCA_LEN = 32,   // service-centre number of +CSCA=
     TEXT_FIELDS = 10,
@@ -177,7 +176,7 @@ int SmsTe3::lexStart(const char *text, int len) {
 int SmsTe3::lexNext() { return AtLex_do(AbsFileMem_file(lexSrc), token); }
 
 int SmsTe3::drainAnswer() {
-    char rest[SUBMIT_RSP_SIZE];
+    char rest[SMS_TE_SUBMIT_RSP_SIZE];
     int err = 0;
     return AtTe_recvRsp(at, kCms, rest, sizeof rest, nullptr, &err);
 }
@@ -802,7 +801,7 @@ int SmsTe3::submitPdu(const unsigned char *tpdu, int len, const char *sca, int w
                       int *index) {
     int rc = sendSubmitPdu(tpdu, len, sca, write, status, index);
     if (rc < 0) return rc;
-    char rsp[SUBMIT_RSP_SIZE];
+    char rsp[SMS_TE_SUBMIT_RSP_SIZE];
     rc = recvSubmitAnswer(rsp, sizeof rsp);
     if (rc < 0) return rc;
     return submitResult(rsp, write, index);
@@ -855,7 +854,7 @@ int SmsTe3::submitText(const unsigned char *tpdu, int len, const char *sca, int 
     const char ctrlZ = CTRL_Z;
     rc = AtTe_sendData(at, &ctrlZ, 1);
     if (rc < 0) return failed(__LINE__, rc);
-    char rsp[SUBMIT_RSP_SIZE];
+    char rsp[SMS_TE_SUBMIT_RSP_SIZE];
     rc = recvSubmitAnswer(rsp, sizeof rsp);
     if (rc < 0) return rc;
     return submitResult(rsp, write, index);

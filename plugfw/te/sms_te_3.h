@@ -25,6 +25,7 @@
 enum {
     SMS_TE_OPT_ABORT = 20001,    // setOpt: abort the running index scan
     SMS_TE_SEND_RX_TIMEOUT = 30000,  // ms, receive time-out of a send
+    SMS_TE_SUBMIT_RSP_SIZE = 512,    // room for the final answer of a submit
     SMS_TE_ERR_NO_SCA = HK_ERR_NO_SCA,    // the phone has no service-centre address
     SMS_TE_ERR_BAD_HEADER = HK_ERR_BAD_TEXT_HEADER // a text-mode header that does not parse
 };
