@@ -12,25 +12,6 @@
 namespace velo900_test {
 namespace {
 
-// A folder-browsing session on the OBEX link: GET of name.
-std::string getFile(PhoneLink &link, const char *name) {
-    ObxClt *c = ObxClt_new(link.obxLink()->getSocket(), link.obxLink()->rxSize(), link.obxLink()->txSize());
-    SkBuf *hdrs = SkBuf_new(80);
-    const std::string t = qt_sim::ObexPhone::folderBrowsingTarget();
-    ObxHdrList_put(hdrs, OBX_HDR_TARGET, t.data(), static_cast<int>(t.size()));
-    std::string out = "(connect failed)";
-    if (ObxClt_connExt(c, 0, hdrs, 1) == 0) {
-        MemBuf *b = MemBuf_new(64, 0);
-        out = ObxClt_get(c, nullptr, name, MemBuf_file(b)) == 0 ? std::string(MemBuf_buf(b), MemBuf_len(b))
-                                                                 : "(get failed)";
-        MemBuf_delete(b);
-        ObxClt_disc(c, nullptr);
-    }
-    SkBuf_delete(hdrs);
-    ObxClt_delete(c);
-    return out;
-}
-
 TEST_F(Velo900Test, StartsInAtModeWithItsOwnTinyTpLink) {
     EXPECT_EQ(link->getMode(), PHONE_LINK_AT);
     EXPECT_EQ(link->atLink()->getLinkType(), 2);
@@ -66,7 +47,7 @@ TEST_F(Velo900Test, SwitchBackAndForthWithAnAtCommandBetweenTwoObexTransfers) {
     EXPECT_EQ(conn->irttpUsed, 1);
     EXPECT_EQ(conn->obxProbe, static_cast<KivoConnProbe *>(link->mcInfo()));
     EXPECT_EQ(ops(), (std::vector<std::string>{"CONNECT folder-browsing", "DISCONNECT"}));
-    EXPECT_EQ(getFile(*link, "a.txt"), "first file");
+    EXPECT_EQ(obexGet(*link, "a.txt"), "first file");
 
     clock.clearSleeps();
     ASSERT_EQ(link->toAt(), 0);
@@ -82,7 +63,7 @@ TEST_F(Velo900Test, SwitchBackAndForthWithAnAtCommandBetweenTwoObexTransfers) {
     EXPECT_STREQ(manu, "Veloran");
 
     ASSERT_EQ(link->toObex(), 0);
-    EXPECT_EQ(getFile(*link, "b.txt"), "second file");
+    EXPECT_EQ(obexGet(*link, "b.txt"), "second file");
     EXPECT_EQ(link->getMode(), PHONE_LINK_OBEX);
 }
 

@@ -8,6 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "hubkit/mem_buf.h"
+#include "hubkit/obx_clt.h"
+#include "itf_mng_item.h"
 #include "kivo/kivo_conn.h"
 #include "lumo_phone.h"
 #include "phone_link.h"
@@ -18,6 +21,41 @@
 namespace velo900_test {
 
 using Sleeps = std::vector<uint32_t>;
+
+// A folder-browsing session on the OBEX link: GET of name.
+inline std::string obexGet(PhoneLink &link, const char *name) {
+    ObxClt *c = ObxClt_new(link.obxLink()->getSocket(), link.obxLink()->rxSize(), link.obxLink()->txSize());
+    SkBuf *hdrs = SkBuf_new(80);
+    const std::string t = qt_sim::ObexPhone::folderBrowsingTarget();
+    ObxHdrList_put(hdrs, OBX_HDR_TARGET, t.data(), static_cast<int>(t.size()));
+    std::string out = "(connect failed)";
+    if (ObxClt_connExt(c, 0, hdrs, 1) == 0) {
+        MemBuf *b = MemBuf_new(64, 0);
+        out = ObxClt_get(c, nullptr, name, MemBuf_file(b)) == 0 ? std::string(MemBuf_buf(b), MemBuf_len(b))
+                                                                 : "(get failed)";
+        MemBuf_delete(b);
+        ObxClt_disc(c, nullptr);
+    }
+    SkBuf_delete(hdrs);
+    ObxClt_delete(c);
+    return out;
+}
+
+// Another service of the link that works over OBEX, as the folder and
+// IrMC services do: it takes the link turn, switches the link to OBEX mode
+// and leaves it there after its transfer.
+class ObexUser : public ItfMngItem {
+public:
+    ObexUser(ItfMng *mng, PhoneLink *link) : ItfMngItem(mng), link_(link) {}
+    std::string transfer(const char *name) {
+        if (exec() < 0) return "(no turn)";
+        if (link_->toObex() < 0) return "(no OBEX mode)";
+        return obexGet(*link_, name);
+    }
+
+private:
+    PhoneLink *link_;
+};
 
 class Velo900Test : public ::testing::Test {
 protected:
