@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "hubkit/mem_buf.h"
@@ -21,6 +22,12 @@
 namespace velo900_test {
 
 using Sleeps = std::vector<uint32_t>;
+using Cmds = std::vector<std::string>;
+
+inline Cmds operator+(Cmds a, const Cmds &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 // A folder-browsing session on the OBEX link: GET of name.
 inline std::string obexGet(PhoneLink &link, const char *name) {
@@ -86,6 +93,34 @@ protected:
     KivoConn *conn = nullptr;
     int connected = -1;
     std::unique_ptr<PhoneLink> link;
+};
+
+// The services' suites: another user of the link that leaves it in OBEX
+// mode after a folder transfer, and the phone's AT commands taken in turn.
+class Velo900SvcTest : public Velo900Test {
+protected:
+    void SetUp() override {
+        Velo900Test::SetUp();
+        obexUser.reset(new ObexUser(conn->itfMng, link.get()));
+        phone.obex().addFile("/a.txt", "a file");
+    }
+    void TearDown() override { obexUser.reset(); }
+    Cmds takeCommands() {
+        Cmds c = phone.at().commands();
+        phone.at().clearCommands();
+        return c;
+    }
+    // A folder transfer of another service, which leaves the link in OBEX
+    // mode; commands, pauses and the trace so far are forgotten.
+    void folderTransfer() {
+        ASSERT_EQ(obexUser->transfer("a.txt"), "a file");
+        ASSERT_EQ(link->getMode(), PHONE_LINK_OBEX);
+        phone.at().clearCommands();
+        clock.clearSleeps();
+        trace.clear();
+    }
+
+    std::unique_ptr<ObexUser> obexUser;
 };
 
 }  // namespace velo900_test

@@ -17,46 +17,27 @@
 namespace velo900_test {
 namespace {
 
-using Cmds = std::vector<std::string>;
 using qt_test::HostFile;
 
 const Cmds kTurnSm = {"AT+CSCS=?", "AT+CSCS=\"UCS2\"", "AT+CPBS=\"SM\""};
 
-Cmds operator+(Cmds a, const Cmds &b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-class Velo900PbTest : public Velo900Test {
+class Velo900PbTest : public Velo900SvcTest {
 protected:
     void SetUp() override {
-        Velo900Test::SetUp();
+        Velo900SvcTest::SetUp();
         te.reset(new Velo900PbTe(link.get()));
         store.reset(new Velo900Pb(conn->itfMng, link.get(), te.get(), 1));
-        obexUser.reset(new ObexUser(conn->itfMng, link.get()));
         t = store->toItfTable();
-        phone.obex().addFile("/a.txt", "a file");
     }
     void TearDown() override {
-        obexUser.reset();
         store.reset();
         te.reset();
-    }
-    Cmds takeCommands() {
-        Cmds c = phone.at().commands();
-        phone.at().clearCommands();
-        return c;
+        Velo900SvcTest::TearDown();
     }
     // Takes the link turn once and forgets its commands.
     void turn() {
         int cap = 0, used = 0, fr = 0, a = 0, b = 0, c = 0;
         ASSERT_EQ(t->getInfo(t, nullptr, &cap, &used, &fr, &a, &b, &c), 0);
-        phone.at().clearCommands();
-        trace.clear();
-    }
-    void folderTransfer() {
-        ASSERT_EQ(obexUser->transfer("a.txt"), "a file");
-        ASSERT_EQ(link->getMode(), PHONE_LINK_OBEX);
         phone.at().clearCommands();
         trace.clear();
     }
@@ -69,7 +50,6 @@ protected:
     qt_sim::PbPhone pb{phone.at()};
     std::unique_ptr<Velo900PbTe> te;
     std::unique_ptr<Velo900Pb> store;
-    std::unique_ptr<ObexUser> obexUser;
     PimItfTable *t = nullptr;
 };
 

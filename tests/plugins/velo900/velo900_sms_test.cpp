@@ -4,19 +4,14 @@
 // its pause and its one retry, the fixed profile, the reception option that
 // waits while the link is in OBEX mode, and the unsolicited codes that the
 // phone sent while the link carried OBEX, picked up once it is back.
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "host_file.h"
 #include "hubkit/at_te.h"
-#include "hubkit/ira_util.h"
-#include "hubkit/str_buf.h"
 #include "kivo/itf_table.h"
-#include "sms.h"
-#include "sms_phone.h"
+#include "sms_fixture.h"
 #include "velo900_fixture.h"
 #include "velo900_sms.h"
 #include "velo900_sms_xpt.h"
@@ -24,107 +19,47 @@
 namespace velo900_test {
 namespace {
 
-using Cmds = std::vector<std::string>;
 using qt_test::HostFile;
+using smssvc_test::HostText;
+using smssvc_test::kInitPdu;
+using smssvc_test::Listener;
+using smssvc_test::outboxVmsg;
 
-const Cmds kInitPdu = {"AT+CSMS=0", "AT+CMGF=0", "AT+CSCS=\"GSM\""};
-
-Cmds operator+(Cmds a, const Cmds &b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-std::string outboxVmsg(const char *to, const char *text) {
-    return std::string("BEGIN:VMSG\r\nVERSION:1.1\r\nX-IRMC-STATUS:UNSENT\r\nX-IRMC-BOX:OUTBOX\r\nBEGIN:VENV\r\n"
-                       "BEGIN:VCARD\r\nVERSION:2.1\r\nTEL:") +
-           to + "\r\nEND:VCARD\r\nBEGIN:VBODY\r\n" + text + "\r\nEND:VBODY\r\nEND:VENV\r\nEND:VMSG\r\n";
-}
-
-struct HostText {
-    HostText() : sb(StrBuf_new(16)) {}
-    ~HostText() { StrBuf_delete(sb); }
-    HostText(const HostText &) = delete;
-    HostText &operator=(const HostText &) = delete;
-    std::string str() const { return StrBuf_str(sb); }
-    StrBuf *sb;
-};
-
-// The host's listener of received messages.
-struct Listener {
-    SmsRxListener table{};
-    std::vector<std::string> indications;  // "mem,index,kind"
-    std::vector<std::string> messages;
-    Listener() {
-        table.onMessage = [](SmsRxListener *l, AbsFile *f) {
-            std::string s;
-            char buf[256];
-            int n;
-            while ((n = f->read(f, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-            reinterpret_cast<Listener *>(l)->messages.push_back(s);
-            return 0;
-        };
-        table.onIndication = [](SmsRxListener *l, const char *mem, const char *index, const char *kind) {
-            reinterpret_cast<Listener *>(l)->indications.push_back(std::string(mem) + "," + index + "," + kind);
-            return 0;
-        };
-    }
-};
-
+// A +CMT PDU line: the service centre +491710760000 in front, as phones
+// send it, then a delivered message.
 std::string deliverPduLine(const char *from, const char *text) {
-    SmsRecord r{};
-    std::strncpy(r.address, from, sizeof r.address - 1);
-    std::strncpy(r.text, text, sizeof r.text - 1);
-    r.textLength = static_cast<uint8_t>(std::strlen(r.text));
-    r.scTime = GsmObsTime{2026, 12, 18, 10, 0, 0, 4};
-    unsigned char out[200];
-    const int n = Sms_encode(SMS_DELIVER, &r, out, sizeof out);
-    EXPECT_GT(n, 0);
-    std::string hex(static_cast<size_t>(2 * n + 1), '\0');
-    IraUtil_bufToIra(out, n, &hex[0], static_cast<int>(hex.size()));
-    hex.resize(static_cast<size_t>(2 * n));
-    // The service centre +491710760000 in front, as phones send it.
-    return "0791947101670000" + hex;
+    return "0791947101670000" + smssvc_test::deliverHex(from, text);
 }
 
-class Velo900SmsTest : public Velo900Test {
+std::vector<std::string> indications(const Listener &l) {
+    std::vector<std::string> out;
+    for (const Listener::Indication &i : l.indications) out.push_back(i.mem + "," + i.index + "," + i.kind);
+    return out;
+}
+
+class Velo900SmsTest : public Velo900SvcTest {
 protected:
     void SetUp() override {
-        Velo900Test::SetUp();
+        Velo900SvcTest::SetUp();
         xptTe.reset(new Velo900SmsTe(link.get()));
         simTe.reset(new Velo900SmsTe(link.get()));
         meTe.reset(new Velo900SmsTe(link.get()));
         xpt.reset(new Velo900SmsXpt(conn->itfMng, link.get(), xptTe.get()));
         simStore.reset(new Velo900Sms(conn->itfMng, link.get(), simTe.get(), 1));
         meStore.reset(new Velo900Sms(conn->itfMng, link.get(), meTe.get(), 2));
-        obexUser.reset(new ObexUser(conn->itfMng, link.get()));
         t = xpt->toItfTable();
         sm = simStore->toItfTable();
         me = meStore->toItfTable();
-        phone.obex().addFile("/a.txt", "a file");
         t->setListener(t, &listener.table);
     }
     void TearDown() override {
-        obexUser.reset();
         meStore.reset();
         simStore.reset();
         xpt.reset();
         meTe.reset();
         simTe.reset();
         xptTe.reset();
-    }
-    Cmds takeCommands() {
-        Cmds c = phone.at().commands();
-        phone.at().clearCommands();
-        return c;
-    }
-    // A folder transfer of another service, which leaves the link in OBEX
-    // mode.
-    void folderTransfer() {
-        ASSERT_EQ(obexUser->transfer("a.txt"), "a file");
-        ASSERT_EQ(link->getMode(), PHONE_LINK_OBEX);
-        phone.at().clearCommands();
-        clock.clearSleeps();
-        trace.clear();
+        Velo900SvcTest::TearDown();
     }
     int asyncRx(int on) { return t->setOpt(t, SMS_XPT_OPT_ASYNC_RX, &on, nullptr); }
     int send(const std::string &vmsg, HostText &ref) {
@@ -152,7 +87,6 @@ protected:
     std::unique_ptr<Velo900SmsTe> xptTe, simTe, meTe;
     std::unique_ptr<Velo900SmsXpt> xpt;
     std::unique_ptr<Velo900Sms> simStore, meStore;
-    std::unique_ptr<ObexUser> obexUser;
     MsgItfTable *t = nullptr;
     PimItfTable *sm = nullptr;
     PimItfTable *me = nullptr;
@@ -396,7 +330,7 @@ TEST_F(Velo900SmsTest, CodesSentWhileInObexModeArePickedUpOnTheWayBack) {
     // The next SMS operation brings the link back and the codes with it.
     int cap = 0, used = 0, fr = 0;
     EXPECT_EQ(sm->getInfo(sm, nullptr, &cap, &used, &fr, nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(listener.indications, (std::vector<std::string>{"SM,3,Deliver", "ME,4,StatusReport"}));
+    EXPECT_EQ(indications(listener), (std::vector<std::string>{"SM,3,Deliver", "ME,4,StatusReport"}));
     ASSERT_EQ(listener.messages.size(), 1u);
     EXPECT_NE(listener.messages[0].find("while away"), std::string::npos);
     EXPECT_NE(listener.messages[0].find("+4917099"), std::string::npos);
@@ -404,7 +338,7 @@ TEST_F(Velo900SmsTest, CodesSentWhileInObexModeArePickedUpOnTheWayBack) {
     // Reception stays on for what arrives next.
     phone.at().queueUnsolicited("+CMTI: \"SM\",5");
     EXPECT_EQ(sm->getInfo(sm, nullptr, &cap, &used, &fr, nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(listener.indications.back(), "SM,5,Deliver");
+    EXPECT_EQ(indications(listener).back(), "SM,5,Deliver");
 }
 
 }  // namespace

@@ -69,6 +69,13 @@ inline std::string deliverHex(const char *from, const char *text) {
     return tpduHex(SMS_DELIVER, r);
 }
 
+// A vMessage of the outbox as the host hands it in for sending.
+inline std::string outboxVmsg(const char *to, const char *text) {
+    return std::string("BEGIN:VMSG\r\nVERSION:1.1\r\nX-IRMC-STATUS:UNSENT\r\nX-IRMC-BOX:OUTBOX\r\nBEGIN:VENV\r\n"
+                       "BEGIN:VCARD\r\nVERSION:2.1\r\nTEL:") +
+           to + "\r\nEND:VCARD\r\nBEGIN:VBODY\r\n" + text + "\r\nEND:VBODY\r\nEND:VENV\r\nEND:VMSG\r\n";
+}
+
 // A host text buffer that frees itself.
 struct HostText {
     HostText() : sb(StrBuf_new(16)) {}

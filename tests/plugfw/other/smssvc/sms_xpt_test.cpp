@@ -25,12 +25,6 @@ using qt_test::HostFile;
 
 const char kSrc[] = "Trace: other/oth_sms_xpt_3.cpp, ";
 
-std::string outboxVmsg(const char *to, const char *text) {
-    return std::string("BEGIN:VMSG\r\nVERSION:1.1\r\nX-IRMC-STATUS:UNSENT\r\nX-IRMC-BOX:OUTBOX\r\nBEGIN:VENV\r\n"
-                       "BEGIN:VCARD\r\nVERSION:2.1\r\nTEL:") +
-           to + "\r\nEND:VCARD\r\nBEGIN:VBODY\r\n" + text + "\r\nEND:VBODY\r\nEND:VENV\r\nEND:VMSG\r\n";
-}
-
 class SmsXptTest : public SmsSvcFixture {
 protected:
     void SetUp() override {
