@@ -233,6 +233,11 @@ TEST_F(Velo900SmsTest, SendFailuresBeforeThePhone) {
     HostText ref;
     EXPECT_EQ(send("BEGIN:VCARD\r\nEND:VCARD\r\n", ref), -92);
     EXPECT_NE(trace.text().find("Trace: velo900_sms_xpt, 150\n"), std::string::npos);
+    // 71 Cyrillic letters: one more than a UCS-2 message holds.
+    std::string cyrillic71;
+    for (int i = 0; i < 71; ++i) cyrillic71 += "\xD0\x96";
+    EXPECT_EQ(send(outboxVmsg("+4917012345", cyrillic71.c_str()), ref), -81);
+    EXPECT_NE(trace.text().find("Trace: velo900_sms_xpt, 155\n"), std::string::npos);
     EXPECT_TRUE(sms.submissions.empty());
 
     folderTransfer();
