@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "hubkit/mem_buf.h"
 #include "hubkit/net_util.h"
@@ -25,14 +26,16 @@ int failed(int line, int rc) {
 // "enter" and "exit" lines of one operation.
 class OpTrace {
 public:
-    OpTrace(const char *op, int line) : op_(op), line_(line) { Stdout_printf("%s[%d]: enter...\n", op_, line_); }
+    OpTrace(const char *cls, const char *op, int line) : op_(std::string(cls) + "::" + op), line_(line) {
+        Stdout_printf("%s[%d]: enter...\n", op_.c_str(), line_);
+    }
     int exit(int rc) {
-        Stdout_printf("%s[%d]: exit (%d)\n", op_, line_, rc);
+        Stdout_printf("%s[%d]: exit (%d)\n", op_.c_str(), line_, rc);
         return rc;
     }
 
 private:
-    const char *op_;
+    std::string op_;
     int line_;
 };
 
@@ -206,7 +209,7 @@ int ObxFldTe3::dir(const char *path, MemBuf **listing) {
     MemBuf *raw = MemBuf_new(LISTING_SIZE, 0);
     if (!raw) return failed(__LINE__, HK_ERR_NO_MEMORY);
     MemBuf_ctrlDoubleExpand(raw, 1);
-    rc = ObxClt_get(obxClt, kListingType, nullptr, MemBuf_file(raw));
+    rc = fetchListing(raw);
     if (rc < 0) {
         MemBuf_delete(raw);
         return failed(__LINE__, rc);
@@ -230,6 +233,11 @@ int ObxFldTe3::dir(const char *path, MemBuf **listing) {
     *listing = out;
     return got;
 }
+
+int ObxFldTe3::fetchListing(MemBuf *buf) { return ObxClt_get(obxClt, kListingType, nullptr, MemBuf_file(buf)); }
+int ObxFldTe3::deleteObject(const char *name) { return ObxClt_put(obxClt, nullptr, name, nullptr); }
+int ObxFldTe3::sendChunk(const void *data, int count) { return ObxClt_putData(obxClt, data, count); }
+int ObxFldTe3::recvChunk(void *buf, int max) { return ObxClt_getData(obxClt, buf, max); }
 
 int ObxFldTe3::reEscapeListing(const char *text, AbsFile *out) {
     if (!text || !out || !out->write) return HK_ERR_BAD_ARG;
@@ -280,7 +288,7 @@ int ObxFldTe3::del(const char *path) {
     int rc = turnAndWalk(path, name);
     if (rc < 0) return rc;
     Stdout_printf("del %s\n", name);
-    rc = ObxClt_put(obxClt, nullptr, mapName(name), nullptr);
+    rc = deleteObject(mapName(name));
     if (rc < 0) return failed(__LINE__, rc);
     return rc;
 }
@@ -295,7 +303,7 @@ int ObxFldTe3::checkAbort(XferProgress *prog, const char *op) {
 }
 
 int ObxFldTe3::putFile(const char *path, AbsFile *src, XferProgress *prog) {
-    OpTrace t("ObxFldTe3::putFile", __LINE__);
+    OpTrace t(traceName, "putFile", __LINE__);
     if (!src || !src->read || !src->size || !src->position) return t.exit(failed(__LINE__, HK_ERR_BAD_ARG));
     char name[OBXFLD_NAME_SIZE];
     int rc = turnAndWalk(path, name);
@@ -316,14 +324,14 @@ int ObxFldTe3::putFile(const char *path, AbsFile *src, XferProgress *prog) {
         }
         rc = checkAbort(prog, "putFile");
         if (rc < 0) return t.exit(rc);
-        rc = ObxClt_putData(obxClt, chunk, n);
+        rc = sendChunk(chunk, n);
         if (rc < 0) return t.exit(failed(__LINE__, rc));
         if (prog && prog->onProgress) prog->onProgress(prog, rc);
     }
 }
 
 int ObxFldTe3::getFile(const char *path, AbsFile *dst, XferProgress *prog) {
-    OpTrace t("ObxFldTe3::getFile", __LINE__);
+    OpTrace t(traceName, "getFile", __LINE__);
     if (!dst || !dst->write) return t.exit(failed(__LINE__, HK_ERR_BAD_ARG));
     char name[OBXFLD_NAME_SIZE];
     int rc = turnAndWalk(path, name);
@@ -335,7 +343,7 @@ int ObxFldTe3::getFile(const char *path, AbsFile *dst, XferProgress *prog) {
     for (;;) {
         rc = checkAbort(prog, "getFile");
         if (rc < 0) return t.exit(rc);
-        int n = ObxClt_getData(obxClt, chunk, OBXFLD_CHUNK);
+        int n = recvChunk(chunk, OBXFLD_CHUNK);
         if (n < 0) return t.exit(failed(__LINE__, n));
         if (n == 0) return t.exit(0);
         rc = dst->write(dst, chunk, n);

@@ -70,6 +70,15 @@ protected:
     // the ABORT); else the result to return: -5, or the link fault.
     int checkAbort(XferProgress *prog, const char *op);
 
+    // The OBEX requests of the operations, so that a derived folder can
+    // send them its own way: the folder listing of the current folder into
+    // buf, the PUT without body that deletes name, one chunk of the open
+    // PUT, one chunk of the open GET (0 at the end of the object).
+    virtual int fetchListing(MemBuf *buf);
+    virtual int deleteObject(const char *name);
+    virtual int sendChunk(const void *data, int count);
+    virtual int recvChunk(void *buf, int max);
+
     const char *traceName;  // class name in the trace lines
     ObxClt *obxClt;
     Sock *sock;

@@ -11,6 +11,7 @@
 #include "obex_fixture.h"
 #include "obx_fld_te_3.h"
 #include "trace_capture.h"
+#include "xfer_progress.h"
 
 namespace {
 
@@ -22,22 +23,7 @@ public:
     explicit OtherService(ItfMng *mng) : ItfMngItem(mng) {}
 };
 
-// The host's progress object: counts chunks and asks to stop after some.
-struct Progress {
-    XferProgress table{};
-    std::vector<int> chunks;
-    int abortAfter = -1;  // isAborted answers 1 once this many chunks moved
-    int questions = 0;
-    Progress() {
-        table.onProgress = [](XferProgress *x, int n) { of(x)->chunks.push_back(n); };
-        table.isAborted = [](XferProgress *x) {
-            Progress *p = of(x);
-            ++p->questions;
-            return p->abortAfter >= 0 && static_cast<int>(p->chunks.size()) >= p->abortAfter ? 1 : 0;
-        };
-    }
-    static Progress *of(XferProgress *x) { return reinterpret_cast<Progress *>(x); }
-};
+using qt_test::Progress;
 
 class FolderTest : public ::testing::Test {
 protected:

@@ -1,0 +1,75 @@
+// The Veloran Lumo phone folder.
+#include "velo900_fld.h"
+
+#include <cstring>
+
+#include "hubkit/stdout.h"
+#include "hubkit/str_util.h"
+#include "velo_obxclt.h"
+
+namespace {
+
+const char kSource[] = "velo900_fld.cpp";
+const char kRootFolder[] = "User Data";
+const char kListingType[] = "x-obex/folder-listing";
+
+int failed(int line, int rc) {
+    Stdout_printf("Trace: %s, %d\n", kSource, line);
+    return rc;
+}
+
+Sock *obexSocket(PhoneLink *link) {
+    return link && link->obxLink() ? link->obxLink()->getSocket() : nullptr;
+}
+
+}  // namespace
+
+Velo900Fld::Velo900Fld(ItfMng *mng, PhoneLink *link)
+    : ObxFldTe3(mng, obexSocket(link), 1, VELO900_FLD_RX_SIZE, VELO900_FLD_TX_SIZE, 1, nullptr, 0),
+      phoneLink(link) {
+    traceName = "Velo900Fld";
+}
+
+int Velo900Fld::activate() {
+    if (connected) return 0;
+    std::strcpy(curDir, "/");
+    if (!phoneLink) return failed(__LINE__, -7);
+    int rc = phoneLink->toObex();
+    if (rc < 0) return failed(__LINE__, rc);
+    rc = ObxFldTe3::activate();
+    if (rc < 0) return failed(__LINE__, rc);
+    // From here "/" stands for the phone's "User Data"; a failed SETPATH
+    // leaves the OBEX connection open and marked connected.
+    rc = ObxClt_setPath(obxClt, OBX_SETPATH_NO_CREATE, kRootFolder);
+    if (rc < 0) return failed(__LINE__, rc);
+    return rc;
+}
+
+int Velo900Fld::putFile(const char *path, AbsFile *src, XferProgress *prog) {
+    // The phone does not overwrite: the old file goes first; a file that
+    // does not exist yet is no failure.
+    if (src) del(path);
+    return ObxFldTe3::putFile(path, src, prog);
+}
+
+int Velo900Fld::getFile(const char *path, AbsFile *dst, XferProgress *prog) {
+    int rc = exec();
+    if (rc < 0) return failed(__LINE__, rc);
+    if (phoneLink && phoneLink->getModelType() == PHONE_MODEL_420 && path && StrUtil_stristr(path, "Photo/tui"))
+        return failed(__LINE__, -94);
+    return ObxFldTe3::getFile(path, dst, prog);
+}
+
+int Velo900Fld::getProf(AbsFile *prof) {
+    if (!prof || !prof->printf) return failed(__LINE__, -81);
+    prof->printf(prof, "%s\r\n", "[Base]");
+    prof->printf(prof, "OpSupp=dir,putFile,del,getFile,md,installJava\r\n");
+    prof->printf(prof, "MoveSupp=%s\r\n", "false");
+    prof->printf(prof, "PathSeparator=%s\r\n", "/");
+    return 0;
+}
+
+int Velo900Fld::fetchListing(MemBuf *buf) { return VeloObxClt_get(obxClt, kListingType, nullptr, buf); }
+int Velo900Fld::deleteObject(const char *name) { return VeloObxClt_put(obxClt, nullptr, name, nullptr); }
+int Velo900Fld::sendChunk(const void *data, int count) { return VeloObxClt_putData(obxClt, data, count); }
+int Velo900Fld::recvChunk(void *buf, int max) { return VeloObxClt_getData(obxClt, buf, max); }
