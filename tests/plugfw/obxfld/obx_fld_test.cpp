@@ -3,6 +3,7 @@
 #include <cstring>
 #include <random>
 
+#include "fld_listing.h"
 #include "host_file.h"
 #include "hubkit/itf_mng.h"
 #include "hubkit/mem_buf.h"
@@ -38,17 +39,7 @@ protected:
         delete other;
         ItfMng_delete(mng);
     }
-    // The listing handed to the host, released as the host does.
-    std::string listing(const char *path, int *rc = nullptr) {
-        MemBuf *mb = nullptr;
-        int r = t->dir(t, path, &mb);
-        if (rc) *rc = r;
-        if (!mb) return std::string();
-        std::string s(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb)));
-        AbsFile *f = MemBuf_file(mb);
-        f->release(f);
-        return s;
-    }
+    std::string listing(const char *path, int *rc = nullptr) { return qt_test::fldListing(t, path, rc); }
     Ops ops() {
         Ops o = phone.ops;
         phone.ops.clear();

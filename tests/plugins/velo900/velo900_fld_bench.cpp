@@ -3,12 +3,9 @@
 // the virtual clock), as a ratio to the bound set by the bytes, the packet
 // sizes the folder's OBEX client uses (255-byte requests: its send size is
 // raised to the minimum; answers up to its 2048-byte receive size) and one
-// phone turn per packet:
-//   packets P = ceil(body / (packet size - 6))
-//   bound     = wire time of body + 9 x P bytes + P x turn latency.
+// phone turn per packet, as obex_bench_bound.h gives it.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 
@@ -18,6 +15,7 @@
 #include "kivo/kivo_conn.h"
 #include "link_model.h"
 #include "lumo_phone.h"
+#include "obex_bench_bound.h"
 #include "phone_link.h"
 #include "sim_transports.h"
 #include "velo900_fld.h"
@@ -25,19 +23,15 @@
 
 namespace {
 
-constexpr size_t kBody = 1024 * 1024;
-constexpr uint32_t kTurnMs = 5;
+using qt_bench::obexBoundMs;
+using qt_bench::obexContent;
+using qt_bench::obexReport;
+
 constexpr int kPutPacket = 255;
 constexpr int kGetPacket = VELO900_FLD_RX_SIZE;
 
-std::string content() {
-    std::string s(kBody, '\0');
-    for (size_t i = 0; i < kBody; ++i) s[i] = static_cast<char>(i * 13);
-    return s;
-}
-
 struct Session {
-    Session() : link(phone.obexLink().sock(), qt_sim::LinkRate{115200, 10, kTurnMs}) {
+    Session() : link(phone.obexLink().sock(), qt_sim::LinkRate{115200, 10, qt_bench::kObexTurnMs}) {
         phone.obexLink().setLogging(false);
         phone.obex().addFolder("/User Data");
         conn = KivoConn_new();
@@ -56,11 +50,6 @@ struct Session {
         KivoConn_disc(conn);
         KivoConn_delete(conn);
     }
-    double boundMs(int packet) const {
-        double packets = std::ceil(static_cast<double>(kBody) / (packet - 6));
-        return link.wireMs(kBody + static_cast<uint64_t>(9 * packets)) + packets * kTurnMs;
-    }
-
     qt_test::VirtualClock clock;
     qt_sim::LumoPhone phone;
     qt_sim::LinkModel link;
@@ -71,14 +60,8 @@ struct Session {
     FldItfTable *t = nullptr;
 };
 
-void report(benchmark::State &state, double lineMs, double boundMs) {
-    state.counters["line_ms"] = lineMs;
-    state.counters["bound_ms"] = boundMs;
-    state.counters["ratio"] = lineMs / boundMs;
-}
-
 void BM_FamilyPut1MB(benchmark::State &state) {
-    const std::string data = content();
+    const std::string data = obexContent();
     for (auto _ : state) {
         Session s;
         qt_test::HostFile src(data);
@@ -86,12 +69,12 @@ void BM_FamilyPut1MB(benchmark::State &state) {
         int rc = s.t->putFile(s.t, "/f.bin", src.file(), nullptr);
         double ms = static_cast<double>(s.link.nowNs() - t0) / 1e6;
         if (rc != 0 || s.phone.obex().fileContent("/User Data/f.bin") != data) state.SkipWithError("PUT failed");
-        report(state, ms, s.boundMs(kPutPacket));
+        obexReport(state, ms, obexBoundMs(s.link, kPutPacket));
     }
 }
 
 void BM_FamilyGet1MB(benchmark::State &state) {
-    const std::string data = content();
+    const std::string data = obexContent();
     for (auto _ : state) {
         Session s;
         s.phone.obex().addFile("/User Data/f.bin", data);
@@ -100,7 +83,7 @@ void BM_FamilyGet1MB(benchmark::State &state) {
         int rc = s.t->getFile(s.t, "/f.bin", sink.file(), nullptr);
         double ms = static_cast<double>(s.link.nowNs() - t0) / 1e6;
         if (rc != 0 || sink.text() != data) state.SkipWithError("GET failed");
-        report(state, ms, s.boundMs(kGetPacket));
+        obexReport(state, ms, obexBoundMs(s.link, kGetPacket));
     }
 }
 

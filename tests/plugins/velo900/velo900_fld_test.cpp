@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "at_info.h"
+#include "fld_listing.h"
 #include "host_file.h"
 #include "hubkit/mem_buf.h"
 #include "itf_mng_item.h"
@@ -48,16 +49,7 @@ protected:
         fld.reset();
     }
     std::string user(const std::string &path) const { return kUserData + path; }
-    std::string listing(const char *path, int *rc = nullptr) {
-        MemBuf *mb = nullptr;
-        int r = t->dir(t, path, &mb);
-        if (rc) *rc = r;
-        if (!mb) return std::string();
-        std::string s(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb)));
-        AbsFile *f = MemBuf_file(mb);
-        f->release(f);
-        return s;
-    }
+    std::string listing(const char *path, int *rc = nullptr) { return qt_test::fldListing(t, path, rc); }
     Ops takeOps() {
         Ops o = ops();
         ops().clear();
