@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "hubkit/byte_order.h"
+#include "hubkit/dax_sock.h"
+#include "hubkit/dax_vos.h"
 #include "hubkit/stdout.h"
 
 namespace {
@@ -12,6 +14,7 @@ const char kSource[] = "velo_obxclt.cpp";
 constexpr int kHead = 3;         // opcode or code, 2-byte length
 constexpr int kConnIdSize = 5;   // 0xCB and a 32-bit id
 constexpr int kPutPiece = 64;    // a whole PUT reads its source in these
+constexpr int kDefaultRxTimeout = 3000;  // where the link's cannot be read
 
 void traceStart(int line) { Stdout_printf("Trace: %s, %d\n", kSource, line); }
 
@@ -259,11 +262,19 @@ int VeloObxClt_flush(ObxClt *c, int final) {
 int VeloObxClt_recvPkt(ObxClt *c, SkBuf *pkt) {
     if (!c || !pkt) return -51;
     Sock *s = c->sock;
+    // The whole packet must be in within the link's receive time-out, so
+    // that a phone sending a byte now and then cannot hold the client.
+    int fullMs = 0;
+    if (!s->getsockopt || s->getsockopt(s, SOCK_SOL, SOCK_OPT_RX_TIMEOUT, &fullMs, 4) != 0 || fullMs <= 0)
+        fullMs = kDefaultRxTimeout;
+    const uint64_t deadline = DaxVos_now() + static_cast<uint64_t>(fullMs);
     int have = pkt->len;
     int want = kHead;
     for (int pass = 0; pass < 2; ++pass) {
         while (have < want) {
-            int r = s->recv ? s->recv(s, pkt->tail, want - have, 0) : -12;
+            int left = static_cast<int>(DaxVos_remaining(deadline));
+            if (left <= 0) return -12;
+            int r = DaxSock_recvWithin(s, pkt->tail, want - have, left);
             if (r == 0) {
                 VeloObxClt_reset(c);
                 c->state = OBXCLT_DOWN;
