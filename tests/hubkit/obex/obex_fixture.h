@@ -59,6 +59,20 @@ inline std::string pattern(size_t n) {
     return s;
 }
 
+// A phone that answers with the head of a 16-byte packet after 1 s, then
+// one byte now and then, each within a receive time-out of the one before:
+// the packet is never whole.
+inline void queueTrickledAnswer(qt_sim::PhoneSim &sim) {
+    const uint32_t due[] = {1000, 2000, 2900, 3500, 4000, 5500};
+    sim.setReplyDelay(due[0]);
+    sim.queueRaw(hex("A0 00 10"));
+    for (size_t i = 1; i < sizeof due / sizeof due[0]; ++i) {
+        sim.setReplyDelay(due[i]);
+        sim.queueRaw("x");
+    }
+    sim.setReplyDelay(0);
+}
+
 class ObexFixture : public ::testing::Test {
 protected:
     void SetUp() override {

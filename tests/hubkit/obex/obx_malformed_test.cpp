@@ -113,16 +113,7 @@ TEST_F(ObexFixture, ServerTricklingAPacketIsGivenUpAtTheReceiveTimeOut) {
     connect(2048, 255);
     phone.override = [this](const std::string &req, std::string &rsp) {
         if ((req[0] & 0x7F) != OBX_OP_GET) return false;
-        // The head after 1 s, then one byte now and then: every byte comes
-        // within a time-out of the one before, the packet never whole.
-        const uint32_t due[] = {1000, 2000, 2900, 3500, 4000, 5500};
-        sim.setReplyDelay(due[0]);
-        sim.queueRaw(hex("A0 00 10"));
-        for (size_t i = 1; i < sizeof due / sizeof due[0]; ++i) {
-            sim.setReplyDelay(due[i]);
-            sim.queueRaw("x");
-        }
-        sim.setReplyDelay(0);
+        queueTrickledAnswer(sim);
         rsp.clear();
         return true;
     };
