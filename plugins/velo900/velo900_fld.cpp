@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "hubkit/hk_result.h"
 #include "hubkit/stdout.h"
 #include "hubkit/str_util.h"
 #include "velo_obxclt.h"
@@ -33,7 +34,7 @@ Velo900Fld::Velo900Fld(ItfMng *mng, PhoneLink *link)
 int Velo900Fld::activate() {
     if (connected) return 0;
     std::strcpy(curDir, "/");
-    if (!phoneLink) return failed(__LINE__, -7);
+    if (!phoneLink) return failed(__LINE__, HK_ERR_NOT_CONNECTED);
     int rc = phoneLink->toObex();
     if (rc < 0) return failed(__LINE__, rc);
     rc = ObxFldTe3::activate();
@@ -56,12 +57,12 @@ int Velo900Fld::getFile(const char *path, AbsFile *dst, XferProgress *prog) {
     int rc = exec();
     if (rc < 0) return failed(__LINE__, rc);
     if (phoneLink && phoneLink->getModelType() == PHONE_MODEL_420 && path && StrUtil_stristr(path, "Photo/tui"))
-        return failed(__LINE__, -94);
+        return failed(__LINE__, HK_ERR_DEVICE_UNSUPPORTED);
     return ObxFldTe3::getFile(path, dst, prog);
 }
 
 int Velo900Fld::getProf(AbsFile *prof) {
-    if (!prof || !prof->printf) return failed(__LINE__, -81);
+    if (!prof || !prof->printf) return failed(__LINE__, HK_ERR_BAD_ARG);
     prof->printf(prof, "%s\r\n", "[Base]");
     prof->printf(prof, "OpSupp=dir,putFile,del,getFile,md,installJava\r\n");
     prof->printf(prof, "MoveSupp=%s\r\n", "false");

@@ -6,6 +6,7 @@
 #include "hubkit/byte_order.h"
 #include "hubkit/dax_sock.h"
 #include "hubkit/dax_vos.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/stdout.h"
 
 namespace {
@@ -43,8 +44,8 @@ private:
 };
 
 int checkOpen(const ObxClt *c) {
-    if (!ObxClt_isConn(c)) return -7;
-    return c->state == OBXCLT_REQ_OPEN ? 0 : -23;
+    if (!ObxClt_isConn(c)) return HK_ERR_NOT_CONNECTED;
+    return c->state == OBXCLT_REQ_OPEN ? 0 : HK_ERR_WRONG_STATE;
 }
 
 // A later packet of a request carries no Connection-Id: the caller's flag
@@ -58,15 +59,15 @@ bool laterPacket(const ObxClt *c, const int *cont) { return (cont && *cont == 1)
 
 int VeloObxClt_getData(ObxClt *c, void *buf, int max) {
     traceStart(__LINE__);
-    if (!c) return -81;
+    if (!c) return HK_ERR_BAD_ARG;
     ConnIdAside aside(c);
-    if (!c->getBody) return -23;
+    if (!c->getBody) return HK_ERR_WRONG_STATE;
     return ObxClt_getData(c, buf, max);
 }
 
 int VeloObxClt_putData(ObxClt *c, const void *bytes, int count) {
     traceStart(__LINE__);
-    if (!c) return -81;
+    if (!c) return HK_ERR_BAD_ARG;
     ConnIdAside aside(c);
     return ObxClt_putData(c, bytes, count);
 }
@@ -74,7 +75,7 @@ int VeloObxClt_putData(ObxClt *c, const void *bytes, int count) {
 int VeloObxClt_get(ObxClt *c, const char *type, const char *name, MemBuf *dst) {
     traceStart(__LINE__);
     Stdout_printf("get %s \n", name ? name : "default");
-    if (!c || !dst) return -81;
+    if (!c || !dst) return HK_ERR_BAD_ARG;
     int rc = ObxClt_getBeg(c, type, name);
     if (rc < 0) return rc;
     // The body goes straight to the caller's buffer.
@@ -101,7 +102,7 @@ int VeloObxClt_get(ObxClt *c, const char *type, const char *name, MemBuf *dst) {
 
 int VeloObxClt_put(ObxClt *c, const char *, const char *name, AbsFile *src) {
     traceStart(__LINE__);
-    if (!c || (src && (!src->read || !src->size || !src->position))) return -81;
+    if (!c || (src && (!src->read || !src->size || !src->position))) return HK_ERR_BAD_ARG;
     long length = src ? src->size(src) - src->position(src) : 0;
     if (length < 0) length = 0;
     Stdout_printf("put %s (len=%ld)\n", name ? name : "", length);
@@ -132,9 +133,9 @@ int VeloObxClt_putBody(ObxClt *c, int hi, const void *bytes, int count, int *con
     int rc = checkOpen(c);
     if (rc < 0) return rc;
     if (!isBodyId(hi)) return VeloObxClt_putHdr(c, hi, bytes, count);
-    if (c->bodyEnded) return -23;
-    if (count < 0 || (count > 0 && !bytes) || !cont) return -81;
-    if (!c->reqPkt) return -51;
+    if (c->bodyEnded) return HK_ERR_WRONG_STATE;
+    if (count < 0 || (count > 0 && !bytes) || !cont) return HK_ERR_BAD_ARG;
+    if (!c->reqPkt) return HK_ERR_FAILED;
     const bool started = c->bodyStarted != 0;
     c->bodyStarted = 1;
     SkBuf *pkt = c->reqPkt;
@@ -179,7 +180,7 @@ int VeloObxClt_putBody(ObxClt *c, int hi, const void *bytes, int count, int *con
         int n = room < left ? room : left;
         int id = n < left ? OBX_HDR_BODY : hi;
         int at = pkt->len;
-        if (ObxHdrList_put(pkt, id, p, n) < 0) return -51;
+        if (ObxHdrList_put(pkt, id, p, n) < 0) return HK_ERR_FAILED;
         c->lastHdr = at;
         if (id == OBX_HDR_END_OF_BODY) c->bodyEnded = 1;
         p += n;
@@ -191,7 +192,7 @@ int VeloObxClt_putBody(ObxClt *c, int hi, const void *bytes, int count, int *con
 int VeloObxClt_finish(ObxClt *c, int *cont) {
     int rc = checkOpen(c);
     if (rc < 0) return rc;
-    if (!cont) return -81;
+    if (!cont) return HK_ERR_BAD_ARG;
     if (c->bodyStarted && !c->bodyEnded) {
         rc = VeloObxClt_putBody(c, OBX_HDR_END_OF_BODY, nullptr, 0, cont);
         if (rc < 0) return rc;
@@ -219,15 +220,15 @@ void VeloObxClt_dropConnId(ObxClt *c) {
 }
 
 int VeloObxClt_putHdr(ObxClt *c, int hi, const void *bytes, int count) {
-    if (!c || !c->reqPkt) return -51;
+    if (!c || !c->reqPkt) return HK_ERR_FAILED;
     int at = c->reqPkt->len;
     int rc = ObxHdrList_put(c->reqPkt, hi, bytes, count);
-    if (rc == -51) {
+    if (rc == HK_ERR_FAILED) {
         rc = VeloObxClt_flush(c, 0);
         if (rc < 0) return rc;
         at = c->reqPkt->len;
         rc = ObxHdrList_put(c->reqPkt, hi, bytes, count);
-        if (rc == -51) return -81;
+        if (rc == HK_ERR_FAILED) return HK_ERR_BAD_ARG;
     }
     if (rc < 0) return rc;
     c->lastHdr = at;
@@ -235,7 +236,7 @@ int VeloObxClt_putHdr(ObxClt *c, int hi, const void *bytes, int count) {
 }
 
 int VeloObxClt_flush(ObxClt *c, int final) {
-    if (!c || !c->reqPkt) return -51;
+    if (!c || !c->reqPkt) return HK_ERR_FAILED;
     SkBuf *pkt = c->reqPkt;
     if (final) pkt->data[0] |= OBX_FINAL;
     uint16_put(pkt->data + 1, static_cast<uint16_t>(pkt->len));
@@ -245,11 +246,11 @@ int VeloObxClt_flush(ObxClt *c, int final) {
     rc = VeloObxClt_newReqPkt(c, nullptr, 0);
     if (rc < 0) return rc;
     SkBuf *rsp = VeloObxClt_newRspBuf(c);
-    if (!rsp) return -51;
+    if (!rsp) return HK_ERR_FAILED;
     rc = VeloObxClt_recvPkt(c, rsp);
     if (rc < 0) return rc;
     int code = rsp->data[0] & 0x7F;
-    if (!SkBuf_pull(rsp, kHead)) return -51;
+    if (!SkBuf_pull(rsp, kHead)) return HK_ERR_FAILED;
     c->rspCode = code;
     c->rspPos = 0;  // the head is off: the headers begin at the data
     if (code == OBX_RSP_CONTINUE || code == OBX_RSP_SUCCESS) return 0;
@@ -260,7 +261,7 @@ int VeloObxClt_flush(ObxClt *c, int final) {
 // ---- link ------------------------------------------------------------------
 
 int VeloObxClt_recvPkt(ObxClt *c, SkBuf *pkt) {
-    if (!c || !pkt) return -51;
+    if (!c || !pkt) return HK_ERR_FAILED;
     Sock *s = c->sock;
     // The whole packet must be in within the link's receive time-out, so
     // that a phone sending a byte now and then cannot hold the client.
@@ -273,12 +274,12 @@ int VeloObxClt_recvPkt(ObxClt *c, SkBuf *pkt) {
     for (int pass = 0; pass < 2; ++pass) {
         while (have < want) {
             int left = static_cast<int>(DaxVos_remaining(deadline));
-            if (left <= 0) return -12;
+            if (left <= 0) return HK_ERR_TIMEOUT;
             int r = DaxSock_recvWithin(s, pkt->tail, want - have, left);
             if (r == 0) {
                 VeloObxClt_reset(c);
                 c->state = OBXCLT_DOWN;
-                return -71;
+                return HK_ERR_LINK_CLOSED;
             }
             if (r < 0) return r;
             if (r > want - have) r = want - have;
@@ -291,26 +292,26 @@ int VeloObxClt_recvPkt(ObxClt *c, SkBuf *pkt) {
             Stdout_printf("ObxClt: fault err, len=%d, tailroom=%d\n", want, SkBuf_tailroom(pkt));
             Stdout_printf("ObxClt: mru=%d, mtu=%d\n", c->rxSize, c->txSize);
             Stdout_dump(pkt->data, pkt->len);
-            return -92;
+            return HK_ERR_MALFORMED;
         }
     }
     return 0;
 }
 
 int VeloObxClt_sendPkt(ObxClt *c, SkBuf *pkt) {
-    if (!c || !pkt) return -51;
+    if (!c || !pkt) return HK_ERR_FAILED;
     Sock *s = c->sock;
     const uint8_t *p = pkt->data;
     int left = pkt->len;
     int r = 0;
     while (left > 0) {
-        r = s->send ? s->send(s, p, left, 0) : -12;
-        if (r == 0) r = -71;  // nothing taken: the link is gone
+        r = s->send ? s->send(s, p, left, 0) : HK_ERR_TIMEOUT;
+        if (r == 0) r = HK_ERR_LINK_CLOSED;  // nothing taken: the link is gone
         if (r < 0) break;
         p += r;
         left -= r;
     }
-    if (r == -71 || r == -7) {
+    if (r == HK_ERR_LINK_CLOSED || r == HK_ERR_NOT_CONNECTED) {
         VeloObxClt_reset(c);
         c->state = OBXCLT_DOWN;
     }
@@ -318,22 +319,22 @@ int VeloObxClt_sendPkt(ObxClt *c, SkBuf *pkt) {
 }
 
 int VeloObxClt_newReqPkt(ObxClt *c, const uint8_t *extra, int count) {
-    if (!c) return -51;
+    if (!c) return HK_ERR_FAILED;
     SkBuf_delete(c->reqPkt);
     c->lastHdr = -1;
     c->reqPkt = SkBuf_new(c->txSize);
-    if (!c->reqPkt) return -51;
+    if (!c->reqPkt) return HK_ERR_FAILED;
     uint8_t *p = SkBuf_put(c->reqPkt, kHead);
     p[0] = static_cast<uint8_t>(c->reqOpcode);
     p[1] = p[2] = 0;
     if (extra && count > 0) {
         uint8_t *at = SkBuf_put(c->reqPkt, count);
-        if (!at) return -51;
+        if (!at) return HK_ERR_FAILED;
         std::memcpy(at, extra, static_cast<size_t>(count));
     }
     if (c->connIdHdr) {
         uint8_t *at = SkBuf_put(c->reqPkt, kConnIdSize);
-        if (!at) return -51;
+        if (!at) return HK_ERR_FAILED;
         std::memcpy(at, c->connIdHdr->data, kConnIdSize);
     }
     return 0;
