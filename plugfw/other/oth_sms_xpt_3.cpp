@@ -332,7 +332,14 @@ int OthSmsXpt3::rxMessage(const char *) {
     // A leading service-centre address field (a first octet with bit 1
     // clear, then a type of address) is removed.
     unsigned char *tpdu = pdu;
-    if (n >= 2 && (pdu[0] & 0x02) == 0 && (pdu[1] == 0x91 || pdu[1] == 0x81 || pdu[1] == 0xD0)) {
+    // An empty service-centre field (a single 00 octet, as phones without a
+    // stored centre send it) is removed; should the rest not decode, the line
+    // is read whole as a TPDU of its own whose first octet is 00.
+    bool emptySca = n >= 2 && pdu[0] == 0x00;
+    if (emptySca) {
+        tpdu += 1;
+        n -= 1;
+    } else if (n >= 2 && (pdu[0] & 0x02) == 0 && (pdu[1] == 0x91 || pdu[1] == 0x81 || pdu[1] == 0xD0)) {
         int sca = GsmUtil_getNoPduLen(pdu, n, GSMUTIL_NO_SCA);
         if (sca < 0 || sca >= n) {
             Stdout_printf("%s[%d]: decode raw pdu fail\n", kClass, __LINE__);
@@ -345,7 +352,13 @@ int OthSmsXpt3::rxMessage(const char *) {
     SmsRecord rec;
     int type = 0;
     rc = Sms_decode(&type, &rec, tpdu, n);
-    if (rc < 0 && tpdu == pdu && n >= 2 && (pdu[1] == 0x91 || pdu[1] == 0x81 || pdu[1] == 0xD0)) {
+    if (rc < 0 && emptySca) {
+        tpdu = pdu;
+        n += 1;
+        Stdout_printf("%s[%d]: pdu len=%d\n", kClass, __LINE__, n);
+        rc = Sms_decode(&type, &rec, tpdu, n);
+    }
+    if (rc < 0 && tpdu == pdu && !emptySca && n >= 2 && (pdu[1] == 0x91 || pdu[1] == 0x81 || pdu[1] == 0xD0)) {
         // A service-centre field whose length has bit 1 set (07 91 ...)
         // looks like no field at all; a TPDU of the reserved type that
         // would make is read once more without that field.

@@ -513,6 +513,8 @@ TEST_F(SmsXptRxTest, ServiceCentreFieldIsRemovedOnlyWhenItLooksLikeOne) {
         {"08 91: nine octets removed", "0891947107060000F0" + tpdu, true},
         {"04 0B: the TPDU itself", deliverHex("+49170123456", "abc"), true},
         {"07 91: bit 1 set, read once more without the field", "07919471070600F0" + tpdu, true},
+        {"00: an empty service-centre field", "00" + tpdu, true},
+        {"00 but no field: a TPDU whose first octet is 00", "00" + deliverHex("+49170123456", "abc").substr(2), true},
         {"field as long as the data", "0891947107060000F0", false},
         {"not hexadecimal", "08ZZ", false},
         {"odd length", "089", false},
