@@ -31,6 +31,9 @@ OthPlugBase::~OthPlugBase() = default;
 int OthPlugBase::init() {
     Stdout_printf("%s[%d]: enter...\n", kInit, 21);
     if (!at) return exitTrace(21, kBadArg);
+    // A second init leaves the services of the first one (and the phone's
+    // storage selections, which they made) as they are.
+    if (slots.info || slots.pbSm || slots.pbMe || slots.smsSm || slots.smsMe || slots.smsXpt) return exitTrace(57, 0);
 
     const bool noPbSm = hasFeature(PLUG_FEATURE_NO_PB_SM) != 0;
     const bool noPbMe = hasFeature(PLUG_FEATURE_NO_PB_ME) != 0;
@@ -51,12 +54,12 @@ int OthPlugBase::init() {
     }
 
     // In this order; a service that cannot be allocated stays absent.
-    if (!slots.info && !hasFeature(PLUG_FEATURE_NO_INFO)) slots.info = new (std::nothrow) OthInfo3(itfMng, at);
-    if (!slots.pbSm && !noPbSm && pbSmOk) slots.pbSm = new (std::nothrow) OthPb3(itfMng, at, MEM_SM);
-    if (!slots.pbMe && !noPbMe && pbMeOk) slots.pbMe = new (std::nothrow) OthPb3(itfMng, at, MEM_ME);
-    if (!slots.smsSm && !noSmsSm && smsSmOk) slots.smsSm = new (std::nothrow) OthSms3(itfMng, at, MEM_SM);
-    if (!slots.smsMe && !noSmsMe && smsMeOk) slots.smsMe = new (std::nothrow) OthSms3(itfMng, at, MEM_ME);
-    if (!slots.smsXpt && !hasFeature(PLUG_FEATURE_NO_SMS_XPT)) slots.smsXpt = new (std::nothrow) OthSmsXpt3(itfMng, at);
+    if (!hasFeature(PLUG_FEATURE_NO_INFO)) slots.info = new (std::nothrow) OthInfo3(itfMng, at);
+    if (!noPbSm && pbSmOk) slots.pbSm = new (std::nothrow) OthPb3(itfMng, at, MEM_SM);
+    if (!noPbMe && pbMeOk) slots.pbMe = new (std::nothrow) OthPb3(itfMng, at, MEM_ME);
+    if (!noSmsSm && smsSmOk) slots.smsSm = new (std::nothrow) OthSms3(itfMng, at, MEM_SM);
+    if (!noSmsMe && smsMeOk) slots.smsMe = new (std::nothrow) OthSms3(itfMng, at, MEM_ME);
+    if (!hasFeature(PLUG_FEATURE_NO_SMS_XPT)) slots.smsXpt = new (std::nothrow) OthSmsXpt3(itfMng, at);
 
     return exitTrace(57, 0);
 }

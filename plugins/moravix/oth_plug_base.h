@@ -17,8 +17,8 @@ public:
     // Probes the storages and creates the services. 0, or the link fault of
     // a probe (no service is made then); -81 when the connection has no AT
     // terminal (the plug object was made on a connection that is not
-    // connected). A slot that already holds a service (a second init) keeps
-    // it, so the tables the host holds stay valid.
+    // connected). A second init while the services exist is 0 and changes
+    // nothing, so the tables the host holds stay valid.
     int init() override;
 
 protected:

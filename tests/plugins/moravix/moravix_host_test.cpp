@@ -324,9 +324,11 @@ TEST_F(MoravixHost, EntryPointsOutOfOrderAndNullHandles) {
     ASSERT_EQ(mods.plug.init(plug), 0);
     void *first = nullptr;
     ASSERT_EQ(mods.plug.getItf(plug, 113, &first), 0);
-    // A second init keeps the services: the table the host holds stays.
+    // A second init keeps the services: the table the host holds stays,
+    // and the phone hears nothing.
     sim.clearCommands();
     EXPECT_EQ(mods.plug.init(plug), 0);
+    EXPECT_TRUE(sim.commands().empty());
     void *again = nullptr;
     EXPECT_EQ(mods.plug.getItf(plug, 113, &again), 0);
     EXPECT_EQ(again, first);
