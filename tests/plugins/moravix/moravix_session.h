@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "host_file.h"
-#include "hubkit/str_buf.h"
 #include "kivo/itf_table.h"
 #include "plug_api.h"
 
@@ -46,16 +45,6 @@ const Model kModels[] = {
 
 // Where the new message lands in the SIM store of the sample phone.
 const char kArrivalIndex[] = "3";
-
-// A host text buffer that frees itself.
-struct HostText {
-    HostText() : sb(StrBuf_new(16)) {}
-    ~HostText() { StrBuf_delete(sb); }
-    HostText(const HostText &) = delete;
-    HostText &operator=(const HostText &) = delete;
-    std::string str() const { return StrBuf_str(sb); }
-    StrBuf *sb;
-};
 
 // The host's listener of new messages: notes each indication.
 struct Listener {
@@ -205,7 +194,7 @@ inline void runSession(qt_test::PlugApi &api, KivoConn *conn, const Model &m) {
 
     // Sending.
     qt_test::HostFile out(outboxVmsg("+4917012345", "Hi from the host"));
-    HostText ref;
+    qt_test::HostText ref;
     EXPECT_GT(xpt->sendByObj(xpt, out.file(), ref.sb), 0);
     EXPECT_FALSE(ref.str().empty());
 
