@@ -1,5 +1,6 @@
 #include "moravix_plug.h"
 
+#include "hubkit/hk_result.h"
 #include "other/oth_pb_3.h"
 #include "other/oth_sms_3.h"
 
@@ -42,7 +43,7 @@ int MoravixPlug::init() {
     listByIndex(slots.smsSm);
     listByIndex(slots.smsMe);
     if (auto *pb = dynamic_cast<OthPb3 *>(slots.pbSm)) PbTe3_setAsciiGsm(pb->getTe(), 1);
-    return 0;
+    return HK_OK;
 }
 
 int MoravixPlug::exit() { return KivoPlugBase::exit(); }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "at_info.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/net_util.h"
 #include "hubkit/stdout.h"
 #include "kivo/kivo_conn.h"
@@ -14,7 +15,6 @@
 namespace {
 
 const char kInit[] = "OthPlugBase::init";
-constexpr int kBadArg = -81;
 
 int exitTrace(int line, int rc) {
     Stdout_printf("%s[%d]: exit (%d)\n", kInit, line, rc);
@@ -30,10 +30,10 @@ OthPlugBase::~OthPlugBase() = default;
 
 int OthPlugBase::init() {
     Stdout_printf("%s[%d]: enter...\n", kInit, 21);
-    if (!at) return exitTrace(21, kBadArg);
+    if (!at) return exitTrace(21, HK_ERR_BAD_ARG);
     // A second init leaves the services of the first one (and the phone's
     // storage selections, which they made) as they are.
-    if (slots.info || slots.pbSm || slots.pbMe || slots.smsSm || slots.smsMe || slots.smsXpt) return exitTrace(57, 0);
+    if (slots.info || slots.pbSm || slots.pbMe || slots.smsSm || slots.smsMe || slots.smsXpt) return exitTrace(57, HK_OK);
 
     const bool noPbSm = hasFeature(PLUG_FEATURE_NO_PB_SM) != 0;
     const bool noPbMe = hasFeature(PLUG_FEATURE_NO_PB_ME) != 0;
@@ -61,5 +61,5 @@ int OthPlugBase::init() {
     if (!noSmsMe && smsMeOk) slots.smsMe = new (std::nothrow) OthSms3(itfMng, at, MEM_ME);
     if (!hasFeature(PLUG_FEATURE_NO_SMS_XPT)) slots.smsXpt = new (std::nothrow) OthSmsXpt3(itfMng, at);
 
-    return exitTrace(57, 0);
+    return exitTrace(57, HK_OK);
 }

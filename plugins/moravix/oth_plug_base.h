@@ -15,7 +15,7 @@ public:
     ~OthPlugBase() override;
 
     // Probes the storages and creates the services. 0, or the link fault of
-    // a probe (no service is made then); -81 when the connection has no AT
+    // a probe (no service is made then); HK_ERR_BAD_ARG when the connection has no AT
     // terminal (the plug object was made on a connection that is not
     // connected). A second init while the services exist is 0 and changes
     // nothing, so the tables the host holds stay valid.

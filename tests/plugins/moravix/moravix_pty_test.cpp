@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "moravix_session.h"
+#include "phone_on_com.h"
 #include "phone_process.h"
 #include "plug_api.h"
 #include "temp_dir.h"
@@ -31,15 +32,13 @@ TEST_P(MoravixOverSerial, AWholeSession) {
     const Model &m = kModels[GetParam()];
     // A port per model: under Wine the cases share the prefix's COM ports.
     const int port = 41 + GetParam();
-    bool unavailable = false;
-    if (!phone.startOnComPort(port, {"--manufacturer", m.manu, "--model", m.model, "--stores", "--arrive-during-listing"},
-                              &unavailable)) {
-        if (unavailable) GTEST_SKIP() << phone.error();
-        FAIL() << phone.error();
-    }
+    std::string comPort;
+    qt_host::startPhoneOnComPort(phone, port,
+                                 {"--manufacturer", m.manu, "--model", m.model, "--stores", "--arrive-during-listing"},
+                                 &comPort);
+    if (IsSkipped() || HasFatalFailure()) return;
     KivoConn *conn = mods.conn.create();
     ASSERT_NE(conn, nullptr);
-    const std::string comPort = "COM" + std::to_string(port);
     char manu[80] = "", m1[256] = "", m2[256] = "";
     ASSERT_EQ(mods.conn.conn(conn, "Cable", comPort.c_str(), "115200", manu, sizeof manu, m1, sizeof m1, m2,
                              sizeof m2, nullptr),
