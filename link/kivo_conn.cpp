@@ -23,8 +23,14 @@
 
 namespace {
 
+// The phone family that the [MultType] section names: the library is built
+// once per family from these sources (VeloranLumo.base, Other.base).
+#ifndef KIVO_CONN_FAMILY
+#define KIVO_CONN_FAMILY "Veloran(LUMO)"
+#endif
+
 const char kProfile[] =
-    "[Base]\r\nClassName=MultType\r\nCommTypes=IrDA\r\n\r\n[MultType]\r\nVeloran(LUMO)=\r\n"
+    "[Base]\r\nClassName=MultType\r\nCommTypes=IrDA\r\n\r\n[MultType]\r\n" KIVO_CONN_FAMILY "=\r\n"
     "[Cable]\r\nPort=any\r\nBaud=any\r\n\r\n[IrDA]\r\nPort=none\r\nBaud=none\r\n\r\n"
     "[Bluetooth(Serial Port)]\r\nPort=any\r\nBaud=none\r\n";
 

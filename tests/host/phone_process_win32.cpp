@@ -84,7 +84,12 @@ bool PhoneProcess::start(const std::string &program, const std::string &linkPath
     std::string cmd = "Z:\\bin\\sh -c \"rm -f " + linkPath + "; echo $$ > " + pidPath_ +
                       ".tmp; mv " + pidPath_ + ".tmp " + pidPath_ + "; exec " + program +
                       " --exit-after 120 --link " + linkPath;
-    for (const std::string &a : args) cmd += " " + a;
+    // Each argument in single quotes (a model text may hold blanks).
+    for (const std::string &a : args) {
+        std::string quoted = "'";
+        for (char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        cmd += " " + quoted + "'";
+    }
     cmd += "\"";
     if (!runNative(cmd, &error_)) return false;
     linkPath_ = linkPath;

@@ -1,10 +1,12 @@
 // A file object as the host hands it in: the AbsFile table over a string in
 // memory. Writes go to the current position (the file grows at its end).
+// And a text buffer as the host hands it in.
 #pragma once
 
 #include <string>
 
 #include "hubkit/abs_file.h"
+#include "hubkit/str_buf.h"
 
 namespace qt_test {
 
@@ -36,6 +38,16 @@ private:
     size_t pos_ = 0;
     int writes_ = 0;
     int printfs_ = 0;
+};
+
+// A text buffer as the host hands it in (StrBuf), freed with the object.
+struct HostText {
+    HostText() : sb(StrBuf_new(16)) {}
+    ~HostText() { StrBuf_delete(sb); }
+    HostText(const HostText &) = delete;
+    HostText &operator=(const HostText &) = delete;
+    std::string str() const { return StrBuf_str(sb); }
+    StrBuf *sb;
 };
 
 }  // namespace qt_test

@@ -45,8 +45,9 @@ struct PlugApi {
     }
 };
 
-// The connection base and the test plug-in, loaded by name from the
-// program's folder, with their entry points bound.
+// A connection base and a phone plug-in (by default VeloranLumo.base and
+// the test plug-in), loaded by name from the program's folder, with their
+// entry points bound.
 struct HostModules {
     qt_host::DynLib baseLib;
     qt_host::DynLib plugLib;
@@ -54,8 +55,8 @@ struct HostModules {
     PlugApi plug;
 
     // Empty on success, else what went wrong.
-    std::string load(const char *plugFile = "TestPlug.plug") {
-        if (!baseLib.open(qt_host::kConnBaseFile)) return baseLib.error();
+    std::string load(const char *plugFile = "TestPlug.plug", const char *baseFile = qt_host::kConnBaseFile) {
+        if (!baseLib.open(baseFile)) return baseLib.error();
         if (!plugLib.open(plugFile)) return plugLib.error();
         std::string missing;
         if (!conn.bind(baseLib, &missing) || !plug.bind(plugLib, &missing)) return "missing: " + missing;

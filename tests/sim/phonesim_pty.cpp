@@ -4,14 +4,16 @@
 //
 //   phonesim_pty [--link PATH] [--exit-after SECONDS] [--no-echo]
 //                [--manufacturer TEXT] [--model TEXT] [--stdin-lifetime]
-//                [--exit-on-idle MS]
+//                [--exit-on-idle MS] [--stores] [--arrive-during-listing]
 //
 // Prints the pty's path on the first line of its output (and makes the
 // symlink PATH to it when asked), then serves until SIGTERM/SIGINT, until
 // its input (stdin) reaches its end when started with --stdin-lifetime,
 // after MS milliseconds without input once a client has talked to it
 // (--exit-on-idle), or when the given number of seconds has passed
-// (default 120).
+// (default 120). --stores fills the phonebooks and SMS stores with a few
+// entries and messages; --arrive-during-listing (with --stores) makes a new
+// message arrive, announced by +CMTI, at the first message listing.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -22,10 +24,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "hubkit/dax_vos.h"
 #include "phone_sim.h"
+#include "sample_phone.h"
 
 namespace {
 
@@ -47,6 +51,7 @@ int main(int argc, char **argv) {
     int exitAfter = 120;
     bool stdinLifetime = false;
     int exitOnIdle = 0;
+    bool stores = false, arriveDuringListing = false;
     qt_sim::PhoneSim sim;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -58,10 +63,17 @@ int main(int argc, char **argv) {
         else if (a == "--model") sim.state().model = next();
         else if (a == "--stdin-lifetime") stdinLifetime = true;
         else if (a == "--exit-on-idle") exitOnIdle = std::atoi(next().c_str());
+        else if (a == "--stores") stores = true;
+        else if (a == "--arrive-during-listing") arriveDuringListing = true;
         else {
             std::fprintf(stderr, "phonesim_pty: unknown argument %s\n", a.c_str());
             return 2;
         }
+    }
+    std::unique_ptr<qt_sim::SamplePhone> sample;
+    if (stores) {
+        sample.reset(new qt_sim::SamplePhone(sim));
+        if (arriveDuringListing) sample->arriveDuringListing();
     }
     signal(SIGTERM, onSignal);
     signal(SIGINT, onSignal);

@@ -76,15 +76,7 @@ inline std::string outboxVmsg(const char *to, const char *text) {
            to + "\r\nEND:VCARD\r\nBEGIN:VBODY\r\n" + text + "\r\nEND:VBODY\r\nEND:VENV\r\nEND:VMSG\r\n";
 }
 
-// A host text buffer that frees itself.
-struct HostText {
-    HostText() : sb(StrBuf_new(16)) {}
-    ~HostText() { StrBuf_delete(sb); }
-    HostText(const HostText &) = delete;
-    HostText &operator=(const HostText &) = delete;
-    std::string str() const { return StrBuf_str(sb); }
-    StrBuf *sb;
-};
+using qt_test::HostText;
 
 // The host's listener of received messages: records each call.
 struct Listener {
