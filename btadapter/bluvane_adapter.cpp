@@ -7,6 +7,7 @@
 #include "bluvane_lib.h"
 #include "bv_os.h"
 #include "hubkit/dax_vos.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/ira_util.h"
 #include "hubkit/mem_buf.h"
 #include "hubkit/stdout.h"
@@ -164,7 +165,7 @@ int BluvaneAdapter::send(const void *bytes, int count) {
     if (state == Connected && bytes && count > 0) {
         uint16_t written = 0;
         if (Write(bytes, static_cast<uint16_t>(count), &written) != SUCCESS)
-            r = -12;
+            r = HK_ERR_TIMEOUT;
         else
             r = written;
     }
@@ -188,7 +189,7 @@ int BluvaneAdapter::recv(void *buf, int max) {
     const uint64_t deadline = DaxVos_now() + static_cast<uint64_t>(rxTimeout);
     if (DaxVos_now() >= deadline) {
         unlock();
-        return -12;
+        return HK_ERR_TIMEOUT;
     }
     for (;;) {
         pause(kRxStepMs);
@@ -204,13 +205,13 @@ int BluvaneAdapter::recv(void *buf, int max) {
         }
         if (DaxVos_now() >= deadline) {
             unlock();
-            return -12;
+            return HK_ERR_TIMEOUT;
         }
     }
 }
 
 int BluvaneAdapter::getsockopt(int level, int option, int *value) {
-    if (level != SOCK_SOL) return -94;
+    if (level != SOCK_SOL) return HK_ERR_UNKNOWN_OPTION;
     lock();
     int r = 0;
     switch (option) {
@@ -224,17 +225,17 @@ int BluvaneAdapter::getsockopt(int level, int option, int *value) {
         if (value) *value = rxTimeout;
         break;
     default:
-        r = -94;
+        r = HK_ERR_UNKNOWN_OPTION;
     }
     unlock();
     return r;
 }
 
 int BluvaneAdapter::setsockopt(int level, int option, const int *value) {
-    if (level != SOCK_SOL) return -94;
+    if (level != SOCK_SOL) return HK_ERR_UNKNOWN_OPTION;
     if (option != SOCK_OPT_TRACE_RX && option != SOCK_OPT_IGNORED && option != SOCK_OPT_RX_TIMEOUT)
-        return -94;
-    if (!value) return option == SOCK_OPT_IGNORED ? 0 : -94;
+        return HK_ERR_UNKNOWN_OPTION;
+    if (!value) return option == SOCK_OPT_IGNORED ? 0 : HK_ERR_UNKNOWN_OPTION;
     lock();
     if (option == SOCK_OPT_TRACE_RX)
         traceRx = *value != 0;
@@ -298,7 +299,7 @@ int BluvaneAdapter::selectDevice() {
     deviceCount = 0;
     if (!StartInquiry()) {
         Stdout_printf("WidCom(%d): StartInQuiry fail, maybe no bt-dev\n", __LINE__);
-        return -51;
+        return HK_ERR_FAILED;
     }
     inquiryPending = 1;
     const uint64_t deadline = DaxVos_now() + kInquiryWaitMs;
@@ -307,7 +308,7 @@ int BluvaneAdapter::selectDevice() {
         inquiryPending = 0;
         StopInquiry();
     }
-    if (deviceCount == 0) return -12;
+    if (deviceCount == 0) return HK_ERR_NOTHING_FOUND;
     if (deviceCount == 1) {
         selAddress = deviceTable[0].address;
         StrUtil_strxfrm(selName, deviceTable[0].name, sizeof selName);
@@ -322,7 +323,7 @@ int BluvaneAdapter::selectDevice() {
 
 int BluvaneAdapter::chooseDevice() {
     MemBuf *list = MemBuf_new(10240, 512);
-    if (!list) return -51;
+    if (!list) return HK_ERR_FAILED;
     AbsFile *f = MemBuf_file(list);
     for (int i = 0; i < deviceCount; ++i) {
         char hex[14];
@@ -334,14 +335,14 @@ int BluvaneAdapter::chooseDevice() {
     unlock();
 
     char chosen[14] = {};
-    int r = -51;
+    int r = HK_ERR_FAILED;
     const BvOs *os = BvOs_get();
     void *lib = os->loadLibrary(kChooserLib);
     if (lib) {
         auto dlg = reinterpret_cast<PairpickDlgFn>(os->getProc(lib, kChooserEntry));
         if (dlg) {
             const int answer = dlg(nullptr, MemBuf_buf(list), chosen, sizeof chosen);
-            r = answer == -1 ? -9 : answer < 0 ? -51 : 0;
+            r = answer == -1 ? HK_ERR_CANCELLED : answer < 0 ? HK_ERR_FAILED : HK_OK;
         }
     }
     MemBuf_delete(list);
@@ -351,7 +352,7 @@ int BluvaneAdapter::chooseDevice() {
 
     chosen[sizeof chosen - 1] = '\0';
     uint8_t bytes[8] = {};
-    if (IraUtil_iraToBuf(chosen, bytes, sizeof bytes) < 6) return -9;
+    if (IraUtil_iraToBuf(chosen, bytes, sizeof bytes) < 6) return HK_ERR_NO_DEVICE;
     for (int i = 0; i < deviceCount; ++i) {
         if (std::memcmp(deviceTable[i].address.b, bytes, 6) == 0) {
             selAddress = deviceTable[i].address;
@@ -359,32 +360,32 @@ int BluvaneAdapter::chooseDevice() {
             return 0;
         }
     }
-    return -9;
+    return HK_ERR_NO_DEVICE;
 }
 
 int BluvaneAdapter::discoverService() {
     Stdout_printf("WidBt(%d): Discovering...\n", __LINE__);
-    if (!StartDiscovery(selAddress, &serviceClass)) return -51;
+    if (!StartDiscovery(selAddress, &serviceClass)) return HK_ERR_FAILED;
     discoveryPending = 1;
     const uint64_t deadline = DaxVos_now() + kDiscoveryWaitMs;
     while (discoveryPending && DaxVos_now() < deadline) pause(kPollMs);
     if (discoveryPending) {
         Stdout_printf("WidBt(%d): Discovery fail\n", __LINE__);
         discoveryPending = 0;
-        return -25;
+        return HK_ERR_NOT_FOUND;
     }
     uint16_t result = 0;
     GetLastDiscoveryResult(&selAddress, &result);
     if (result != 0) {
         Stdout_printf("WidBt(%d): Discovery err result: %d\n", __LINE__, result);
-        return -25;
+        return HK_ERR_NOT_FOUND;
     }
     Stdout_printf("WidBt(%d): Find best result...\n", __LINE__);
     BtServiceRecord records[kMaxRecords];
     const int n = ReadDiscoveryRecords(selAddress, kMaxRecords, records, &serviceClass);
     if (n <= 0) {
         Stdout_printf("WidBt(%d): Found none\n", __LINE__);
-        return -25;
+        return HK_ERR_NOT_FOUND;
     }
     for (int i = 0; i < n; ++i)
         Stdout_printf("WidBt(%d): %d: Svc(%s)\n", __LINE__, i, records[i].m_service_name);
@@ -394,31 +395,31 @@ int BluvaneAdapter::discoverService() {
     }
     if (pick < 0) {
         Stdout_printf("WidBt(%d): Found none\n", __LINE__);
-        return -25;
+        return HK_ERR_NOT_FOUND;
     }
     StrUtil_strxfrm(serviceName, records[pick].m_service_name, sizeof serviceName);
     if (!records[pick].FindRfcommScn(&scn)) {
         Stdout_printf("WidBt(%d): Get SCN in discovery result fail\n", __LINE__);
-        return -51;
+        return HK_ERR_FAILED;
     }
     Stdout_printf("WidBt(%d): Select: SVC(%s), SCN(%d)\n", __LINE__, serviceName, scn);
     return 0;
 }
 
 int BluvaneAdapter::connectRfcomm() {
-    if (!rfcommIf.AssignScnValue(serviceClass, scn)) return -51;
-    if (!rfcommIf.SetSecurityLevel(serviceName, 0, false)) return -51;
+    if (!rfcommIf.AssignScnValue(serviceClass, scn)) return HK_ERR_FAILED;
+    if (!rfcommIf.SetSecurityLevel(serviceName, 0, false)) return HK_ERR_FAILED;
     Stdout_printf("WidBt(%d): conn, thread-id=%d\n", __LINE__,
                   static_cast<int>(BvOs_get()->threadId()));
-    if (OpenClient(scn, selAddress, kMtu) != SUCCESS) return -51;
+    if (OpenClient(scn, selAddress, kMtu) != SUCCESS) return HK_ERR_FAILED;
     state = Connecting;
     const uint64_t deadline = DaxVos_now() + kConnectWaitMs;
     while (state == Connecting && DaxVos_now() < deadline) pause(kPollMs);
-    if (state == Idle) return -8;
+    if (state == Idle) return HK_ERR_CONN_REFUSED;
     if (state == Connecting) {
         state = Idle;
         Close();
-        return -12;
+        return HK_ERR_TIMEOUT;
     }
     pause(kAfterConnectMs);
     return 0;

@@ -6,6 +6,7 @@
 #include "bluvane.h"
 #include "bluvane_adapter.h"
 #include "hubkit/dax_mutex.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/stdout.h"
 #include "hubkit/str_util.h"
 
@@ -67,7 +68,7 @@ void BluvaneLib_remove(BluvaneAdapter *a) {
 
 int BluvaneLib_readLatest(BtAddr *addr, char *name) {
     LibLock g;
-    if (BtAddr_isZero(g_latest.address)) return -25;
+    if (BtAddr_isZero(g_latest.address)) return HK_ERR_NOT_FOUND;
     *addr = g_latest.address;
     StrUtil_strxfrm(name, g_latest.name, kBvNameSize);
     return 0;

@@ -16,7 +16,8 @@ void BluvaneLib_exit();
 bool BluvaneLib_enter(BluvaneAdapter *a);
 void BluvaneLib_remove(BluvaneAdapter *a);
 
-// The latest device into addr and name (kBvNameSize); -25 when none.
+// The latest device into addr and name (kBvNameSize); HK_ERR_NOT_FOUND
+// when none.
 int BluvaneLib_readLatest(BtAddr *addr, char *name);
 void BluvaneLib_storeLatest(const BtAddr &addr, const char *name);
 // Forgets the latest device when it is this one (name ignoring case).

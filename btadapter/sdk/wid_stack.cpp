@@ -1,13 +1,15 @@
 // The stack in use and the stack that is absent.
 #include "wid_stack.h"
 
+#include "hubkit/hk_result.h"
+
 #include <atomic>
 
 namespace {
 
 class AbsentStack final : public WidStack {
 public:
-    int open() override { return -51; }
+    int open() override { return HK_ERR_FAILED; }
     void close() override {}
     bool connectServer() override { return false; }
     bool deviceReady() override { return false; }
@@ -17,11 +19,11 @@ public:
     int readRecords(const BtAddr &, const BtUuid *, WidRecordInfo *, int) override { return 0; }
     bool assignScn(const BtUuid &, uint8_t) override { return false; }
     bool registerSecurity(const char *) override { return false; }
-    int openPort(WidStackSink *, uint8_t, const BtAddr &, uint16_t) override { return -51; }
+    int openPort(WidStackSink *, uint8_t, const BtAddr &, uint16_t) override { return HK_ERR_FAILED; }
     void closePort(int) override {}
     int write(int, const void *, int, uint16_t *written) override {
         if (written) *written = 0;
-        return -51;
+        return HK_ERR_FAILED;
     }
     void detach(WidStackSink *) override {}
 };
