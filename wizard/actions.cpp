@@ -4,6 +4,7 @@
 #include "dialup_dlg.h"
 #include "remove_conn_dlg.h"
 #include "ui/app.h"
+#include "wizard_system.h"
 
 #include <windows.h>
 
@@ -27,7 +28,9 @@ void runAsMainWindow(CDialog &dlg) {
     if (app && app->m_pMainWnd == &dlg) endAsAfterActionDialog();
 }
 
-void runProgramDialog(WizardAction action) {
+}  // namespace
+
+void RunProgramDialog(WizardAction action) {
     switch (action) {
     case WizardAction::CreateForPort: {
         CCreateConnDlg dlg(0, nullptr);
@@ -57,10 +60,6 @@ void runProgramDialog(WizardAction action) {
     }
 }
 
-ActionRunner g_runner = runProgramDialog;
-
-}  // namespace
-
 WizardAction ActionOfIndex(int index) {
     switch (index) {
     case 0: return WizardAction::CreateForPort;
@@ -70,8 +69,6 @@ WizardAction ActionOfIndex(int index) {
     }
 }
 
-void RunActionDialog(WizardAction action) { g_runner(action); }
+void RunActionDialog(WizardAction action) { WizardSystem_get().runAction(action); }
 
 void RunDialupAfterCreation() { RunActionDialog(WizardAction::Dialup); }
-
-void SetActionRunner(ActionRunner runner) { g_runner = runner ? runner : runProgramDialog; }

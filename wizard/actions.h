@@ -23,7 +23,6 @@ void RunActionDialog(WizardAction action);
 // application's main window, as the last action of Select Action opens it.
 void RunDialupAfterCreation();
 
-// Tests observe or replace the dialogs of the actions; nullptr restores
-// the program's own.
-using ActionRunner = void (*)(WizardAction action);
-void SetActionRunner(ActionRunner runner);
+// The program's own dialog of an action as the main window (the system's
+// entry of the wizard's table, which tests observe or replace).
+void RunProgramDialog(WizardAction action);

@@ -9,6 +9,7 @@
 #include "registry_state.h"
 #include "resource.h"
 #include "ui/app.h"
+#include "wizard_system.h"
 #include "wizard_app.h"
 #include "wizard_messages.h"
 
@@ -61,12 +62,6 @@ void EnableShutdownPrivilege() {
     ::CloseHandle(token);
 }
 
-BOOL SystemRestart(UINT flags, DWORD reason) {
-    EnableShutdownPrivilege();
-    return ::ExitWindowsEx(flags, reason);
-}
-RestartRequester g_restart = SystemRestart;
-
 std::string KeepOnly(const std::string &text, bool (*keep)(char), size_t maxChars) {
     std::string out;
     for (char c : text) {
@@ -93,7 +88,10 @@ int ExactItem(const CComboBox &list, const std::string &text) {
 
 }  // namespace
 
-void SetRestartRequester(RestartRequester requester) { g_restart = requester ? requester : SystemRestart; }
+BOOL SystemRestart(UINT flags, DWORD reason) {
+    EnableShutdownPrivilege();
+    return ::ExitWindowsEx(flags, reason);
+}
 
 // ------------------------------------------------------------ the filters
 
@@ -433,7 +431,7 @@ LRESULT CCreateConnDlg::OnRestartNeeded(WPARAM, LPARAM) {
         "\r\n" + GetLangText(lang, "Sys_QueryRestartPcNow", "Do you want to restart your computer now ?");
     if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) == IDYES) {
         PostMessage(WM_CLOSE);
-        g_restart(EWX_REBOOT, 4);
+        WizardSystem_get().requestRestart(EWX_REBOOT, 4);
         return 0;
     }
     // The stored record and the autostart value stay for the next logon.

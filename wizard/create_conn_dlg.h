@@ -95,8 +95,6 @@ private:
     bool m_transferring = false;
 };
 
-// The restart that the user accepts: Windows' ExitWindowsEx. Tests put a
-// recorder in its place (under Wine the real one ends every program of the
-// prefix); nullptr restores the system's.
-using RestartRequester = BOOL (*)(UINT flags, DWORD reason);
-void SetRestartRequester(RestartRequester requester);
+// The restart that the user accepts: Windows' ExitWindowsEx with the
+// shutdown privilege (the system's entry of the wizard's table).
+BOOL SystemRestart(UINT flags, DWORD reason);

@@ -10,15 +10,13 @@
 #include "registry_state.h"
 #include "shortcut.h"
 #include "wizard_messages.h"
+#include "wizard_system.h"
 
 CreateConnJob *g_pActiveJob = nullptr;
 
 namespace {
 
 const int kInstalledSlots = 100;
-
-void SleepPause(DWORD milliseconds) { Sleep(milliseconds); }
-CreateWorkerPause g_pause = SleepPause;
 
 void PostToMainWindow(UINT message) { PostMessageA(AppMainWindowHandle(), message, 0, 0); }
 
@@ -39,8 +37,6 @@ int ChooseInstalledSlot(CRegistryKey &key, const std::string &entryName) {
 
 }  // namespace
 
-void SetCreateWorkerPause(CreateWorkerPause pause) { g_pause = pause ? pause : SleepPause; }
-
 DWORD WINAPI CreateConnectionThread(LPVOID param) {
     CreateConnJob *job = static_cast<CreateConnJob *>(param);
     CRasBook rasBook;  // fixes the record sizes for the running system
@@ -57,7 +53,7 @@ DWORD WINAPI CreateConnectionThread(LPVOID param) {
             // this waits for its answer.
             SendMessageA(AppMainWindowHandle(), WM_NEED_RESTART, 0, 0);
         }
-        g_pause(200);
+        WizardSystem_get().workerPause(200);
     }
 
     // Write the initialisation command and the speed into the modem.

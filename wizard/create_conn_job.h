@@ -36,8 +36,3 @@ extern CreateConnJob *g_pActiveJob;
 // the whole creation, reports to the main window by window messages and
 // returns 0. It never frees the job.
 DWORD WINAPI CreateConnectionThread(LPVOID job);
-
-// The worker's pause after the modem search on a port; the default sleeps.
-// Tests put a recording pause in its place; nullptr restores the default.
-using CreateWorkerPause = void (*)(DWORD milliseconds);
-void SetCreateWorkerPause(CreateWorkerPause pause);

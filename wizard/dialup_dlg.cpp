@@ -4,6 +4,7 @@
 #include "os_version.h"
 #include "ras_api.h"
 #include "ras_book.h"
+#include "wizard_system.h"
 #include "registry_state.h"
 #include "resource.h"
 #include "ui/app.h"
@@ -73,15 +74,6 @@ const StateText kStateTexts[] = {
 
 std::string idleStatus() { return GetLangText(AppLangMng(), "Dict_NotConnected", "Not Connected"); }
 
-BOOL systemSetTimer(HWND hwnd, UINT_PTR id, UINT periodMs) { return ::SetTimer(hwnd, id, periodMs, nullptr) != 0; }
-BOOL systemKillTimer(HWND hwnd, UINT_PTR id) { return ::KillTimer(hwnd, id); }
-DWORD systemTickCount() { return ::GetTickCount(); }
-
-const DialupClock kSystemClock = {systemTickCount, systemSetTimer, systemKillTimer};
-DialupClock g_clock = kSystemClock;
-
-HKEY g_countersRoot = HKEY_DYN_DATA;
-
 const char kCountersKey[] = "PerfStats\\StatData";
 
 // One 32-bit counter of the dynamic data; 0 when it cannot be read.
@@ -102,9 +94,9 @@ std::string unsignedText(DWORD v) {
 
 }  // namespace
 
-void SetDialupClock(const DialupClock *clock) { g_clock = clock ? *clock : kSystemClock; }
+BOOL SystemSetTimer(HWND hwnd, UINT_PTR id, UINT periodMs) { return ::SetTimer(hwnd, id, periodMs, nullptr) != 0; }
 
-void SetDialupCountersRoot(HKEY root) { g_countersRoot = root ? root : HKEY_DYN_DATA; }
+BOOL SystemKillTimer(HWND hwnd, UINT_PTR id) { return ::KillTimer(hwnd, id); }
 
 std::string AddThousandsSeparators(const std::string &text) {
     std::string out = text;
@@ -228,7 +220,7 @@ BOOL CDialupDlg::CheckActiveConnection() {
     EnableIdleControls(FALSE);
     m_bConnected = TRUE;
     ::EnableWindow(GetDlgItem(IDC_DISCONNECT), TRUE);
-    m_dwConnectTick = g_clock.tickCount();
+    m_dwConnectTick = WizardSystem_get().dialupClock.tickCount();
     StartTimer();
     m_strStatus = GetLangText(AppLangMng(), " Dict_Connected", "Connected");
     UpdateData(FALSE);
@@ -248,9 +240,9 @@ void CDialupDlg::ClearFigures() {
     m_strSpeed.clear();
 }
 
-void CDialupDlg::StartTimer() { g_clock.setTimer(m_hWnd, kStatsTimerId, kStatsTimerPeriod); }
+void CDialupDlg::StartTimer() { WizardSystem_get().dialupClock.setTimer(m_hWnd, kStatsTimerId, kStatsTimerPeriod); }
 
-void CDialupDlg::StopTimer() { g_clock.killTimer(m_hWnd, kStatsTimerId); }
+void CDialupDlg::StopTimer() { WizardSystem_get().dialupClock.killTimer(m_hWnd, kStatsTimerId); }
 
 void CDialupDlg::OnDial() {
     const RasRecordSizes sizes = CurrentRasRecordSizes();
@@ -302,7 +294,7 @@ LRESULT CDialupDlg::OnRasDialEvent(WPARAM state, LPARAM error) {
     if (state == RASCS_Connected) {
         m_bConnected = TRUE;
         ::EnableWindow(GetDlgItem(IDC_DISCONNECT), TRUE);
-        m_dwConnectTick = g_clock.tickCount();
+        m_dwConnectTick = WizardSystem_get().dialupClock.tickCount();
         StartTimer();
     }
     UpdateData(FALSE);
@@ -350,7 +342,8 @@ void CDialupDlg::UpdateStatistics() {
 
     DWORD received = 0, sent = 0, speed = 0;
     HKEY key = nullptr;
-    if (::RegOpenKeyExA(g_countersRoot, kCountersKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+    const HKEY root = WizardSystem_get().dialupCountersRoot;
+    if (::RegOpenKeyExA(root, kCountersKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
         received = readCounter(key, "Dial-Up Adapter\\TotalBytesRecvd");
         sent = readCounter(key, "Dial-Up Adapter\\TotalBytesXmit");
         speed = readCounter(key, "Dial-Up Adapter\\ConnectSpeed");
@@ -360,7 +353,7 @@ void CDialupDlg::UpdateStatistics() {
         OnDisconnect();
         return;
     }
-    m_strDuration = ConnectDurationText(g_clock.tickCount() - m_dwConnectTick);
+    m_strDuration = ConnectDurationText(WizardSystem_get().dialupClock.tickCount() - m_dwConnectTick);
     m_strSpeed = SpeedText(speed);
     m_strSendBytes = ByteCountText(sent);
     m_strRecvBytes = ByteCountText(received);

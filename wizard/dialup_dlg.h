@@ -45,20 +45,10 @@ std::string ByteCountText(DWORD bytes);
 // A speed with separators and " bps".
 std::string SpeedText(DWORD bps);
 
-// The clock and the window timer of the dialog. The system's are the
-// default; tests put a virtual clock and a recording timer in their place
-// and deliver the timer's ticks themselves.
-struct DialupClock {
-    DWORD (*tickCount)();
-    BOOL (*setTimer)(HWND hwnd, UINT_PTR id, UINT periodMs);
-    BOOL (*killTimer)(HWND hwnd, UINT_PTR id);
-};
-void SetDialupClock(const DialupClock *clock);  // nullptr: the system's
-
-// Where the Windows 98/ME dial-up counters are read: the key
-// "PerfStats\StatData" under this root. HKEY_DYN_DATA is the default;
-// tests put a key of their own in its place (nullptr restores it).
-void SetDialupCountersRoot(HKEY root);
+// The window timer of the dialog, with the system's clock (the system's
+// entries of the wizard's table).
+BOOL SystemSetTimer(HWND hwnd, UINT_PTR id, UINT periodMs);
+BOOL SystemKillTimer(HWND hwnd, UINT_PTR id);
 
 class CDialupDlg : public CDialog {
 public:

@@ -3,6 +3,7 @@
 #include "ui/controls.h"
 #include "ui/module_loader.h"
 #include "wizard_app.h"
+#include "wizard_system.h"
 
 #include <climits>
 #include <cstdlib>
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace {
-int devicePixelsPerInch(HDC dc) { return ::GetDeviceCaps(dc, LOGPIXELSY); }
-PixelsPerInchReader g_ppi = devicePixelsPerInch;
 
 // Optional blanks and a sign, then digits; 0 without digits.
 int decimalValue(const std::string &text) {
@@ -76,13 +75,11 @@ std::string GetLangText(const CLangMng *lang, const char *key, const char *engli
 
 int GetAppFontSize() { return decimalValue(GetLangText(AppLangMng(), "Sys_AppFontSize", "9")); }
 
-void SetPixelsPerInchReader(PixelsPerInchReader reader) { g_ppi = reader ? reader : devicePixelsPerInch; }
-
 LOGFONTA GetAppLogFont(HDC dc) {
     LOGFONTA lf;
     std::memset(&lf, 0, sizeof lf);
     int size = decimalValue(GetLangText(AppLangMng(), "Sys_AppFontSize", "9"));
-    lf.lfHeight = -::MulDiv(size, g_ppi(dc), 72);
+    lf.lfHeight = -::MulDiv(size, WizardSystem_get().pixelsPerInch(dc), 72);
     lf.lfWeight = FW_NORMAL;
     std::string face = GetLangText(AppLangMng(), "Sys_AppFontName", "Arial");
     lstrcpynA(lf.lfFaceName, face.c_str(), LF_FACESIZE);

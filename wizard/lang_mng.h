@@ -58,10 +58,6 @@ int GetAppFontSize();
 // "Arial", at most 31 characters); every other field zero.
 LOGFONTA GetAppLogFont(HDC dc);
 
-// The screen's pixels per inch come through here, so tests can set them.
-using PixelsPerInchReader = int (*)(HDC dc);
-void SetPixelsPerInchReader(PixelsPerInchReader reader);  // nullptr: the device's
-
 // One row of a dialog's control table.
 struct CtrlText {
     int id;

@@ -1,10 +1,10 @@
 #include "os_version.h"
 
+#include "wizard_system.h"
+
 #include <windows.h>
 
-namespace {
-
-bool systemVersion(OsVersionInfo *out) {
+bool ReadSystemOsVersion(OsVersionInfo *out) {
     OSVERSIONINFOA vi;
     ZeroMemory(&vi, sizeof vi);
     vi.dwOSVersionInfoSize = sizeof vi;
@@ -21,12 +21,6 @@ bool systemVersion(OsVersionInfo *out) {
     out->minor = vi.dwMinorVersion;
     return true;
 }
-
-OsVersionReader g_reader = systemVersion;
-
-}  // namespace
-
-void SetOsVersionReader(OsVersionReader reader) { g_reader = reader ? reader : systemVersion; }
 
 int OsVersionCodeOf(const OsVersionInfo &v) {
     if (v.platform == VER_PLATFORM_WIN32_WINDOWS) {
@@ -46,13 +40,13 @@ int OsVersionCodeOf(const OsVersionInfo &v) {
 
 int GetOsVersionCode() {
     OsVersionInfo v{};
-    if (!g_reader(&v)) return -1;
+    if (!WizardSystem_get().readOsVersion(&v)) return -1;
     return OsVersionCodeOf(v);
 }
 
 bool IsWin98OrMe() {
     OsVersionInfo v{};
-    if (!g_reader(&v)) return false;
+    if (!WizardSystem_get().readOsVersion(&v)) return false;
     if (v.platform != VER_PLATFORM_WIN32_WINDOWS) return false;
     return v.major > 4 || (v.major == 4 && v.minor > 0);
 }

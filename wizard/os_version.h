@@ -21,11 +21,10 @@ struct OsVersionInfo {
     unsigned long minor;
 };
 
-// Replaces the system's version answer (tests run the Windows 98/ME paths
-// this way); nullptr restores the system's. Returns false from the reader
-// to report that the version cannot be read.
-using OsVersionReader = bool (*)(OsVersionInfo *out);
-void SetOsVersionReader(OsVersionReader reader);
+// The system's version answer (the system's entry of the wizard's table,
+// through which tests run the Windows 98/ME paths); false when the version
+// cannot be read.
+bool ReadSystemOsVersion(OsVersionInfo *out);
 
 // The code for one version answer (pure).
 int OsVersionCodeOf(const OsVersionInfo &v);

@@ -4,6 +4,7 @@
 #include "ras_api.h"
 #include "registry_state.h"
 #include "wizard_messages.h"
+#include "wizard_system.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -19,10 +20,6 @@ static_assert(offsetof(RASENTRYA, szDeviceName) + sizeof(static_cast<RASENTRYA *
 static_assert(sizeof(RASDIALPARAMSA) == 1060, "dial parameters of the NT layout");
 static_assert(offsetof(RASENTRYNAMEA, szEntryName) == 4, "entry name after dwSize");
 static_assert(offsetof(RASCONNA, szEntryName) == 8, "32-bit connection record");
-
-void *defaultAlloc(std::size_t size) { return std::malloc(size); }
-
-RasEntryAllocator g_alloc = defaultAlloc;
 
 void copyField(char *dst, std::size_t cap, LPCSTR src) {
     if (src) lstrcpynA(dst, src, static_cast<int>(cap));
@@ -70,8 +67,6 @@ std::string fieldText(const BYTE *p, std::size_t cap) {
 }
 
 }  // namespace
-
-void SetRasEntryAllocator(RasEntryAllocator allocator) { g_alloc = allocator ? allocator : defaultAlloc; }
 
 DWORD RasEntrySizeOf(int versionCode) {
     switch (versionCode) {
@@ -207,7 +202,7 @@ BOOL CreateRasEntry(LPCSTR entryName, LPCSTR dialNumber, LPCSTR userName, LPCSTR
         // The block is at least one whole RASENTRY of this build so that the
         // record is addressed safely; the system is told the chosen size.
         const std::size_t blockSize = entrySize > sizeof(RASENTRYA) ? entrySize : sizeof(RASENTRYA);
-        entryBlock.block = g_alloc(blockSize);
+        entryBlock.block = WizardSystem_get().allocRasEntry(blockSize);
         if (!entryBlock.block) return FALSE;
         std::memset(entryBlock.block, 0, blockSize);
         auto *e = static_cast<RASENTRYA *>(entryBlock.block);

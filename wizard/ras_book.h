@@ -102,8 +102,3 @@ BOOL CreateRasEntry(LPCSTR entryName, LPCSTR dialNumber, LPCSTR userName, LPCSTR
 
 // Deletes an entry from the default phone book; the system's result code.
 DWORD DeleteRasEntry(LPCSTR entryName);
-
-// Tests make the entry record's allocation fail with this; nullptr
-// restores the ordinary allocation.
-using RasEntryAllocator = void *(*)(std::size_t size);
-void SetRasEntryAllocator(RasEntryAllocator allocator);

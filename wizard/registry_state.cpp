@@ -1,5 +1,7 @@
 #include "registry_state.h"
 
+#include "wizard_system.h"
+
 #include <wincrypt.h>
 
 #include <cstring>
@@ -27,7 +29,9 @@ void wipe(std::string &s) {
     s.clear();
 }
 
-bool systemProtect(const std::string &clear, std::vector<BYTE> *sealed) {
+}  // namespace
+
+bool SystemProtectPassword(const std::string &clear, std::vector<BYTE> *sealed) {
     // The text with its terminating zero, so an empty password is a
     // protected value too.
     std::vector<BYTE> plain(clear.begin(), clear.end());
@@ -42,7 +46,7 @@ bool systemProtect(const std::string &clear, std::vector<BYTE> *sealed) {
     return true;
 }
 
-bool systemUnprotect(const std::vector<BYTE> &sealed, std::string *clear) {
+bool SystemUnprotectPassword(const std::vector<BYTE> &sealed, std::string *clear) {
     if (sealed.empty()) return false;
     std::vector<BYTE> copy(sealed);
     DATA_BLOB in{static_cast<DWORD>(copy.size()), copy.data()};
@@ -56,8 +60,7 @@ bool systemUnprotect(const std::vector<BYTE> &sealed, std::string *clear) {
     return ok;
 }
 
-const PasswordProtection kSystemProtection = {systemProtect, systemUnprotect};
-const PasswordProtection *g_protection = &kSystemProtection;
+namespace {
 
 void writeText(HKEY key, const char *name, const char *text) {
     ::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(text),
@@ -103,16 +106,12 @@ void readPassword(HKEY key, char (&field)[64]) {
 
 }  // namespace
 
-void SetPasswordProtection(const PasswordProtection *protection) {
-    g_protection = protection ? protection : &kSystemProtection;
-}
-
 bool ProtectPassword(const std::string &clear, std::vector<BYTE> *sealed) {
-    return g_protection->protect(clear, sealed);
+    return WizardSystem_get().passwordProtection.protect(clear, sealed);
 }
 
 bool UnprotectPassword(const std::vector<BYTE> &sealed, std::string *clear) {
-    return g_protection->unprotect(sealed, clear);
+    return WizardSystem_get().passwordProtection.unprotect(sealed, clear);
 }
 
 void SaveWizardSettings() {

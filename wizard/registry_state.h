@@ -51,14 +51,11 @@ LONG ClearAutoStart();
 // "GprsConnName" of HKCU "SOFTWARE\Quintel", or "Quintel Connection".
 std::string ReadDefaultConnectionName();
 
-// The per-user protection of the saved password. The default is the
-// system's data protection for the current user without a prompt; tests
-// put another in its place.
-struct PasswordProtection {
-    bool (*protect)(const std::string &clear, std::vector<BYTE> *sealed);
-    bool (*unprotect)(const std::vector<BYTE> &sealed, std::string *clear);
-};
-void SetPasswordProtection(const PasswordProtection *protection);  // nullptr: the system's
+// The per-user protection of the saved password, through the wizard's
+// system table; the system's is its data protection for the current user
+// without a prompt.
+bool SystemProtectPassword(const std::string &clear, std::vector<BYTE> *sealed);
+bool SystemUnprotectPassword(const std::vector<BYTE> &sealed, std::string *clear);
 bool ProtectPassword(const std::string &clear, std::vector<BYTE> *sealed);
 bool UnprotectPassword(const std::vector<BYTE> &sealed, std::string *clear);
 

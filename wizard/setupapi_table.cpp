@@ -1,5 +1,7 @@
 #include "setupapi_table.h"
 
+#include "wizard_system.h"
+
 namespace {
 
 // Filled when the program starts, from the addresses the loader bound.
@@ -25,13 +27,11 @@ SetupApiTable BindSystemTable() {
     return t;
 }
 
-const SetupApiTable kSystemTable = BindSystemTable();
-SetupApiTable g_table = kSystemTable;
-
 }  // namespace
 
-const SetupApiTable &SetupApi() { return g_table; }
+const SetupApiTable &SetupApi() { return WizardSystem_get().setupApi; }
 
-const SetupApiTable &SystemSetupApi() { return kSystemTable; }
-
-void SetSetupApiTable(const SetupApiTable *table) { g_table = table ? *table : kSystemTable; }
+const SetupApiTable &SystemSetupApi() {
+    static const SetupApiTable table = BindSystemTable();
+    return table;
+}

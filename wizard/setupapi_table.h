@@ -33,9 +33,7 @@ struct SetupApiTable {
                                   DWORD keyType, HINF inf, PCSTR infSection);
 };
 
-// The table in use.
+// The table in use (the wizard's system table's).
 const SetupApiTable &SetupApi();
 // The table bound to the system's SetupAPI.
 const SetupApiTable &SystemSetupApi();
-// Puts a table in place (copied); nullptr restores the system's.
-void SetSetupApiTable(const SetupApiTable *table);

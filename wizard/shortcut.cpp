@@ -2,6 +2,7 @@
 
 #include "os_version.h"
 #include "wizard_messages.h"
+#include "wizard_system.h"
 
 #include <cstring>
 
@@ -13,15 +14,6 @@ const DWORD kEnumNonFolders = SHCONTF_NONFOLDERS | SHCONTF_INIT_ON_FIRST_NEXT;  
 const DWORD kEnumAll = SHCONTF_FOLDERS | SHCONTF_NONFOLDERS;                    // 0x60
 const wchar_t kDunFolderName[] =
     L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\::{992CFFA0-F557-101A-88EC-00DD010CCC48}";
-
-LPITEMIDLIST systemNetworkConnections() {
-    LPITEMIDLIST pidl = nullptr;
-    if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_CONNECTIONS, &pidl))) return nullptr;
-    return pidl;
-}
-
-const ConnectionFolderLocators kSystemLocators = {systemNetworkConnections, GetDunFolderPidl};
-ConnectionFolderLocators g_locators = kSystemLocators;
 
 template <typename T>
 void release(T *&p) {
@@ -91,7 +83,7 @@ HRESULT createNetworkConnectionsShortcut(LPCSTR entryName) {
         WCHAR widePath[kPathMax] = {0};
         MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, kPathMax);
 
-        folderList = g_locators.networkConnections();
+        folderList = WizardSystem_get().connectionFolders.networkConnections();
         if (!folderList) {
             hr = E_FAIL;
             break;
@@ -146,10 +138,10 @@ HRESULT createNetworkConnectionsShortcut(LPCSTR entryName) {
 
 }  // namespace
 
-void SetConnectionFolderLocators(const ConnectionFolderLocators *locators) {
-    g_locators = locators ? *locators : kSystemLocators;
-    if (!g_locators.networkConnections) g_locators.networkConnections = kSystemLocators.networkConnections;
-    if (!g_locators.dialUpNetworking) g_locators.dialUpNetworking = kSystemLocators.dialUpNetworking;
+LPITEMIDLIST GetNetworkConnectionsPidl() {
+    LPITEMIDLIST pidl = nullptr;
+    if (FAILED(SHGetSpecialFolderLocation(nullptr, CSIDL_CONNECTIONS, &pidl))) return nullptr;
+    return pidl;
 }
 
 LPITEMIDLIST PidlNext(LPCITEMIDLIST list) {
@@ -235,7 +227,7 @@ LPITEMIDLIST FindDunItem(LPCSTR entryName, IMalloc *alloc) {
     if (!entryName || !alloc) return nullptr;
     IShellFolder *desktop = nullptr;
     if (FAILED(SHGetDesktopFolder(&desktop)) || !desktop) return nullptr;
-    LPITEMIDLIST dunList = g_locators.dialUpNetworking(desktop);
+    LPITEMIDLIST dunList = WizardSystem_get().connectionFolders.dialUpNetworking(desktop);
     IShellFolder *folder = nullptr;
     IEnumIDList *items = nullptr;
     LPITEMIDLIST found = nullptr;

@@ -56,13 +56,6 @@ LPITEMIDLIST PidlConcat(LPCITEMIDLIST first, LPCITEMIDLIST second, IMalloc *allo
 // A zero-filled block of the allocator, or null.
 void *PidlAllocZeroed(IMalloc *alloc, UINT size);
 
-// Where the two paths find the folder that lists the dial-up connections.
-// The system's folders are the default; tests put folders of their own in
-// their place. Each returns a list of the shell allocator or null.
-struct ConnectionFolderLocators {
-    // The Network Connections folder (the special folder CSIDL_CONNECTIONS).
-    LPITEMIDLIST (*networkConnections)();
-    // The Dial-Up Networking folder, found with the desktop folder.
-    LPITEMIDLIST (*dialUpNetworking)(IShellFolder *desktop);
-};
-void SetConnectionFolderLocators(const ConnectionFolderLocators *locators);  // nullptr: the system's
+// The Network Connections folder (the special folder CSIDL_CONNECTIONS); a
+// list of the shell allocator or null.
+LPITEMIDLIST GetNetworkConnectionsPidl();

@@ -99,7 +99,7 @@ class DialogTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        SetPixelsPerInchReader(testPpi);
+        wiztest::EditSystem([&](WizardSystem &s) { s.pixelsPerInch = testPpi; });
         g_ppi = 96;
         ASSERT_TRUE(InitRichEdit2());
     }

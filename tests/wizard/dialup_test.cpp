@@ -217,16 +217,20 @@ protected:
         g_clock = TestClock();
         g_boxes.clear();
         g_ppi = 96;
-        SetPixelsPerInchReader(testPpi);
-        SetDialupClock(&kTestClock);
-        SetMessageBoxHook(recordBox);
+        wiztest::EditSystem([&](WizardSystem &s) {
+            s.pixelsPerInch = testPpi;
+            s.dialupClock = kTestClock;
+            s.messageBox = recordBox;
+        });
         INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
         InitCommonControlsEx(&icc);
     }
     void TearDown() override {
-        SetDialupClock(nullptr);
-        SetMessageBoxHook(nullptr);
-        SetDialupCountersRoot(nullptr);
+        wiztest::EditSystem([&](WizardSystem &s) {
+            s.dialupClock = {};
+            s.messageBox = nullptr;
+            s.dialupCountersRoot = nullptr;
+        });
         m_app.ExitInstance();
         UiTest::TearDown();
     }
@@ -564,10 +568,10 @@ protected:
     void SetUp() override {
         DialupTest::SetUp();
         RegCreateKeyExA(HKEY_CURRENT_USER, "DynData", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_root, nullptr);
-        SetDialupCountersRoot(m_root);
+        wiztest::EditSystem([&](WizardSystem &s) { s.dialupCountersRoot = m_root; });
     }
     void TearDown() override {
-        SetDialupCountersRoot(nullptr);
+        wiztest::EditSystem([&](WizardSystem &s) { s.dialupCountersRoot = nullptr; });
         if (m_root) RegCloseKey(m_root);
         DialupTest::TearDown();
     }

@@ -18,11 +18,11 @@ int testPixelsPerInch(HDC) { return g_ppi; }
 class FontTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetPixelsPerInchReader(testPixelsPerInch);
+        wiztest::EditSystem([&](WizardSystem &s) { s.pixelsPerInch = testPixelsPerInch; });
         m_dir = MakeScratchDir("font");
     }
     void TearDown() override {
-        SetPixelsPerInchReader(nullptr);
+        wiztest::EditSystem([&](WizardSystem &s) { s.pixelsPerInch = nullptr; });
         delete m_app.m_pLangMng;
         m_app.m_pLangMng = nullptr;
         RemoveLoader();
@@ -120,7 +120,7 @@ TEST_F(FontTest, FaceNameComesFromTheLanguageCutTo31Characters) {
 
 TEST_F(FontTest, TheDevicesPixelsPerInchAreUsedWithoutTheSeam) {
     NoLanguage();
-    SetPixelsPerInchReader(nullptr);
+    wiztest::EditSystem([&](WizardSystem &s) { s.pixelsPerInch = nullptr; });
     HDC dc = GetDC(nullptr);
     int ppi = GetDeviceCaps(dc, LOGPIXELSY);
     EXPECT_EQ(GetAppLogFont(dc).lfHeight, -MulDiv(9, ppi, 72));

@@ -315,7 +315,7 @@ int BoxHook(HWND owner, const char *text, const char *caption, UINT type) {
 }
 
 TEST_F(TemplateTest, ApplicationMessageBoxHasTheProgramsNameAndTheMainWindow) {
-    SetMessageBoxHook(BoxHook);
+    wiztest::EditSystem([&](WizardSystem &s) { s.messageBox = BoxHook; });
     CWinApp app;
     EXPECT_EQ(app.m_pszAppName, "wizard_ui_tests");
     EXPECT_EQ(AfxMessageBox("Restart now?", MB_YESNO | MB_ICONQUESTION), IDYES);
@@ -324,7 +324,7 @@ TEST_F(TemplateTest, ApplicationMessageBoxHasTheProgramsNameAndTheMainWindow) {
     EXPECT_EQ(g_box.type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
     EXPECT_EQ(AppMessageBox(nullptr, "No Port Founded!", nullptr, MB_ICONEXCLAMATION), IDYES);
     EXPECT_TRUE(g_box.defaultCaption);
-    SetMessageBoxHook(nullptr);
+    wiztest::EditSystem([&](WizardSystem &s) { s.messageBox = nullptr; });
 }
 
 TEST_F(TemplateTest, ClosingTheMainWindowEndsTheMessageLoop) {

@@ -42,7 +42,7 @@ std::string Utf16Bytes(const std::string &ascii) {
 
 class RegistryTest : public ::testing::Test {
 protected:
-    void TearDown() override { SetPasswordProtection(nullptr); }
+    void TearDown() override { wiztest::EditSystem([&](WizardSystem &s) { s.passwordProtection = {}; }); }
     RegistrySandbox m_sandbox;
 };
 
@@ -152,7 +152,7 @@ bool userUnprotect(const std::vector<BYTE> &sealed, std::string *clear) {
 const PasswordProtection kUserProtection = {userProtect, userUnprotect};
 
 TEST_F(RegistryTest, AnotherUserGetsNoPassword) {
-    SetPasswordProtection(&kUserProtection);
+    wiztest::EditSystem([&](WizardSystem &s) { s.passwordProtection = kUserProtection; });
     g_user = "alice";
     Fill(WizardSettings);
     SaveWizardSettings();
@@ -173,7 +173,7 @@ TEST_F(RegistryTest, WithoutProtectionNoPasswordIsStoredAndAnOldOneGoes) {
     Fill(WizardSettings);
     SaveWizardSettings();
     ASSERT_TRUE(RegHasValue(HKEY_CURRENT_USER, kResumeKeyPath, "userPsw"));
-    SetPasswordProtection(&kFailingProtection);
+    wiztest::EditSystem([&](WizardSystem &s) { s.passwordProtection = kFailingProtection; });
     SaveWizardSettings();
     EXPECT_FALSE(RegHasValue(HKEY_CURRENT_USER, kResumeKeyPath, "userPsw"));
     EXPECT_TRUE(RegHasValue(HKEY_CURRENT_USER, kResumeKeyPath, "Port"));

@@ -75,7 +75,7 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         g_ppi = 96;
-        SetPixelsPerInchReader(testPpi);
+        wiztest::EditSystem([&](WizardSystem &s) { s.pixelsPerInch = testPpi; });
         INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
         InitCommonControlsEx(&icc);
         m_desktop = DesktopDir();

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Actions, StartupActionTest,
                                            ActionCase{3, WizardAction::Dialup}));
 
 TEST_F(StartupTest, TheProgramsOwnActionOpensTheCreateDialogAndItsClosingEndsTheProgram) {
-    SetActionRunner(nullptr);
+    wiztest::EditSystem([&](WizardSystem &s) { s.runAction = nullptr; });
     g_promptAnswer = IDOK;
     g_selectAnswer = IDOK;
     g_selectIndex = 0;

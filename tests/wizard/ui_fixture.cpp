@@ -64,16 +64,20 @@ void UiTest::SetUp() {
     g_selectIndex = 0;
     ResetRichEditForTests();
     InstallLoader(m_loader);
-    SetModalHook(modalHook);
-    SetMessageBoxHook(answerBox);
-    SetActionRunner(RecordAction);
+    wiztest::EditSystem([&](WizardSystem &s) {
+        s.modalShown = modalHook;
+        s.messageBox = answerBox;
+        s.runAction = RecordAction;
+    });
 }
 
 void UiTest::TearDown() {
-    SetModalHook(nullptr);
-    SetMessageBoxHook(nullptr);
-    SetActionRunner(nullptr);
-    SetPixelsPerInchReader(nullptr);
+    wiztest::EditSystem([&](WizardSystem &s) {
+        s.modalShown = nullptr;
+        s.messageBox = nullptr;
+        s.runAction = nullptr;
+        s.pixelsPerInch = nullptr;
+    });
     RemoveLoader();
     g_onDialog = nullptr;
     MSG msg;

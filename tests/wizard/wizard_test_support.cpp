@@ -330,11 +330,11 @@ bool readVersion(OsVersionInfo *out) {
 
 VersionScope::VersionScope(const Version *v) {
     g_version = v;
-    SetOsVersionReader(readVersion);
+    wiztest::EditSystem([&](WizardSystem &s) { s.readOsVersion = readVersion; });
 }
 
 VersionScope::~VersionScope() {
-    SetOsVersionReader(nullptr);
+    wiztest::EditSystem([&](WizardSystem &s) { s.readOsVersion = nullptr; });
     g_version = nullptr;
 }
 
@@ -407,9 +407,9 @@ std::string FacetryPath(const char *file) { return BinDir() + "\\facetry\\" + fi
 
 void InstallLoader(const LoaderSetup &setup) {
     g_setup = setup;
-    SetModuleLoader(testLoader);
+    wiztest::EditSystem([&](WizardSystem &s) { s.loadModule = testLoader; });
 }
 
-void RemoveLoader() { SetModuleLoader(nullptr); }
+void RemoveLoader() { wiztest::EditSystem([&](WizardSystem &s) { s.loadModule = nullptr; }); }
 
 }  // namespace wiztest

@@ -4,12 +4,24 @@
 // the libraries that the wizard loads by name chosen per test.
 #pragma once
 
+#include "wizard_system.h"
+
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
 namespace wiztest {
+
+// Changes entries of the wizard's system table in use: edit receives a copy
+// of it, and the copy is put in place; an entry set to null is the system's
+// again.
+template <typename Edit>
+void EditSystem(Edit edit) {
+    WizardSystem sys = WizardSystem_get();
+    edit(sys);
+    WizardSystem_set(&sys);
+}
 
 // The folder of the running test program.
 std::string BinDir();

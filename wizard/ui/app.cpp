@@ -1,12 +1,12 @@
 #include "ui/app.h"
 
 #include "ui/wnd.h"
+#include "wizard_system.h"
 
 #include <commctrl.h>
 
 namespace {
 CWinApp *g_app = nullptr;
-MessageBoxHook g_messageBoxHook = nullptr;
 
 std::string programName() {
     char path[MAX_PATH + 1] = {0};
@@ -72,11 +72,8 @@ int AfxWinMain(HINSTANCE instance, const char *cmdLine) {
     return app->Run();
 }
 
-void SetMessageBoxHook(MessageBoxHook hook) { g_messageBoxHook = hook; }
-
 int AppMessageBox(HWND owner, const std::string &text, const char *caption, UINT type) {
-    if (g_messageBoxHook) return g_messageBoxHook(owner, text.c_str(), caption, type);
-    return ::MessageBoxA(owner, text.c_str(), caption, type);
+    return WizardSystem_get().messageBox(owner, text.c_str(), caption, type);
 }
 
 int AfxMessageBox(const std::string &text, UINT type) {

@@ -57,9 +57,3 @@ int AfxWinMain(HINSTANCE instance, const char *cmdLine);
 int AfxMessageBox(const std::string &text, UINT type = MB_OK);
 // A message box with an owner and a caption (null: the system's default).
 int AppMessageBox(HWND owner, const std::string &text, const char *caption, UINT type);
-
-// Tests answer message boxes without showing them: the hook receives the
-// owner, text, caption (null for the default) and type and returns the
-// button. nullptr restores the real message box.
-using MessageBoxHook = int (*)(HWND owner, const char *text, const char *caption, UINT type);
-void SetMessageBoxHook(MessageBoxHook hook);

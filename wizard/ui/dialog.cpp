@@ -1,14 +1,9 @@
 #include "ui/dialog.h"
 
 #include "ui/app.h"
+#include "wizard_system.h"
 
 #include <vector>
-
-namespace {
-ModalHook g_modalHook = nullptr;
-}
-
-void SetModalHook(ModalHook hook) { g_modalHook = hook; }
 
 HWND CDataExchange::PrepareCtrl(int id) const { return m_pDlgWnd->GetDlgItem(id); }
 
@@ -88,9 +83,10 @@ void CDialog::RunModalLoop() {
     MSG msg;
     while (!m_ended) {
         if (!::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-            if (!hooked && g_modalHook) {
+            void (*const modalShown)(CDialog *) = WizardSystem_get().modalShown;
+            if (!hooked && modalShown) {
                 hooked = true;
-                g_modalHook(this);
+                modalShown(this);
                 continue;
             }
             ::WaitMessage();

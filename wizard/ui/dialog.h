@@ -67,8 +67,3 @@ private:
     bool m_ended = false;
     bool m_wantDefault = false;
 };
-
-// Called once in every modal run, when the dialog is shown and its message
-// queue has run empty for the first time. Tests drive dialogs this way.
-using ModalHook = void (*)(CDialog *dlg);
-void SetModalHook(ModalHook hook);

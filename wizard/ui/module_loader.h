@@ -1,16 +1,12 @@
 // Loading of the libraries that the wizard binds by name at run time
-// (remote access, the language library, the rich edit modules). Tests
-// replace the loader to stand in a library of their own or to make one
-// missing.
+// (remote access, the language library, the rich edit modules), through the
+// wizard's system table so that tests can stand in a library of their own or
+// make one missing.
 #pragma once
 
 #include <windows.h>
 
-using ModuleLoader = HMODULE (*)(const char *name);
-
-// Installs a loader; nullptr restores the system's LoadLibraryA.
-void SetModuleLoader(ModuleLoader loader);
-// Loads a module through the installed loader; null when it is missing.
+// Loads a module by name; null when it is missing.
 HMODULE LoadModuleByName(const char *name);
 
 // Binds an export of a module as a function pointer of type Fn; null when

@@ -236,18 +236,22 @@ protected:
         m_folders.reset(new rastest::ConnectionFolderScope(m_conns));
         WriteModelFile(kModelIni);
         std::memset(&WizardSettings, 0, sizeof WizardSettings);
-        SetModalHook(ModalHook);
-        SetMessageBoxHook(BoxHook);
-        SetActionRunner(RecordAction);
-        SetRestartRequester(RecordRestart);
-        SetCreateWorkerPause(NoPause);
+        wiztest::EditSystem([&](WizardSystem &s) {
+            s.modalShown = ModalHook;
+            s.messageBox = BoxHook;
+            s.runAction = RecordAction;
+            s.requestRestart = RecordRestart;
+            s.workerPause = NoPause;
+        });
     }
     void TearDown() override {
-        SetModalHook(nullptr);
-        SetMessageBoxHook(nullptr);
-        SetActionRunner(nullptr);
-        SetRestartRequester(nullptr);
-        SetCreateWorkerPause(nullptr);
+        wiztest::EditSystem([&](WizardSystem &s) {
+            s.modalShown = nullptr;
+            s.messageBox = nullptr;
+            s.runAction = nullptr;
+            s.requestRestart = nullptr;
+            s.workerPause = nullptr;
+        });
         m_folders.reset();
         DeleteFileA(Link().c_str());
         wiztest::RemoveTree(m_conns);

@@ -9,6 +9,7 @@
 #include "modem_installer.h"
 #include "setupapi_table.h"
 #include "wine_devices.h"
+#include "wizard_test_support.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ TEST(ModemDriverRecords, RootMfgIsStandardModemTypesInGbk) {
 }
 
 TEST(SetupApiSeam, DeliverableBindsSystemEntries) {
-    SetSetupApiTable(nullptr);
+    wiztest::EditSystem([&](WizardSystem &s) { s.setupApi = {}; });
     EXPECT_EQ(SetupApi().SetSelectedDriver, &SetupDiSetSelectedDriverA);
     EXPECT_EQ(SetupApi().BuildDriverInfoList, &SetupDiBuildDriverInfoList);
     EXPECT_EQ(SetupApi().CallClassInstaller, &SetupDiCallClassInstaller);

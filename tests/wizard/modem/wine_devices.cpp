@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "device_enum.h"
+#include "wizard_test_support.h"
 
 namespace qt_wiz {
 
@@ -170,8 +171,10 @@ void DeviceTreeTest::SetUp() {
 }
 
 void DeviceTreeTest::TearDown() {
-    SetSetupApiTable(nullptr);
-    SetOsVersionReader(nullptr);
+    wiztest::EditSystem([&](WizardSystem &s) {
+        s.setupApi = {};
+        s.readOsVersion = nullptr;
+    });
     RemoveNewDevices(kModemClassGuid, modemsBefore_);
     RemoveNewDevices(kPortsClassGuid, portsBefore_);
     ClearWin9xTrees();
@@ -348,10 +351,10 @@ ScopedOsVersion::ScopedOsVersion(Version v) {
     case WinXp: g_fakeVersion = {VER_PLATFORM_WIN32_NT, 5, 1}; break;
     case Vista: g_fakeVersion = {VER_PLATFORM_WIN32_NT, 6, 0}; break;
     }
-    SetOsVersionReader(FakeVersion);
+    wiztest::EditSystem([&](WizardSystem &s) { s.readOsVersion = FakeVersion; });
 }
 
-ScopedOsVersion::~ScopedOsVersion() { SetOsVersionReader(nullptr); }
+ScopedOsVersion::~ScopedOsVersion() { wiztest::EditSystem([&](WizardSystem &s) { s.readOsVersion = nullptr; }); }
 
 // ---------------------------------------------------------------- Wine table
 
@@ -558,10 +561,10 @@ WineSetupLog &SetupLog() { return g_log; }
 
 ScopedWineSetupApi::ScopedWineSetupApi() {
     g_log = WineSetupLog();
-    SetSetupApiTable(&kWineTable);
+    wiztest::EditSystem([&](WizardSystem &s) { s.setupApi = kWineTable; });
 }
 
-ScopedWineSetupApi::~ScopedWineSetupApi() { SetSetupApiTable(nullptr); }
+ScopedWineSetupApi::~ScopedWineSetupApi() { wiztest::EditSystem([&](WizardSystem &s) { s.setupApi = {}; }); }
 
 // ---------------------------------------------------------------- files
 

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, RasRecordSizeTest,
 class RasBookTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_ras.ok()); }
-    void TearDown() override { SetRasEntryAllocator(nullptr); }
+    void TearDown() override { wiztest::EditSystem([&](WizardSystem &s) { s.allocRasEntry = nullptr; }); }
 
     std::string Book(const std::string &entry, const char *key) const { return BookValue(m_fake.Dir(), entry, key); }
 
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Names, RasValidateTest,
 TEST_F(RasBookTest, AnEntryRecordThatCannotBeAllocatedTouchesNothing) {
     RegistrySandbox registry;
     VersionScope v(&kWinXp);
-    SetRasEntryAllocator([](std::size_t) -> void * { return nullptr; });
+    wiztest::EditSystem([](WizardSystem &s) { s.allocRasEntry = [](std::size_t) -> void * { return nullptr; }; });
     EXPECT_FALSE(CreateRasEntry("Quintel Connection", "*99#", "u", "p", "modem", "Phone Modem", TRUE, FALSE));
     EXPECT_EQ(m_fake.CallLog(), "");
     EXPECT_TRUE(BookNames(m_fake.Dir()).empty());
@@ -220,9 +220,11 @@ TEST_F(RasBookTest, AnAllocatedEntryRecordHasTheChosenSizeAtLeast) {
     VersionScope v(&kWin2000);
     static std::size_t s_asked;
     s_asked = 0;
-    SetRasEntryAllocator([](std::size_t size) -> void * {
-        s_asked = size;
-        return std::malloc(size);
+    wiztest::EditSystem([](WizardSystem &s) {
+        s.allocRasEntry = [](std::size_t size) -> void * {
+            s_asked = size;
+            return std::malloc(size);
+        };
     });
     EXPECT_TRUE(CreateRasEntry("Quintel Connection", "*99#", "u", "p", "modem", "Phone Modem", TRUE, FALSE));
     EXPECT_GE(s_asked, 2088u);

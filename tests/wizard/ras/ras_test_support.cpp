@@ -116,11 +116,11 @@ void SetTestConnectionFolder(const std::string &folder) { g_folder = folder; }
 
 ConnectionFolderScope::ConnectionFolderScope(const std::string &folder) {
     SetTestConnectionFolder(folder);
-    SetConnectionFolderLocators(&kTestConnectionFolders);
+    wiztest::EditSystem([&](WizardSystem &s) { s.connectionFolders = kTestConnectionFolders; });
 }
 
 ConnectionFolderScope::~ConnectionFolderScope() {
-    SetConnectionFolderLocators(nullptr);
+    wiztest::EditSystem([&](WizardSystem &s) { s.connectionFolders = {}; });
     SetTestConnectionFolder(std::string());
 }
 

@@ -170,12 +170,12 @@ protected:
         CreateDirectoryA(m_desktop.c_str(), nullptr);
         m_scratch = MakeScratchDir("conns");
         SetTestConnectionFolder(m_scratch);
-        SetConnectionFolderLocators(&kTestConnectionFolders);
+        wiztest::EditSystem([&](WizardSystem &s) { s.connectionFolders = kTestConnectionFolders; });
         // Names of this test alone, as the cases may run side by side.
         m_tag = " " + std::to_string(GetCurrentProcessId());
     }
     void TearDown() override {
-        SetConnectionFolderLocators(nullptr);
+        wiztest::EditSystem([&](WizardSystem &s) { s.connectionFolders = {}; });
         SetTestConnectionFolder(std::string());
         for (const std::string &f : m_written) DeleteFileA(f.c_str());
         RemoveTree(m_scratch);
@@ -234,7 +234,7 @@ TEST_F(ShortcutTest, NetworkConnectionsWithoutTheFolderPostOneStepAndWriteNothin
     VersionScope v(&kWinXp);
     MainWindowScope main;
     ASSERT_NE(main.hwnd(), nullptr);
-    SetConnectionFolderLocators(&kNoFolders);
+    wiztest::EditSystem([&](WizardSystem &s) { s.connectionFolders = kNoFolders; });
     std::string name = "Quintel Connection" + m_tag;
     AddItem(name);
     std::string lnk = Lnk(name + ".lnk");
@@ -303,7 +303,7 @@ TEST_F(ShortcutTest, DialUpNetworkingWithoutTheItemWritesNothing) {
     EXPECT_EQ(CreateShortcut9x(name.c_str()), 0);
     EXPECT_FALSE(FileExists(lnk));
 
-    SetConnectionFolderLocators(&kNoFolders);
+    wiztest::EditSystem([&](WizardSystem &s) { s.connectionFolders = kNoFolders; });
     AddItem(name);
     IMalloc *alloc = nullptr;
     ASSERT_TRUE(SUCCEEDED(SHGetMalloc(&alloc)));

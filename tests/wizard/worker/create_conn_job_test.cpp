@@ -143,15 +143,17 @@ protected:
         m_conns = wiztest::MakeScratchDir("conns");
         wiztest::WriteFileText(m_conns + "\\" + m_entry, "connection");
         rastest::SetTestConnectionFolder(m_conns);
-        SetConnectionFolderLocators(&rastest::kTestConnectionFolders);
+        wiztest::EditSystem([&](WizardSystem &s) { s.connectionFolders = rastest::kTestConnectionFolders; });
         g_pauses.clear();
-        SetCreateWorkerPause(RecordPause);
+        wiztest::EditSystem([&](WizardSystem &s) { s.workerPause = RecordPause; });
         CleanRegistry();
         std::memset(&WizardSettings, 0, sizeof WizardSettings);
     }
     void TearDown() override {
-        SetCreateWorkerPause(nullptr);
-        SetConnectionFolderLocators(nullptr);
+        wiztest::EditSystem([&](WizardSystem &s) {
+            s.workerPause = nullptr;
+            s.connectionFolders = {};
+        });
         rastest::SetTestConnectionFolder(std::string());
         DeleteFileA(Link().c_str());
         wiztest::RemoveTree(m_conns);
