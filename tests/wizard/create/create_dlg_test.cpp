@@ -236,6 +236,7 @@ protected:
         m_folders.reset(new rastest::ConnectionFolderScope(m_conns));
         WriteModelFile(kModelIni);
         std::memset(&WizardSettings, 0, sizeof WizardSettings);
+        m_system = WizardSystem_get();
         wiztest::EditSystem([&](WizardSystem &s) {
             s.modalShown = ModalHook;
             s.messageBox = BoxHook;
@@ -245,13 +246,7 @@ protected:
         });
     }
     void TearDown() override {
-        wiztest::EditSystem([&](WizardSystem &s) {
-            s.modalShown = nullptr;
-            s.messageBox = nullptr;
-            s.runAction = nullptr;
-            s.requestRestart = nullptr;
-            s.workerPause = nullptr;
-        });
+        WizardSystem_set(&m_system);
         m_folders.reset();
         DeleteFileA(Link().c_str());
         wiztest::RemoveTree(m_conns);
@@ -337,6 +332,8 @@ protected:
     rastest::BoundRasApi m_ras;
     rastest::VersionScope m_version{&rastest::kWinXp};
     std::unique_ptr<rastest::ConnectionFolderScope> m_folders;
+    // The system table as it stood before the hooks of the case.
+    WizardSystem m_system{};
     CWizardApp m_app;
     std::string m_entry, m_desktop, m_conns;
 };
