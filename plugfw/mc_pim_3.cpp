@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hubkit/at_lex.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/net_util.h"
 #include "hubkit/stdout.h"
 #include "hubkit/str_buf.h"
@@ -13,11 +14,11 @@
 
 namespace {
 
-constexpr int kNoLevel = -94;
-constexpr int kNoLuid = -92;
-constexpr int kNoProp = -25;
-constexpr int kNoListing = -23;
-constexpr int kAbortRefused = -9;
+constexpr int kNoLevel = HK_ERR_DEVICE_UNSUPPORTED;
+constexpr int kNoLuid = HK_ERR_MALFORMED;
+constexpr int kNoProp = HK_ERR_NOT_FOUND;
+constexpr int kNoListing = HK_ERR_WRONG_STATE;
+constexpr int kAbortRefused = HK_ERR_REFUSED;
 constexpr int kLuidSize = 256;
 constexpr int kIndexSize = 64;
 constexpr int kChgLogInitial = 8192;
@@ -60,7 +61,7 @@ bool McPim3::hasLevels(int bits) const { return infoLog && (infoLog->levels & bi
 
 int McPim3::activate() {
     if (connected) return 0;
-    if (!mcClt || !infoBuf || !infoLog) return trace(__LINE__, -2);
+    if (!mcClt || !infoBuf || !infoLog) return trace(__LINE__, HK_ERR_NO_MEMORY);
     if (!linkManaged) {
         const int r = sock->connect(sock, 0, 0, 0);
         if (r < 0) return trace(__LINE__, r);
@@ -199,9 +200,9 @@ int McPim3::remove(const char *luid, const char *cc, StrBuf *result) {
 }
 
 int McPim3::fetchChgLog(const char *cc, MemBuf **log, ChgLogFetch fetch, int failLine, int traceLine) {
-    if (!log) return trace(__LINE__, -81);
+    if (!log) return trace(__LINE__, HK_ERR_BAD_ARG);
     MemBuf *buf = MemBuf_new(kChgLogInitial, 0);
-    if (!buf) return trace(__LINE__, -2);
+    if (!buf) return trace(__LINE__, HK_ERR_NO_MEMORY);
     MemBuf_ctrlDoubleExpand(buf, 1);
     *log = buf;
     const int r = fetch(mcClt, store, cc, buf);
@@ -223,7 +224,7 @@ int McPim3::getChgLog(const char *cc, MemBuf **log) {
 int McPim3::fetchNewCc(int *cc, CcFetch fetch) {
     MemBuf *buf = MemBuf_new(kCcSize, 0);
     StrBuf *tok = StrBuf_new(kCcSize);
-    int r = -2;
+    int r = HK_ERR_NO_MEMORY;
     if (buf && tok) {
         MemBuf_ctrlDoubleExpand(buf, 1);
         r = fetch(mcClt, store, buf);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "hubkit/abs_file_mem.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/stdout.h"
 #include "hubkit/str_buf.h"
 #include "hubkit/vcard.h"
@@ -15,8 +16,8 @@
 
 namespace {
 
-constexpr int kNoLevel = -94;
-constexpr int kNotANumber = -92;
+constexpr int kNoLevel = HK_ERR_DEVICE_UNSUPPORTED;
+constexpr int kNotANumber = HK_ERR_MALFORMED;
 
 const char kCustom[] = "\r\nX-VELORAN-CUSTOM;";
 constexpr int kCustomHead = 22;  // removed after the line break
@@ -71,7 +72,7 @@ Velo900McPim::Velo900McPim(ItfMng *mng, PhoneLink *link, int st)
 }
 
 int Velo900McPim::activate() {
-    const int r = phoneLink ? phoneLink->toObex() : -81;
+    const int r = phoneLink ? phoneLink->toObex() : HK_ERR_BAD_ARG;
     if (r < 0) return trace(__LINE__, r);
     return McPim3::activate();
 }
@@ -125,7 +126,7 @@ int Velo900McPim::list(StrBuf *luid, AbsFile *rec, int first) {
     int r = begin(87, MC_LEVEL_2 | MC_LEVEL_4, 91);
     if (r < 0) return r;
     RecordFile mem;
-    if (!mem.file) return trace(__LINE__, -2);
+    if (!mem.file) return trace(__LINE__, HK_ERR_NO_MEMORY);
     r = VeloMcClt_read2(mcClt, store, nullptr, mem.f(), first);
     if (r > 0) {
         char value[VELO900_MC_PIM_LUID];
@@ -149,7 +150,7 @@ int Velo900McPim::list(StrBuf *luid, AbsFile *rec, int first) {
 int Velo900McPim::writeCard(AbsFile *src, const char *luid, const char *cc, StrBuf *luidOut, StrBuf *out) {
     RecordFile mem;
     std::unique_ptr<Velo900PbItem> item(new (std::nothrow) Velo900PbItem());
-    if (!mem.file || !item) return -2;
+    if (!mem.file || !item) return HK_ERR_NO_MEMORY;
     int r = item->fromVcard(src);
     if (r < 0) return trace(__LINE__, r);
     r = item->toVcard(mem.f());

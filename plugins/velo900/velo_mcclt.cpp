@@ -8,6 +8,7 @@
 
 #include "hubkit/abs_file_mem.h"
 #include "hubkit/cs_util.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/stdout.h"
 #include "hubkit/vcard.h"
 #include "velo_obxclt.h"
@@ -20,7 +21,7 @@ constexpr int kTagMaxExpCc = 0x11;
 constexpr int kStreamNameUnits = 512;
 constexpr int kWriteNameUnits = 2048;
 constexpr int kDeleteName = 80;
-constexpr int kNoDigit = -94;
+constexpr int kNoDigit = HK_ERR_DEVICE_UNSUPPORTED;
 
 const char kCcName[] = "telecom/pb/luid/cc.log";
 
@@ -33,7 +34,7 @@ std::string name2(const char *fmt, const char *a, const char *b) {
 int addName(ObxClt *obx, const std::string &name, int maxUnits) {
     std::vector<unsigned char> ucs2(2 * static_cast<size_t>(maxUnits + 1));
     const int n = CsUtil_utf8ToUcs2(name.c_str(), -1, ucs2.data(), maxUnits);
-    if (n < 0) return -81;
+    if (n < 0) return HK_ERR_BAD_ARG;
     return ObxClt_txReqHdr(obx, OBX_HDR_NAME, ucs2.data(), 2 * n);
 }
 
@@ -99,7 +100,7 @@ int nextCounter(const std::string &ccText, std::string &out) {
     out.clear();
     if (ccText.empty()) return 0;
     StrBuf *digits = StrBuf_new(VELO_MCCLT_CC_TEXT + 1);
-    if (!digits) return -2;
+    if (!digits) return HK_ERR_NO_MEMORY;
     int rc = 0;
     uint64_t v = 0;
     if (!VeloMcClt_copyDigits(ccText.c_str(), digits) || !VeloMcClt_parseNumber(StrBuf_str(digits), &v)) {
@@ -174,18 +175,18 @@ int VeloMcClt_parseNumber(const char *text, uint64_t *out) {
 }
 
 int VeloMcClt_getInfoLog(McClt *clt, int store, MemBuf *buf) {
-    if (!clt || McClt_checkType(store) < 0) return -81;
+    if (!clt || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
     return VeloObxClt_get(clt->obx, nullptr, name2("telecom/%s/info.log", McClt_storeName(store), "").c_str(), buf);
 }
 
 int VeloMcClt_getCurCc(McClt *clt, int store, MemBuf *buf) {
-    if (!clt || McClt_checkType(store) < 0) return -81;
+    if (!clt || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
     return VeloObxClt_get(clt->obx, nullptr, name2("telecom/%s/luid/cc.log", McClt_storeName(store), "").c_str(),
                           buf);
 }
 
 int VeloMcClt_getChgLog(McClt *clt, int store, const char *cc, MemBuf *buf) {
-    if (!clt || !cc || McClt_checkType(store) < 0) return -81;
+    if (!clt || !cc || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
     Stdout_printf("McClt[%d]: modify rx-timeout to 60000ms\n", __LINE__);
     Sock *s = VeloMcClt_getSock(clt);
     int saved = VELO_MCCLT_CHGLOG_TIMEOUT;
@@ -200,7 +201,7 @@ int VeloMcClt_getChgLog(McClt *clt, int store, const char *cc, MemBuf *buf) {
 }
 
 int VeloMcClt_read2(McClt *clt, int store, int *index, AbsFile *rec, int first) {
-    if (!clt || !rec || McClt_checkType(store) < 0) return -81;
+    if (!clt || !rec || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
     ObxClt *obx = clt->obx;
     if (first) {
         AbsFileMem_reset(clt->piece, nullptr, 0);
@@ -218,7 +219,7 @@ int VeloMcClt_read2(McClt *clt, int store, int *index, AbsFile *rec, int first) 
         // The stream's first object (the owner's card) is not an entry; it
         // goes to a scratch file, so that none of its bytes stay in rec.
         MemBuf *skipped = MemBuf_new(1024, 0);
-        if (!skipped) return -2;
+        if (!skipped) return HK_ERR_NO_MEMORY;
         MemBuf_ctrlDoubleExpand(skipped, 1);
         const int rc = nextObject(clt, MemBuf_file(skipped));
         AbsFile_dbgOut(MemBuf_file(skipped));
@@ -237,7 +238,7 @@ int VeloMcClt_read2(McClt *clt, int store, int *index, AbsFile *rec, int first) 
 
 int write4Gen(McClt *clt, int store, const char *luid, unsigned long maxExpCc, int, AbsFile *rec, StrBuf *outLuid,
               int *newCc, StrBuf *ts) {
-    if (!clt || McClt_checkType(store) < 0) return -81;
+    if (!clt || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
     ObxClt *obx = clt->obx;
     if (outLuid) StrBuf_clear(outLuid);
     if (ts) StrBuf_clear(ts);
@@ -297,7 +298,7 @@ int VeloMcClt_insert4(McClt *clt, int store, AbsFile *rec, StrBuf *luid, int *ne
 }
 
 int delete4Gen(McClt *clt, int store, const char *luid, int, int, int, StrBuf *outLuid, int *newCc, StrBuf *ts) {
-    if (!clt || McClt_checkType(store) < 0) return -81;
+    if (!clt || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
     ObxClt *obx = clt->obx;
     if (ts) StrBuf_clear(ts);
     std::string ccText;

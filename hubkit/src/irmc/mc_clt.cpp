@@ -76,8 +76,8 @@ std::string indexPath(int store, const std::string &index) {
 std::string wholePath(int store) { return storePath(store, std::string(".") + McClt_storeExt(store)); }
 
 int getWhole(McClt *c, int store, const std::string &name, MemBuf *buf) {
-    if (!c || !buf) return -81;
-    if (McClt_checkType(store) < 0) return -81;
+    if (!c || !buf) return HK_ERR_BAD_ARG;
+    if (McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
     return ObxClt_get(c->obx, nullptr, name.c_str(), MemBuf_file(buf));
 }
 
@@ -101,7 +101,7 @@ int dropOpen(McClt *c, int rc) {
 int addName(McClt *c, const std::string &name) {
     std::vector<unsigned char> ucs2(2 * (name.size() + 1));
     const int n = CsUtil_utf8ToUcs2(name.c_str(), -1, ucs2.data(), static_cast<int>(name.size() + 1));
-    if (n < 0) return -81;
+    if (n < 0) return HK_ERR_BAD_ARG;
     return ObxClt_txReqHdr(c->obx, OBX_HDR_NAME, ucs2.data(), 2 * n);
 }
 
@@ -158,13 +158,13 @@ const char *McClt_storeName(int store) { return McClt_checkType(store) < 0 ? nul
 const char *McClt_storeExt(int store) { return McClt_checkType(store) < 0 ? nullptr : kStores[store - 1].ext; }
 
 int McClt_decAppParams(const uint8_t *v, int len, StrBuf *luid, int *cc, StrBuf *ts) {
-    if (!v && len > 0) return -81;
+    if (!v && len > 0) return HK_ERR_BAD_ARG;
     int pos = 0;
     while (pos < len) {
-        if (pos + 2 > len) return -92;
+        if (pos + 2 > len) return HK_ERR_MALFORMED;
         const int tag = v[pos];
         const int n = v[pos + 1];
-        if (pos + 2 + n > len) return -92;
+        if (pos + 2 + n > len) return HK_ERR_MALFORMED;
         const char *val = reinterpret_cast<const char *>(v + pos + 2);
         StrBuf *text = tag == kTagLuid ? luid : tag == kTagTs ? ts : nullptr;
         if (text) {
@@ -182,22 +182,22 @@ int McClt_decAppParams(const uint8_t *v, int len, StrBuf *luid, int *cc, StrBuf 
 }
 
 int McClt_getInfoLog(McClt *c, int store, MemBuf *buf) {
-    if (McClt_checkType(store) < 0) return -81;
+    if (McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
     return getWhole(c, store, storePath(store, "/info.log"), buf);
 }
 
 int McClt_getCurCc(McClt *c, int store, MemBuf *buf) {
-    if (McClt_checkType(store) < 0) return -81;
+    if (McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
     return getWhole(c, store, storePath(store, "/luid/cc.log"), buf);
 }
 
 int McClt_getChgLog(McClt *c, int store, const char *cc, MemBuf *buf) {
-    if (McClt_checkType(store) < 0 || !cc) return -81;
+    if (McClt_checkType(store) < 0 || !cc) return HK_ERR_BAD_ARG;
     return getWhole(c, store, storePath(store, "/luid/" + std::string(cc) + ".log"), buf);
 }
 
 int McClt_read2(McClt *c, int store, int *index, AbsFile *rec, int first) {
-    if (!c || !rec || McClt_checkType(store) < 0) return -81;
+    if (!c || !rec || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
     if (first) {
         if (c->streamOpen) ObxClt_abort(c->obx, nullptr);
         c->streamOpen = 0;
@@ -232,59 +232,59 @@ int McClt_read2(McClt *c, int store, int *index, AbsFile *rec, int first) {
 }
 
 int McClt_clear2(McClt *c, int store) {
-    if (!c || McClt_checkType(store) < 0) return -81;
+    if (!c || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
     const std::string name = wholePath(store);
     return putRecord(c, name, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 int McClt_read3(McClt *c, int store, int index, AbsFile *rec) {
-    if (!c || !rec || McClt_checkType(store) < 0 || index < 0) return -81;
+    if (!c || !rec || McClt_checkType(store) < 0 || index < 0) return HK_ERR_BAD_ARG;
     return ObxClt_get(c->obx, nullptr, indexPath(store, std::to_string(index)).c_str(), rec);
 }
 
 int McClt_write3(McClt *c, int store, int index, AbsFile *rec) {
-    if (!c || !rec || McClt_checkType(store) < 0 || index < 0) return -81;
+    if (!c || !rec || McClt_checkType(store) < 0 || index < 0) return HK_ERR_BAD_ARG;
     return putRecord(c, indexPath(store, std::to_string(index)), 0, rec, nullptr, nullptr,
                      nullptr, nullptr);
 }
 
 int McClt_insert3(McClt *c, int store, int *index, AbsFile *rec) {
-    if (!c || !rec || !index || McClt_checkType(store) < 0) return -81;
+    if (!c || !rec || !index || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
     std::string body;
     const int rc = putRecord(c, indexPath(store, "new"), 0, rec, nullptr, nullptr, nullptr, &body);
     if (rc < 0) return rc;
     int v = 0;
     size_t i = 0;
     while (i < body.size() && i < 9 && body[i] >= '0' && body[i] <= '9') v = v * 10 + (body[i++] - '0');
-    if (i == 0) return -92;
+    if (i == 0) return HK_ERR_MALFORMED;
     *index = v;
     return rc;
 }
 
 int McClt_clear3(McClt *c, int store, int index) {
-    if (!c || McClt_checkType(store) < 0 || index < 0) return -81;
+    if (!c || McClt_checkType(store) < 0 || index < 0) return HK_ERR_BAD_ARG;
     return putRecord(c, indexPath(store, std::to_string(index)), 0, nullptr, nullptr, nullptr,
                      nullptr, nullptr);
 }
 
 int McClt_read4(McClt *c, int store, const char *luid, AbsFile *rec) {
-    if (!c || !rec || !luid || McClt_checkType(store) < 0) return -81;
+    if (!c || !rec || !luid || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
     return ObxClt_get(c->obx, nullptr, luidPath(store, luid).c_str(), rec);
 }
 
 int McClt_write4(McClt *c, int store, const char *luid, unsigned long maxExpCc, AbsFile *rec, int *newCc,
                  StrBuf *ts) {
-    if (!c || !rec || !luid || McClt_checkType(store) < 0) return -81;
+    if (!c || !rec || !luid || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
     return putRecord(c, luidPath(store, luid), maxExpCc, rec, nullptr, newCc, ts, nullptr);
 }
 
 int McClt_insert4(McClt *c, int store, AbsFile *rec, StrBuf *luid, int *newCc, StrBuf *ts) {
-    if (!c || !rec || McClt_checkType(store) < 0) return -81;
+    if (!c || !rec || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
     return putRecord(c, luidPath(store, ""), 0, rec, luid, newCc, ts, nullptr);
 }
 
 int McClt_clear4(McClt *c, int store, const char *luid, unsigned long maxExpCc, int, int *newCc, StrBuf *ts) {
-    if (!c || !luid || McClt_checkType(store) < 0) return -81;
+    if (!c || !luid || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
     return putRecord(c, luidPath(store, luid), maxExpCc, nullptr, nullptr, newCc, ts, nullptr);
 }
 
