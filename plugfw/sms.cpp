@@ -14,6 +14,7 @@ const int kMaxUd = 140;        // octets of user data in one TPDU
 const int kUcsRoom = 161;      // UCS-2 units of one message text, with the terminator
 const int kCodeRoom = 161;     // alphabet codes, with the terminator
 const int kAddrRoom = 42;      // at most 41 characters and the 0
+const int kMaxAddrDigits = 20; // semi-octets of a TP address value (10 octets)
 
 int fail(int line) {
     Stdout_printf("Trace: %s, %d\n", "sms", line);
@@ -41,8 +42,44 @@ int encodeAddress(const SmsRecord *rec, unsigned char *out, int size) {
     return n < 0 ? HK_ERR_BAD_ARG : n;
 }
 
+// Whether a DCS marks its user data as compressed (general data coding
+// groups 00xx and 01xx, bit 5).
+inline bool isCompressed(uint8_t dcs) { return (dcs & 0x80) == 0 && (dcs & 0x20) != 0; }
+
+// The address field at field (len octets available) into the record's
+// address: the field's octets, or -81 for a length beyond the field's
+// maximum or past the PDU.
+int decodeAddress(const unsigned char *field, int len, char *out) {
+    if (len < 1 || field[0] > kMaxAddrDigits) return HK_ERR_BAD_ARG;
+    int n = GsmUtil_decNo(field, len, GSMUTIL_NO_TP, out, kAddrRoom);
+    return n < 0 ? HK_ERR_BAD_ARG : n;
+}
+
+// A time stamp of 7 semi-octet octets into t. A stamp whose date and time
+// semi-octets are not decimal digits, or whose month, day, hour, minute or
+// second is out of range, is unreadable: t stays zero (no time stamp),
+// never a date made up from the digits. The zone octet is read as it is.
+void decodeStamp(const unsigned char *in, GsmObsTime *t) {
+    memset(t, 0, sizeof *t);
+    for (int i = 0; i < 6; ++i)
+        if ((in[i] & 0x0F) > 9 || (in[i] >> 4) > 9) {
+            Stdout_printf("Trace: %s, %d\n", "sms", __LINE__);
+            return;
+        }
+    GsmObsTime d;
+    GsmUtil_decObsTime(in, 7, &d);
+    if (d.month > 12 || d.day > 31 || d.hour > 23 || d.minute > 59 || d.second > 59) {
+        Stdout_printf("Trace: %s, %d\n", "sms", __LINE__);
+        return;
+    }
+    *t = d;
+}
+
 // The alphabet of a DCS: 0 GSM 7-bit, 1 8-bit data, 2 UCS-2.
 int alphabetOf(uint8_t dcs) {
+    // Compressed user data cannot be shown as text: they are handed on as
+    // the octets they are.
+    if (isCompressed(dcs)) return 1;
     // Message-waiting groups: 1100 and 1101 carry GSM 7-bit text, 1110
     // UCS-2; their bit 3 is the indication sense, not the alphabet.
     if ((dcs & 0xE0) == 0xC0) return 0;
@@ -270,7 +307,7 @@ int Sms_decodeSubmit(SmsRecord *rec, const unsigned char *pdu, int length) {
     rec->replyPath = (fo >> 7) & 1;
     rec->srrOrSri = (fo >> 5) & 1;
     rec->messageRef = pdu[1];
-    int n = GsmUtil_decNo(pdu + 2, length - 2, GSMUTIL_NO_TP, rec->address, kAddrRoom);
+    int n = decodeAddress(pdu + 2, length - 2, rec->address);
     if (n < 0) return SMS_FAIL();
     int p = 2 + n;
     int vpf = (fo >> 3) & 3;
@@ -291,13 +328,13 @@ int Sms_decodeDeliver(SmsRecord *rec, const unsigned char *pdu, int length) {
     rec->rdOrMms = (fo >> 2) & 1;
     rec->srrOrSri = (fo >> 5) & 1;
     rec->replyPath = (fo >> 7) & 1;
-    int n = GsmUtil_decNo(pdu + 1, length - 1, GSMUTIL_NO_TP, rec->address, kAddrRoom);
+    int n = decodeAddress(pdu + 1, length - 1, rec->address);
     if (n < 0) return SMS_FAIL();
     int p = 1 + n;
     if (p + 2 + 7 + 1 > length) return SMS_FAIL();  // PID, DCS, SCTS, UDL
     rec->pid = pdu[p];
     uint8_t dcs = pdu[p + 1];
-    GsmUtil_decObsTime(pdu + p + 2, 7, &rec->scTime);
+    decodeStamp(pdu + p + 2, &rec->scTime);
     p += 9;
     Sms_decodeUd(rec, pdu + p, length - p, fo, dcs);
     return 0;
@@ -309,18 +346,23 @@ int Sms_decodeStatusReport(SmsRecord *rec, const unsigned char *pdu, int length)
     uint8_t fo = pdu[0];
     rec->rdOrMms = (fo >> 2) & 1;
     rec->srrOrSri = pdu[1];
-    int n = GsmUtil_decNo(pdu + 2, length - 2, GSMUTIL_NO_TP, rec->address, kAddrRoom);
+    int n = decodeAddress(pdu + 2, length - 2, rec->address);
     if (n < 0) return SMS_FAIL();
     int p = 2 + n;
     if (p + 7 + 7 + 1 > length) return SMS_FAIL();  // SCTS, DT, ST
-    GsmUtil_decObsTime(pdu + p, 7, &rec->scTime);
-    GsmUtil_decObsTime(pdu + p + 7, 7, &rec->dischargeTime);
+    decodeStamp(pdu + p, &rec->scTime);
+    decodeStamp(pdu + p + 7, &rec->dischargeTime);
     rec->status = pdu[p + 14];
     p += 15;
     if (p >= length) return 0;
     // Optional parameters; a PDU that ends early just lacks the rest.
     rec->hasParams = 1;
     uint8_t pi = pdu[p++];
+    // Bit 7 of a TP-PI octet announces another one (TS 23.040 9.2.3.27);
+    // the fields follow the last of them, as the first one names them.
+    // Phones that pad the report with 0xFF octets thus leave no field.
+    for (uint8_t ext = pi; ext & 0x80; ext = pdu[p++])
+        if (p >= length) return 0;
     uint8_t dcs = 0x00;
     if (pi & 0x01) {
         if (p >= length) return 0;

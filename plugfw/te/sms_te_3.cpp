@@ -1,6 +1,7 @@
 // SMS AT terminal over the phone's AT terminal (3GPP TS 27.005).
 #include "te/sms_te_3.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -8,11 +9,13 @@
 #include "at_info.h"
 #include "hubkit/at_lex.h"
 #include "hubkit/cs_util.h"
+#include "hubkit/dax_vos.h"
 #include "hubkit/gsm_util.h"
 #include "hubkit/ira_util.h"
 #include "hubkit/net_util.h"
 #include "hubkit/stdout.h"
 #include "hubkit/str_util.h"
+#include "smsalph.h"
 
 namespace {
 
@@ -20,12 +23,18 @@ const char kSource[] = "te/sms_te_3.cpp";
 const char kCms[] = "+CMS";
 
 enum {
-    LIST_LINE_SIZE = 381,   // +CMGL lines: at most 380 characters
-    READ_LINE_SIZE = 401,   // +CMGR lines: at most 400 characters
+    LIST_LINE_SIZE = 381,   // +CMGL header and PDU lines: at most 380 characters
+    READ_LINE_SIZE = 401,   // +CMGR header and PDU lines: at most 400 characters
+    BODY_LINE_SIZE = AT_TE_LINE_SIZE,  // text-mode lines: a long message's body whole
     MAX_SCA_LEN = 38,       // service-centre number of a submit
     MAX_SET_SCA_LEN = 32,   // service-centre number of +CSCA=
     TEXT_FIELDS = 10,
-    MAX_BODY = 1024,        // a text-mode body of several lines, kept
+    MAX_BODY = 4 * AT_TE_LINE_SIZE,  // longest text-mode body read
+    ONE_SEPTETS = 160,      // text of one message: septets, UCS-2 units
+    ONE_UNITS = 70,
+    PART_SEPTETS = 153,     // text of one part of a long message, after
+    PART_UNITS = 67,        // its concatenation header
+    MAX_PARTS = 255,
     CTRL_Z = 0x1A,
     ESC = 0x1B
 };
@@ -57,11 +66,59 @@ int listLine(AtTe *at, char *line, int size, int *len) {
 int ucs2HexToUtf8(const char *hex, int len, char *out, int size) {
     std::vector<char> text(hex, hex + len);
     text.push_back(0);
-    unsigned char ucs2[LIST_LINE_SIZE];
-    int n = IraUtil_iraToBuf(text.data(), ucs2, sizeof ucs2);
+    std::vector<unsigned char> ucs2(static_cast<size_t>(len / 2 + 2));
+    int n = IraUtil_iraToBuf(text.data(), ucs2.data(), static_cast<int>(ucs2.size()));
     if (n < 0) return HK_ERR_MALFORMED;
-    int bytes = CsUtil_ucs2ToUtf8(ucs2, n / 2, out, size);
+    int bytes = CsUtil_ucs2ToUtf8(ucs2.data(), n / 2, out, size);
     return bytes < 0 ? 0 : bytes;
+}
+
+// UTF-8 text as hexadecimal UCS-2 (four digits a unit, high byte first).
+std::string utf8ToUcs2Hex(const char *text, int len) {
+    std::vector<unsigned char> ucs2(static_cast<size_t>(2 * len + 2));
+    int units = CsUtil_utf8ToUcs2(text, len, ucs2.data(), len + 1);
+    if (units <= 0) return std::string();
+    std::string hex(static_cast<size_t>(4 * units + 1), '\0');
+    if (IraUtil_bufToIra(ucs2.data(), 2 * units, &hex[0], static_cast<int>(hex.size())) < 0)
+        return std::string();
+    hex.resize(static_cast<size_t>(4 * units));
+    return hex;
+}
+
+// The fields of an answer header split at the commas outside quotes, each
+// without its blanks; quoted tells which were quoted.
+void splitHeader(const char *line, int len, std::vector<std::string> &fields,
+                 std::vector<bool> &quoted) {
+    fields.assign(1, std::string());
+    quoted.assign(1, false);
+    bool inQuotes = false;
+    for (int i = 0; i < len; ++i) {
+        const char c = line[i];
+        if (c == '"') {
+            inQuotes = !inQuotes;
+            quoted.back() = true;
+        } else if (c == ',' && !inQuotes) {
+            fields.emplace_back();
+            quoted.push_back(false);
+        } else if (inQuotes || (c != ' ' && c != '\t' && c != '\r' && c != '\n')) {
+            fields.back() += c;
+        }
+    }
+}
+
+// A field of digits only: its value (at most 9 digits); else -1.
+int numberField(const std::string &f, bool quoted) {
+    if (quoted || f.empty() || f.size() > 9) return -1;
+    for (char c : f)
+        if (c < '0' || c > '9') return -1;
+    return decimal(f.c_str());
+}
+
+// A status field: its code when it is one of 0 to 3, else 4 (not
+// determined).
+int statusField(const std::string &f, bool quoted) {
+    int v = numberField(f, quoted);
+    return v >= 0 && v <= 3 ? v : SMS_STAT_ALL;
 }
 
 // A run of 1 to max digits at text[*pos]: its value, or -1.
@@ -182,25 +239,93 @@ int SmsTe3::drainAnswer() {
 }
 
 int SmsTe3::readTextBody(std::string &body) {
-    char line[READ_LINE_SIZE];
+    std::vector<char> line(BODY_LINE_SIZE);
     int len = 0;
     body.clear();
+    bool whole = true;
+    renewDeadline();
     for (bool first = true;; first = false) {
-        int rc = listLine(at, line, sizeof line, &len);
-        if (rc != 2) return rc;
-        if (first)
-            body.assign(line, static_cast<size_t>(len));
-        else
-            appendBodyLine(body, line, len);
+        int rc = timedLine(line.data(), BODY_LINE_SIZE, &len);
+        if (rc != 2) {
+            if (rc == HK_ERR_TIMEOUT) return stepTimedOut(__LINE__);
+            if (rc >= 0 && !whole) return failed(__LINE__, HK_ERR_NO_ROOM);
+            return rc;
+        }
+        if (first) {
+            body.assign(line.data(), static_cast<size_t>(len));
+        } else if (whole) {
+            whole = appendBodyLine(body, line.data(), len);
+        }
+        // Only lines that go into a body count as an answer that goes on.
+        if (whole) renewDeadline();
     }
 }
 
-void SmsTe3::appendBodyLine(std::string &body, const char *line, int len) const {
-    if (body.size() >= MAX_BODY) return;
+bool SmsTe3::appendBodyLine(std::string &body, const char *line, int len) const {
     // Hexadecimal UCS-2 carries its own line breaks; other text had the
     // line feed that the phone's line break stands for.
+    size_t add = static_cast<size_t>(len) + (charset != 1 ? 1 : 0);
+    if (body.size() + add > MAX_BODY) return false;
     if (charset != 1) body += '\n';
     body.append(line, static_cast<size_t>(len));
+    return true;
+}
+
+void SmsTe3::renewDeadline() {
+    deadline_ = DaxVos_now() + static_cast<uint64_t>(AtTe_getRxTimeout(at));
+}
+
+int SmsTe3::timedLine(char *line, int size, int *len) {
+    if (len) *len = 0;
+    uint64_t now = DaxVos_now();
+    if (now >= deadline_) return HK_ERR_TIMEOUT;
+    uint64_t left = deadline_ - now;
+    int previous = AtTe_setRxTimeout(at, left > INT_MAX ? INT_MAX : static_cast<int>(left));
+    int rc = listLine(at, line, size, len);
+    AtTe_setRxTimeout(at, previous);
+    return rc;
+}
+
+int SmsTe3::stepTimedOut(int line) {
+    // What the phone sent so far belongs to no later command.
+    int previous = AtTe_setRxTimeout(at, AT_TE_CLEAR_SILENCE);
+    AtTe_clearRx(at);
+    AtTe_setRxTimeout(at, previous);
+    held_ = false;
+    parts_.clear();
+    partNext_ = 0;
+    return failed(line, HK_ERR_TIMEOUT);
+}
+
+int SmsTe3::textToListed(int type, SmsRecord *rec, const std::string &body, int index,
+                         unsigned char *tpdu, int size) {
+    parts_.clear();
+    partNext_ = 0;
+    std::vector<std::string> parts;
+    int n = SmsTe3_textToTpdus(charset, type, rec, body.data(), static_cast<int>(body.size()),
+                               index, parts);
+    if (n < 1) return n < 0 ? n : HK_ERR_CONVERT;
+    if (static_cast<int>(parts[0].size()) > size) return failed(__LINE__, HK_ERR_NO_ROOM);
+    const int first = static_cast<int>(parts[0].size());
+    std::memcpy(tpdu, parts[0].data(), parts[0].size());
+    parts.erase(parts.begin());
+    parts_ = std::move(parts);
+    return first;
+}
+
+int SmsTe3::nextPart(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status) {
+    if (partNext_ >= parts_.size()) {
+        parts_.clear();
+        partNext_ = 0;
+        return 0;
+    }
+    const std::string &p = parts_[partNext_++];
+    if (static_cast<int>(p.size()) > size) return failed(__LINE__, HK_ERR_NO_ROOM);
+    std::memcpy(tpdu, p.data(), p.size());
+    if (tpduLen) *tpduLen = static_cast<int>(p.size());
+    if (index) *index = partIndex_;
+    if (status) *status = partStatus_;
+    return 1;
 }
 
 int SmsTe3::nextScanIndex() {
@@ -317,6 +442,8 @@ int SmsTe3::selectStorage(int storage, int *usedOut, int *totalOut) {
 
 int SmsTe3::listFirst(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status,
                       int statusFilter) {
+    parts_.clear();
+    partNext_ = 0;
     if (!useIndexScan) {
         char cmd[40];
         if (textMode)
@@ -347,11 +474,16 @@ int SmsTe3::listFirst(unsigned char *tpdu, int size, int *tpduLen, int *index, i
 }
 
 int SmsTe3::listNext(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status) {
+    // The further parts of a long text-mode message come first.
+    if (partNext_ < parts_.size()) return nextPart(tpdu, size, tpduLen, index, status);
+    parts_.clear();
+    partNext_ = 0;
     if (scanning == 1) return scanNext(tpdu, size, tpduLen, index, status);
     return listNextEntry(tpdu, size, tpduLen, index, status);
 }
 
 int SmsTe3::listNextEntry(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status) {
+    renewDeadline();
     return textMode ? listNextText(tpdu, size, tpduLen, index, status)
                     : listNextPdu(tpdu, size, tpduLen, index, status);
 }
@@ -360,11 +492,13 @@ int SmsTe3::listNextPdu(unsigned char *tpdu, int size, int *tpduLen, int *index,
     char line[LIST_LINE_SIZE];
     int len = 0;
     for (;;) {
-        int rc = listLine(at, line, sizeof line, &len);
+        int rc = timedLine(line, sizeof line, &len);
+        if (rc == HK_ERR_TIMEOUT) return stepTimedOut(__LINE__);
         if (rc <= 0) return rc;
         int idx = -1, st = SMS_STAT_ALL;
         parseListHeader(line, len, &idx, &st);
-        rc = listLine(at, line, sizeof line, &len);
+        rc = timedLine(line, sizeof line, &len);
+        if (rc == HK_ERR_TIMEOUT) return stepTimedOut(__LINE__);
         if (rc <= 0) return rc;
         int n = pduLineToTpdu(line, len, tpdu, size);
         if (n < 0) continue;  // a PDU that does not convert: the next entry
@@ -376,7 +510,8 @@ int SmsTe3::listNextPdu(unsigned char *tpdu, int size, int *tpduLen, int *index,
 }
 
 int SmsTe3::listNextText(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status) {
-    char line[LIST_LINE_SIZE];
+    std::vector<char> buffer(BODY_LINE_SIZE);
+    char *line = buffer.data();
     int len = 0;
     int rc;
     if (held_) {  // the line after the last entry's body
@@ -386,34 +521,43 @@ int SmsTe3::listNextText(unsigned char *tpdu, int size, int *tpduLen, int *index
         std::memcpy(line, heldLine_.data(), heldLine_.size());
         line[len] = 0;
     } else {
-        rc = listLine(at, line, sizeof line, &len);
+        rc = timedLine(line, BODY_LINE_SIZE, &len);
     }
     for (;;) {
+        if (rc == HK_ERR_TIMEOUT) return stepTimedOut(__LINE__);
         if (rc <= 0) return rc;
         if (!StrUtil_startsWithNoCase(line, len, "+CMGL:")) {  // a stray line, or the rest
-            rc = listLine(at, line, sizeof line, &len);  // of a skipped entry
+            rc = timedLine(line, BODY_LINE_SIZE, &len);      // of a skipped entry
             continue;
         }
         SmsRecord rec;
         int type = 3, st = SMS_STAT_ALL, idx = -1;
         if (parseTextHeader(line, len, 0, &type, &rec, &st, &idx) < 0) {
-            rc = listLine(at, line, sizeof line, &len);
+            rc = timedLine(line, BODY_LINE_SIZE, &len);
             continue;
         }
+        renewDeadline();
         int n;
         if (type == SMS_DELIVER || type == SMS_SUBMIT) {
-            rc = listLine(at, line, sizeof line, &len);
+            rc = timedLine(line, BODY_LINE_SIZE, &len);
+            if (rc == HK_ERR_TIMEOUT) return stepTimedOut(__LINE__);
             if (rc <= 0) return rc;
+            renewDeadline();
             // The body runs up to the next entry's header or the final
             // result, which is kept for the next step.
             std::string body(line, static_cast<size_t>(len));
+            bool whole = true;
             for (;;) {
-                rc = listLine(at, line, sizeof line, &len);
+                rc = timedLine(line, BODY_LINE_SIZE, &len);
+                if (rc == HK_ERR_TIMEOUT) return stepTimedOut(__LINE__);
                 if (rc < 0 && NetUtil_isFaultErr(rc)) return rc;
                 if (rc <= 0 || StrUtil_startsWithNoCase(line, len, "+CMGL:")) break;
-                appendBodyLine(body, line, len);
+                if (whole) whole = appendBodyLine(body, line, len);
+                if (whole) renewDeadline();
             }
-            n = textToTpdu(type, &rec, body.data(), static_cast<int>(body.size()), tpdu, size);
+            // A body longer than any message is not cut: the listing says so.
+            if (!whole) return failed(__LINE__, HK_ERR_NO_ROOM);
+            n = textToListed(type, &rec, body, idx, tpdu, size);
             if (n < 0) continue;  // skipped; the line after it goes on
             held_ = true;
             heldRc_ = rc;
@@ -422,11 +566,13 @@ int SmsTe3::listNextText(unsigned char *tpdu, int size, int *tpduLen, int *index
             n = textToTpdu(type, &rec, "", 0, tpdu, size);
         }
         if (n < 0) {
-            rc = listLine(at, line, sizeof line, &len);
+            rc = timedLine(line, BODY_LINE_SIZE, &len);
             continue;
         }
         if (index) *index = idx;
         if (status) *status = st;
+        partIndex_ = idx;
+        partStatus_ = st;
         if (tpduLen) *tpduLen = n;
         return 1;
     }
@@ -448,6 +594,7 @@ int SmsTe3::scanNext(unsigned char *tpdu, int size, int *tpduLen, int *index, in
         rc = listLine(at, line, sizeof line, &len);
         if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
         if (rc <= 0) continue;  // a final result: an empty index
+        partIndex_ = idx;
         rc = textMode ? scanText(line, len, tpdu, size, tpduLen, status)
                       : scanPdu(line, len, tpdu, size, tpduLen, status);
         if (rc < 0) return rc;
@@ -505,8 +652,10 @@ int SmsTe3::scanText(const char *header, int headerLen, unsigned char *tpdu, int
         std::string body;
         rc = readTextBody(body);
         if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
+        if (rc == HK_ERR_NO_ROOM) return rc;
         if (rc == HK_ERR_REFUSED) return 0;
-        n = textToTpdu(type, &rec, body.data(), static_cast<int>(body.size()), tpdu, size);
+        n = textToListed(type, &rec, body, partIndex_, tpdu, size);
+        partStatus_ = st;
     } else {
         n = textToTpdu(type, &rec, "", 0, tpdu, size);
         rc = drainAnswer();
@@ -583,6 +732,9 @@ int SmsTe3::readText(int index, unsigned char *tpdu, int size, int *tpduLen, int
         if (rc == HK_ERR_REFUSED) return 0;
         if (rc < 0) return failed(__LINE__, rc);
         n = textToTpdu(type, &rec, body.data(), static_cast<int>(body.size()), tpdu, size);
+        // A text longer than one message holds: reading it into one
+        // message would cut it.
+        if (n == HK_ERR_NO_ROOM) return n;
     }
     if (rc == HK_ERR_REFUSED) return 0;
     if (rc < 0) return failed(__LINE__, rc);
@@ -598,12 +750,16 @@ int SmsTe3::parseListHeader(const char *line, int len, int *index, int *status) 
     if (!line || len < 0) return HK_ERR_MALFORMED;
     int skip = StrUtil_startsWithNoCase(line, len, "+CMGL:") ? 6 : 0;
     if (skip > len) return HK_ERR_MALFORMED;
-    if (lexStart(line + skip, len - skip) != LEX_NUMBER) return HK_ERR_MALFORMED;
-    int idx = decimal(StrBuf_str(token));
-    if (lexNext() != ',' || lexNext() != LEX_NUMBER) return HK_ERR_MALFORMED;
-    int st = decimal(StrBuf_str(token));
+    // <index>,<stat>,[<alpha>],<length>: the index is the first field
+    // whatever the status holds; a status that is empty or outside 0 to 3
+    // is not determined.
+    std::vector<std::string> f;
+    std::vector<bool> q;
+    splitHeader(line + skip, len - skip, f, q);
+    int idx = numberField(f[0], q[0]);
+    if (idx < 0 || f.size() < 2) return HK_ERR_MALFORMED;
     if (index) *index = idx;
-    if (status) *status = st;
+    if (status) *status = statusField(f[1], q[1]);
     return 0;
 }
 
@@ -611,14 +767,43 @@ int SmsTe3::parseReadHeader(const char *line, int len, int *status) {
     if (!line || len < 0) return HK_ERR_MALFORMED;
     int skip = StrUtil_startsWithNoCase(line, len, "+CMGR:") ? 6 : 0;
     if (skip > len) return HK_ERR_MALFORMED;
-    int tok = lexStart(line + skip, len - skip);
-    if (tok == ',') {  // an empty status field: the status is not determined
-        if (status) *status = SMS_STAT_ALL;
-        return 0;
+    // <stat>,[<alpha>],<length>, read by the form the header has: with a
+    // leading index (four fields or more) the status is the second field;
+    // a length alone leaves the status not determined, as does an empty
+    // status or one outside 0 to 3.
+    std::vector<std::string> f;
+    std::vector<bool> q;
+    splitHeader(line + skip, len - skip, f, q);
+    int st = SMS_STAT_ALL;
+    if (f.size() == 1) {
+        if (numberField(f[0], q[0]) < 0) return HK_ERR_MALFORMED;
+    } else if (f.size() >= 4) {
+        if (numberField(f[0], q[0]) < 0) return HK_ERR_MALFORMED;
+        st = statusField(f[1], q[1]);
+    } else {
+        if (!f[0].empty() || q[0]) {
+            if (numberField(f[0], q[0]) < 0) return HK_ERR_MALFORMED;
+            st = statusField(f[0], q[0]);
+        }
     }
-    if (tok != LEX_NUMBER) return HK_ERR_MALFORMED;
-    if (status) *status = decimal(StrBuf_str(token));
+    if (status) *status = st;
     return 0;
+}
+
+void SmsTe3::takeAddress(const char *field, char *address) const {
+    // In the UCS2 set the phone gives the address as hexadecimal UCS-2. A
+    // field that decodes to a dialling number, or one that cannot be a
+    // plain number (it holds letters), is taken decoded; one that does not
+    // decode is kept as it came (phones that answer plainly).
+    if (charset == 1 && *field) {
+        char decoded[SMS_ADDRESS_SIZE * 3];
+        int n = ucs2HexToUtf8(field, static_cast<int>(std::strlen(field)), decoded, sizeof decoded);
+        if (n > 0 && (isDialString(decoded) || !isDialString(field))) {
+            StrUtil_strxfrm(address, decoded, SMS_ADDRESS_SIZE - 1);
+            return;
+        }
+    }
+    StrUtil_strxfrm(address, field, SMS_ADDRESS_SIZE - 1);
 }
 
 int SmsTe3::parseTextHeader(const char *line, int len, int readForm, int *type, SmsRecord *rec,
@@ -651,7 +836,7 @@ int SmsTe3::parseTextHeader(const char *line, int len, int readForm, int *type, 
         rec->replyPath = decimal(fields[1].text) < 0 ? 0 : decimal(fields[1].text);
         int mr = decimal(fields[2].text);
         rec->srrOrSri = mr < 0 ? 0 : (mr & 0xFF);
-        if (count > 3) StrUtil_strxfrm(rec->address, fields[3].text, SMS_ADDRESS_SIZE - 1);
+        if (count > 3) takeAddress(fields[3].text, rec->address);
         if (count > 5) parseTextTime(fields[5].text, &rec->scTime);
         if (count > 7) {
             int v = decimal(fields[7].text);
@@ -659,7 +844,7 @@ int SmsTe3::parseTextHeader(const char *line, int len, int readForm, int *type, 
         }
         return 0;
     }
-    StrUtil_strxfrm(rec->address, fields[1].text, SMS_ADDRESS_SIZE - 1);
+    takeAddress(fields[1].text, rec->address);
     int t = (st == SMS_STAT_REC_UNREAD || st == SMS_STAT_REC_READ) ? SMS_DELIVER : SMS_SUBMIT;
     if (type) *type = t;
     // The time stamp follows the alpha field, or stands in its place on
@@ -687,9 +872,119 @@ int SmsTe3::pduLineToTpdu(const char *line, int len, unsigned char *buf, int siz
     return n - scaLen;
 }
 
+namespace {
+
+// The UCS-2 units of a text-mode body (hexadecimal UCS-2 in the UCS2 set,
+// else UTF-8): their number, or -92.
+int bodyUnits(int charset, const char *text, int len, std::vector<unsigned char> &ucs) {
+    if (charset == 1) {
+        std::vector<char> hex(text, text + len);
+        hex.push_back(0);
+        ucs.assign(static_cast<size_t>(len / 2 + 2), 0);
+        int n = IraUtil_iraToBuf(hex.data(), ucs.data(), static_cast<int>(ucs.size()));
+        return n < 0 ? HK_ERR_MALFORMED : n / 2;
+    }
+    ucs.assign(static_cast<size_t>(2 * len + 2), 0);
+    int units = CsUtil_utf8ToUcs2(text, len, ucs.data(), len + 1);
+    return units < 0 ? 0 : units;
+}
+
+inline unsigned unitAt(const std::vector<unsigned char> &ucs, int i) {
+    return static_cast<unsigned>(ucs[static_cast<size_t>(2 * i)]) << 8 |
+           ucs[static_cast<size_t>(2 * i + 1)];
+}
+
+// UTF-8 bytes of the unit at i (a surrogate pair counts 2 a unit).
+inline int utf8Cost(unsigned u) {
+    if (u < 0x80) return 1;
+    if (u < 0x800 || (u >= 0xD800 && u < 0xE000)) return 2;
+    return 3;
+}
+
+// Whether one message holds the text whole: in the record's room, and in
+// 160 septets of the GSM alphabet or 70 UCS-2 units.
+bool fitsOne(const std::vector<unsigned char> &ucs, int units) {
+    int bytes = 0;
+    for (int i = 0; i < units; ++i) bytes += utf8Cost(unitAt(ucs, i));
+    if (bytes > SMS_TEXT_SIZE - 1) return false;
+    int septets = 0;
+    if (SmsAlph_isGsm(ucs.data(), units, &septets)) return septets <= ONE_SEPTETS;
+    return units <= ONE_UNITS;
+}
+
+}  // namespace
+
+int SmsTe3_textToTpdus(int charset, int type, SmsRecord *rec, const char *text, int len, int ref,
+                       std::vector<std::string> &parts) {
+    parts.clear();
+    if (!rec || !text || len < 0) return HK_ERR_BAD_ARG;
+    std::vector<unsigned char> ucs;
+    int units = bodyUnits(charset, text, len, ucs);
+    if (units < 0) return SmsTe3::failed(__LINE__, units);
+    unsigned char out[512];
+    if (fitsOne(ucs, units)) {
+        int n = SmsTe3_textToTpdu(charset, type, rec, text, len, out, sizeof out);
+        if (n < 0) return n;
+        parts.emplace_back(reinterpret_cast<char *>(out), static_cast<size_t>(n));
+        return 1;
+    }
+    // The parts of a concatenated message, each in its own alphabet: a
+    // text of the GSM alphabet in 153 septets a part, any other in 67
+    // UCS-2 units, never a character (or surrogate pair) cut.
+    const bool gsm = SmsAlph_isGsm(ucs.data(), units, nullptr) != 0;
+    std::vector<std::pair<int, int>> chunks;
+    for (int start = 0; start < units;) {
+        int n = 0, septets = 0, bytes = 0;
+        while (start + n < units) {
+            unsigned u = unitAt(ucs, start + n);
+            int take = (u >= 0xD800 && u < 0xDC00 && start + n + 1 < units) ? 2 : 1;
+            int cost = 1;
+            if (gsm) SmsAlph_isGsm(&ucs[static_cast<size_t>(2 * (start + n))], 1, &cost);
+            int b = take == 2 ? 4 : utf8Cost(u);
+            if ((gsm ? septets + cost > PART_SEPTETS : n + take > PART_UNITS) ||
+                bytes + b > SMS_TEXT_SIZE - 1)
+                break;
+            septets += cost;
+            bytes += b;
+            n += take;
+        }
+        if (n == 0) n = 1;
+        chunks.emplace_back(start, n);
+        start += n;
+    }
+    if (chunks.size() > MAX_PARTS) return SmsTe3::failed(__LINE__, HK_ERR_NO_ROOM);
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        SmsRecord part = *rec;
+        part.isBinary = 0;
+        part.hasUdh = 1;
+        part.udhLength = 5;
+        const uint8_t udh[5] = {0x00, 0x03, static_cast<uint8_t>(ref & 0xFF),
+                                static_cast<uint8_t>(chunks.size()), static_cast<uint8_t>(i + 1)};
+        std::memcpy(part.udh, udh, sizeof udh);
+        std::memset(part.text, 0, sizeof part.text);
+        int b = CsUtil_ucs2ToUtf8(&ucs[static_cast<size_t>(2 * chunks[i].first)], chunks[i].second,
+                                  part.text, SMS_TEXT_SIZE);
+        part.textLength = static_cast<uint8_t>(b < 0 ? 0 : b);
+        int n = Sms_encode(type, &part, out, sizeof out);
+        if (n < 0) {
+            parts.clear();
+            return n;
+        }
+        parts.emplace_back(reinterpret_cast<char *>(out), static_cast<size_t>(n));
+    }
+    return static_cast<int>(parts.size());
+}
+
 int SmsTe3_textToTpdu(int charset, int type, SmsRecord *rec, const char *text, int len,
                       unsigned char *buf, int size) {
     if (!rec || !text || len < 0) return HK_ERR_BAD_ARG;
+    {
+        std::vector<unsigned char> ucs;
+        int units = bodyUnits(charset, text, len, ucs);
+        if (units < 0) return SmsTe3::failed(__LINE__, HK_ERR_MALFORMED);
+        // A text that one message cannot hold is never cut.
+        if (!fitsOne(ucs, units)) return SmsTe3::failed(__LINE__, HK_ERR_NO_ROOM);
+    }
     if (charset == 1) {
         int bytes = ucs2HexToUtf8(text, len, rec->text, SMS_TEXT_SIZE);
         if (bytes < 0) return SmsTe3::failed(__LINE__, HK_ERR_MALFORMED);
@@ -840,9 +1135,15 @@ int SmsTe3::submitText(const unsigned char *tpdu, int len, const char *sca, int 
             if (c == CTRL_Z || c == ESC) return failed(__LINE__, HK_ERR_BAD_ARG);
     }
 
-    char cmd[64];
-    std::snprintf(cmd, sizeof cmd, write ? "+CMGW=\"%s\"" : "+CMGS=\"%s\"", rec.address);
-    rc = AtTe_sendCmd(at, cmd);
+    // The destination in the character set in force, as the phone reads
+    // every text argument.
+    std::string dest = rec.address;
+    if (charset == 1 && !dest.empty()) {
+        dest = utf8ToUcs2Hex(rec.address, static_cast<int>(std::strlen(rec.address)));
+        if (dest.empty()) return failed(__LINE__, HK_ERR_BAD_ARG);
+    }
+    std::string cmd = std::string(write ? "+CMGW=\"" : "+CMGS=\"") + dest + "\"";
+    rc = AtTe_sendCmd(at, cmd.c_str());
     if (rc < 0) return failed(__LINE__, rc);
     int err = 0;
     rc = AtTe_waitUntil(at, "> ", kCms, &err);

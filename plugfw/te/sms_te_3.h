@@ -14,7 +14,10 @@
 // tells link faults from refusals).
 #pragma once
 
+#include <stdint.h>
+
 #include <string>
+#include <vector>
 
 #include "hubkit/abs_file_mem.h"
 #include "hubkit/at_te.h"
@@ -78,6 +81,9 @@ public:
     // cleared record: 0, or -251.
     int parseTextHeader(const char *line, int len, int readForm, int *type, SmsRecord *rec,
                         int *status, int *index);
+    // The address field of a text-mode header into a record's address,
+    // decoded from hexadecimal UCS-2 in the UCS2 set.
+    void takeAddress(const char *field, char *address) const;
     // PDU-mode +CMGR header "[+CMGR:] stat,...": 0, or -92. An empty
     // status field gives status 4 (not determined).
     int parseReadHeader(const char *line, int len, int *status);
@@ -101,6 +107,8 @@ public:
     friend void SmsTe3_setUseList(SmsTe3 *te, int flag);
     friend int SmsTe3_textToTpdu(int charset, int type, SmsRecord *rec, const char *text, int len,
                                  unsigned char *buf, int size);
+    friend int SmsTe3_textToTpdus(int charset, int type, SmsRecord *rec, const char *text,
+                                  int len, int ref, std::vector<std::string> &parts);
 
 protected:
     // Override point: the PDU-mode submit of send (write 0) and write
@@ -171,9 +179,25 @@ protected:
     // Writes the failure trace line of a source line and gives rc.
     static int failed(int line, int rc);
     // The lines of a text-mode +CMGR body up to the final result, joined
-    // by line feeds: 0 (OK), -9 or a link fault.
+    // by line feeds: 0 (OK), -9, a link fault, or -2 for a body longer
+    // than any message (the rest of the answer is read).
     int readTextBody(std::string &body);
-    void appendBodyLine(std::string &body, const char *line, int len) const;
+    // Adds a body line; false once the body is longer than any message.
+    bool appendBodyLine(std::string &body, const char *line, int len) const;
+    // The next line of an answer before the running step's deadline (as
+    // listLine): a step ends with -12 when no line it can use came within
+    // the receive time-out, however many other lines came.
+    int timedLine(char *line, int size, int *len);
+    void renewDeadline();
+    // Ends a step whose deadline passed: -12, with the input received so
+    // far dropped so that no later command takes it for its answer.
+    int stepTimedOut(int line);
+    // A text-mode message into the TPDUs it needs: the first into tpdu
+    // (its length), the others kept for the next steps of the listing.
+    int textToListed(int type, SmsRecord *rec, const std::string &body, int index,
+                     unsigned char *tpdu, int size);
+    // Hands out the next kept part of a long message: 1, or 0 when none.
+    int nextPart(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
     // The next index of the running index scan, or -1 at its end: 1 to
     // total while messages are missing, then index 0 once.
     int nextScanIndex();
@@ -183,6 +207,10 @@ private:
     bool held_ = false;      // a +CMGL line was read after an entry's body
     int heldRc_ = 0;         // its result (2 a line, 0 or -9 the final result)
     std::string heldLine_;   // the line itself
+    uint64_t deadline_ = 0;  // the running step ends with -12 here
+    std::vector<std::string> parts_;  // TPDUs still to hand out of a long message
+    size_t partNext_ = 0;
+    int partIndex_ = -1, partStatus_ = SMS_STAT_ALL;
 };
 
 // useIndexScan becomes 1 when flag is 0, else 0.
@@ -190,6 +218,12 @@ void SmsTe3_setUseList(SmsTe3 *te, int flag);
 
 // A text-mode message (header in rec, body line text in charset: 0 GSM,
 // 1 UCS2 as hexadecimal, 2 UTF-8) into a TPDU: its length or the codec's
-// error.
+// error; -2 for a text longer than one message holds (nothing is cut).
 int SmsTe3_textToTpdu(int charset, int type, SmsRecord *rec, const char *text, int len,
                       unsigned char *buf, int size);
+// The same message into as many TPDUs as its text needs: one for a text
+// that one message holds, else the parts of a concatenated message
+// (reference ref, TS 23.040 9.2.3.24.1), in order. The number of TPDUs,
+// or the codec's error (-92 hexadecimal text that does not decode).
+int SmsTe3_textToTpdus(int charset, int type, SmsRecord *rec, const char *text, int len, int ref,
+                       std::vector<std::string> &parts);

@@ -3,6 +3,9 @@
 // terminal is needed.
 #include <gtest/gtest.h>
 
+#include "hubkit/cs_util.h"
+#include "hubkit/ira_util.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,10 +45,17 @@ TEST_F(SmsTeParse, ListHeadersOfRealPhonesAndNearMisses) {
         {"+CMGL: 250,1", 0, 250, 1},    // no length
         {"+CMGL: ,1,,22", -92, -1, 4},  // no index
         {"+CMGL: 1", -92, -1, 4},       // no status
-        {"+CMGL: 1,", -92, -1, 4},
+        // The index is the first field whatever the status holds: an
+        // empty status, or one that is no code of 0 to 3, is not determined.
+        {"+CMGL: 2,,,92", 0, 2, 4},
+        {"+CMGL: 1,", 0, 1, 4},
+        {"+CMGL: 5,7,,22", 0, 5, 4},
+        {"+CMGL: 6, 2 ,,22", 0, 6, 2},
+        {"+CMGL: 1,\"REC READ\",,22", 0, 1, 4},  // a text-mode header
         {"+CMGL: x,1,,22", -92, -1, 4},
         {"+CMGL: 1;1,,22", -92, -1, 4},
-        {"+CMGL: 1,\"REC READ\",,22", -92, -1, 4},  // a text-mode header
+        {"+CMGL: \"3\",1,,22", -92, -1, 4},  // a quoted index
+        {"+CMGL: -3,1,,22", -92, -1, 4},
         {"+CMGL:", -92, -1, 4},
         {"", -92, -1, 4},
     };
@@ -73,6 +83,18 @@ TEST_F(SmsTeParse, ReadHeadersOfRealPhonesAndNearMisses) {
         {"+CMGR: ,,23", 0, 4},
         {"+CMGR: ,,92", 0, 4},
         {"+CMGR: ,\"\",0", 0, 4},
+        // headers whose fields do not fit the layout, read by their form:
+        // a leading index puts the status second; a length alone leaves it
+        // not determined, as does a status outside 0 to 3
+        {"+CMGR: 4,1,,151", 0, 1},
+        {"+CMGR: 12,3,\"\",40", 0, 3},
+        {"+CMGR: 2,9,,30", 0, 4},
+        {"+CMGR: 24", 0, 4},
+        {"+CMGR: 7,,30", 0, 4},
+        {"+CMGR: 1,30", 0, 1},
+        {"+CMGR: 24x", -92, 77},
+        {"+CMGR: X,1,,151", -92, 77},
+        {"+CMGR: \"24\"", -92, 77},
         {"+CMGR: X,,23", -92, 77},
         {"+CMGR: \"1\",,23", -92, 77},
         {"+CMGR: \"REC READ\",\"+4917\",,", -92, 77},
@@ -373,19 +395,82 @@ TEST_F(SmsTeParse, TextBodiesBecomeTpdusInEachCharacterSet) {
     }
 }
 
-TEST_F(SmsTeParse, LongTextBodyIsCutTo210Bytes) {
-    SmsRecord rec;
-    std::memset(&rec, 0, sizeof rec);
-    std::strcpy(rec.address, "123");
-    std::string body(300, 'a');
-    unsigned char out[512];
-    int n = te.textToTpdu(SMS_SUBMIT, &rec, body.c_str(), static_cast<int>(body.size()), out, sizeof out);
-    ASSERT_GT(n, 0);
-    EXPECT_EQ(rec.textLength, 210);
-    SmsRecord back;
-    int t = 0;
-    ASSERT_EQ(Sms_decode(&t, &back, out, n), 0);
-    EXPECT_EQ(std::string(back.text), std::string(160, 'a'));  // what one message holds
+// A body longer than one message is never cut: into one TPDU it is
+// refused, and as a listing's entry it becomes the parts of a concatenated
+// message that hold it whole.
+TEST_F(SmsTeParse, LongTextBodyIsRefusedForOneMessageAndSplitIntoParts) {
+    struct Row {
+        int charset;
+        std::string text;  // the message text (UTF-8)
+        int parts;         // TPDUs the text needs
+        int dcs;           // the DCS of the first part
+    };
+    const std::string cjk = "\xE4\xBD\xA0\xE5\xA5\xBD";  // two CJK characters
+    std::string cjk140;
+    for (int i = 0; i < 70; ++i) cjk140 += cjk;
+    const Row rows[] = {
+        {0, std::string(160, 'a'), 1, 0x00},
+        {0, std::string(161, 'a'), 2, 0x00},
+        {0, std::string(306, 'a'), 2, 0x00},
+        {0, std::string(307, 'a'), 3, 0x00},
+        {2, std::string(400, 'b'), 3, 0x00},
+        {2, std::string(105, 'x') + "\xE2\x82\xAC", 1, 0x00},  // the euro sign: 2 septets
+        {1, std::string(35, 'c') + cjk.substr(0, 3), 1, 0x08},     // 36 units in UCS-2
+        {1, cjk140, 3, 0x08},                                      // 140 units: 67 + 67 + 6
+        {1, std::string(71, 'd') + cjk140.substr(0, 3), 2, 0x00},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::to_string(r.charset) + " " + std::to_string(r.text.size()));
+        std::string body = r.text;
+        if (r.charset == 1) {  // the phone sends hexadecimal UCS-2
+            unsigned char ucs[2048];
+            int units = CsUtil_utf8ToUcs2(r.text.c_str(), static_cast<int>(r.text.size()), ucs, 1024);
+            body.assign(static_cast<size_t>(4 * units + 1), '\0');
+            IraUtil_bufToIra(ucs, 2 * units, &body[0], static_cast<int>(body.size()));
+            body.resize(static_cast<size_t>(4 * units));
+        }
+        SmsRecord rec;
+        std::memset(&rec, 0, sizeof rec);
+        std::strcpy(rec.address, "+4917012345");
+        unsigned char out[512];
+        int n = SmsTe3_textToTpdu(r.charset, SMS_DELIVER, &rec, body.c_str(), static_cast<int>(body.size()),
+                                  out, sizeof out);
+        if (r.parts == 1) {
+            EXPECT_GT(n, 0);
+        } else {
+            EXPECT_EQ(n, -2);
+        }
+        std::vector<std::string> parts;
+        std::memset(&rec, 0, sizeof rec);
+        std::strcpy(rec.address, "+4917012345");
+        ASSERT_EQ(SmsTe3_textToTpdus(r.charset, SMS_DELIVER, &rec, body.c_str(), static_cast<int>(body.size()),
+                                     9, parts),
+                  r.parts);
+        ASSERT_EQ(parts.size(), static_cast<size_t>(r.parts));
+        std::string joined;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            SmsRecord back;
+            int t = -1;
+            ASSERT_EQ(Sms_decode(&t, &back, reinterpret_cast<const unsigned char *>(parts[i].data()),
+                                 static_cast<int>(parts[i].size())),
+                      0);
+            EXPECT_EQ(t, SMS_DELIVER);
+            EXPECT_STREQ(back.address, "+4917012345");
+            if (i == 0) EXPECT_EQ(static_cast<unsigned char>(parts[i][9]), r.dcs);  // after the 7-octet address and the PID
+            if (r.parts > 1) {
+                // The concatenation header: reference, number of parts, sequence.
+                ASSERT_EQ(back.hasUdh, 1);
+                ASSERT_EQ(back.udhLength, 6);
+                const unsigned char want[6] = {5, 0, 3, 9, static_cast<unsigned char>(r.parts),
+                                               static_cast<unsigned char>(i + 1)};
+                EXPECT_EQ(std::memcmp(back.udh, want, 6), 0);
+            } else {
+                EXPECT_EQ(back.hasUdh, 0);
+            }
+            joined.append(back.text, back.textLength);
+        }
+        EXPECT_EQ(joined, r.text);  // nothing lost
+    }
 }
 
 TEST_F(SmsTeParse, Ucs2BodyThatIsNoHexIsRefused) {
