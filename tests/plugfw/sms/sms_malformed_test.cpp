@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -140,3 +141,131 @@ TEST(Malformed, RecordWithGarbageFieldsEncodesInsideItsBuffer) {
 }
 
 }  // namespace
+
+// ---- fields that do not fit their layout ----------------------------------------------
+
+namespace {
+
+// A DELIVER from +31641600986 (six address octets), "How are you?", put
+// together from its fields so that single fields can be changed.
+struct DeliverParts {
+    std::string addrLen = "0B", address = "911346610089F6", dcs = "00", scts = "20806291731408";
+    std::string ud = "0CC8F71D14969741F977FD07";
+    std::string hexText() const { return "04" + addrLen + address + "00" + dcs + scts + ud; }
+};
+
+struct FieldRow {
+    const char *what;
+    DeliverParts pdu;
+    int rc;
+    int isBinary;        // how the user data came out
+    const char *text;    // the text (or, for data, the octets in hexadecimal)
+    int year, month, hour;  // the time stamp, all 0 when it is unreadable
+};
+
+DeliverParts with(std::string DeliverParts::*field, const std::string &value) {
+    DeliverParts p;
+    p.*field = value;
+    return p;
+}
+
+}  // namespace
+
+TEST(SmsMalformedFields, EachGivesTheNegativeCodeOrTheFieldMarkedUnreadable) {
+    const FieldRow rows[] = {
+        {"as the phone sent it", DeliverParts(), 0, 0, "How are you?", 2002, 8, 19},
+        // the address length: at most 20 semi-octets
+        {"address length 0x81", with(&DeliverParts::addrLen, "81"), -81, 0, "", 0, 0, 0},
+        {"address length 0x15", with(&DeliverParts::addrLen, "15"), -81, 0, "", 0, 0, 0},
+        {"address of 20 digits",
+         [] {
+             DeliverParts p;
+             p.addrLen = "14";
+             p.address = "9111223344556677889900";
+             return p;
+         }(),
+         0, 0, "How are you?", 2002, 8, 19},
+        // compressed user data are handed on as the octets they are
+        {"compressed UCS-2, class 1", with(&DeliverParts::dcs, "39"), 0, 1, "C8F71D14969741F977FD07", 2002, 8,
+         19},
+        {"compressed GSM text", with(&DeliverParts::dcs, "20"), 0, 1, "C8F71D14969741F977FD07", 2002, 8, 19},
+        {"compressed, automatic deletion", with(&DeliverParts::dcs, "69"), 0, 1, "C8F71D14969741F977FD07", 2002,
+         8, 19},
+        {"class 0 GSM text (group 1111, not compressed)", with(&DeliverParts::dcs, "F0"), 0, 0, "How are you?",
+         2002, 8, 19},
+        {"class 1 GSM text (not compressed)", with(&DeliverParts::dcs, "11"), 0, 0, "How are you?", 2002, 8, 19},
+        // time stamps that hold no date
+        {"month 77", with(&DeliverParts::scts, "20776291731408"), 0, 0, "How are you?", 0, 0, 0},
+        {"hour 116", with(&DeliverParts::scts, "2080626B731408"), 0, 0, "How are you?", 0, 0, 0},
+        {"day 32", with(&DeliverParts::scts, "20802391731408"), 0, 0, "How are you?", 0, 0, 0},
+        {"second 60", with(&DeliverParts::scts, "20806291730608"), 0, 0, "How are you?", 0, 0, 0},
+        {"a semi-octet F in the year", with(&DeliverParts::scts, "2F806291731408"), 0, 0, "How are you?", 0, 0, 0},
+        {"December 31st, 23:59:59", with(&DeliverParts::scts, "20211332959508"), 0, 0, "How are you?", 2002, 12,
+         23},
+    };
+    for (const FieldRow &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<unsigned char> pdu = hex(r.pdu.hexText());
+        SmsRecord rec;
+        int type = -1;
+        ASSERT_EQ(decodeExact(pdu, static_cast<int>(pdu.size()), &rec, &type), r.rc);
+        if (r.rc < 0) continue;
+        EXPECT_EQ(rec.isBinary, r.isBinary);
+        if (r.isBinary) {
+            std::string octets;
+            char two[3];
+            for (int i = 0; i < rec.textLength; ++i) {
+                std::snprintf(two, sizeof two, "%02X", static_cast<unsigned char>(rec.text[i]));
+                octets += two;
+            }
+            EXPECT_EQ(octets, r.text);
+        } else {
+            EXPECT_EQ(std::string(rec.text, rec.textLength), r.text);
+        }
+        EXPECT_EQ(rec.scTime.year, r.year);
+        EXPECT_EQ(rec.scTime.month, r.month);
+        EXPECT_EQ(rec.scTime.hour, r.hour);
+        if (r.year == 0) {
+            EXPECT_EQ(rec.scTime.day, 0);
+            EXPECT_EQ(rec.scTime.minute, 0);
+            EXPECT_EQ(rec.scTime.second, 0);
+        }
+    }
+}
+
+// A status report's TP-PI octet with bit 7 set is followed by another
+// TP-PI octet; the fields come after the last one, as the first names them.
+TEST(SmsMalformedFields, StatusReportParameterIndicatorExtensions) {
+    const std::string report = "0606098121436587F9019012413064A0019012413045A000";
+    struct Row {
+        const char *what;
+        std::string params;  // the octets after TP-ST
+        int hasParams;
+        const char *text;
+        int pid;
+    };
+    const Row rows[] = {
+        {"no parameters", "", 0, "", 0},
+        {"0xFF padded with 0xFF", "FF" + std::string(2 * 30, 'F'), 1, "", 0},
+        {"a lone 0xFF", "FF", 1, "", 0},
+        {"extension without fields", "8000", 1, "", 0},
+        {"user data after one extension", "840005E8329BFD06", 1, "hello", 0},
+        {"user data after two extensions", "84800005E8329BFD06", 1, "hello", 0},
+        {"user data without extension", "0405E8329BFD06", 1, "hello", 0},
+        {"PID, DCS and user data", "07410005E8329BFD06", 1, "hello", 0x41},
+        {"the indicator names no user data", "0005E8329BFD06", 1, "", 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<unsigned char> pdu = hex(report + r.params);
+        SmsRecord rec;
+        int type = -1;
+        ASSERT_EQ(decodeExact(pdu, static_cast<int>(pdu.size()), &rec, &type), 0);
+        EXPECT_EQ(type, SMS_STATUS_REPORT);
+        EXPECT_EQ(rec.hasParams, r.hasParams);
+        EXPECT_EQ(rec.isBinary, 0);
+        EXPECT_EQ(std::string(rec.text, rec.textLength), r.text);
+        EXPECT_EQ(rec.pid, r.pid);
+        EXPECT_STREQ(rec.address, "123456789");
+    }
+}
