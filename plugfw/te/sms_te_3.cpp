@@ -256,8 +256,6 @@ int SmsTe3::readTextBody(std::string &body) {
         } else if (whole) {
             whole = appendBodyLine(body, line.data(), len);
         }
-        // Only lines that go into a body count as an answer that goes on.
-        if (whole) renewDeadline();
     }
 }
 
@@ -536,13 +534,14 @@ int SmsTe3::listNextText(unsigned char *tpdu, int size, int *tpduLen, int *index
             rc = timedLine(line, BODY_LINE_SIZE, &len);
             continue;
         }
+        // A header that reads begins an entry: its lines follow at once,
+        // within the time-out.
         renewDeadline();
         int n;
         if (type == SMS_DELIVER || type == SMS_SUBMIT) {
             rc = timedLine(line, BODY_LINE_SIZE, &len);
             if (rc == HK_ERR_TIMEOUT) return stepTimedOut(__LINE__);
             if (rc <= 0) return rc;
-            renewDeadline();
             // The body runs up to the next entry's header or the final
             // result, which is kept for the next step.
             std::string body(line, static_cast<size_t>(len));
@@ -553,7 +552,6 @@ int SmsTe3::listNextText(unsigned char *tpdu, int size, int *tpduLen, int *index
                 if (rc < 0 && NetUtil_isFaultErr(rc)) return rc;
                 if (rc <= 0 || StrUtil_startsWithNoCase(line, len, "+CMGL:")) break;
                 if (whole) whole = appendBodyLine(body, line, len);
-                if (whole) renewDeadline();
             }
             // A body longer than any message is not cut: the listing says so.
             if (!whole) return failed(__LINE__, HK_ERR_NO_ROOM);

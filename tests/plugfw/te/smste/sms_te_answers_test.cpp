@@ -1,0 +1,306 @@
+// Answers of real phones that lost or cut messages, played through the
+// phone simulator's SMS model on the virtual clock: +CMGR and +CMGL headers
+// whose fields do not fit the layout, text-mode bodies longer than one
+// message, addresses in the UCS2 set, and phones that keep sending lines a
+// listing cannot use.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hubkit/cs_util.h"
+#include "hubkit/dax_vos.h"
+#include "sms.h"
+#include "sms_te_fixture.h"
+
+namespace {
+
+using qt_sim::AtCommand;
+using qt_sim::PhoneSim;
+using qt_sim::Reply;
+using qt_sim::SmsMessage;
+using smste_test::Cmds;
+using smste_test::hexOf;
+using smste_test::kDeliverLine;
+
+const char kDeliverTpdu[] = "040B911346610089F60000208062917314080CC8F71D14969741F977FD07";
+
+SmsRecord decode(const std::string &tpduHex) {
+    std::vector<unsigned char> b = smste_test::bytesOf(tpduHex);
+    SmsRecord rec;
+    std::memset(&rec, 0, sizeof rec);
+    int type = -1;
+    EXPECT_EQ(Sms_decode(&type, &rec, b.data(), static_cast<int>(b.size())), 0) << tpduHex;
+    return rec;
+}
+
+std::string ucs2Hex(const std::string &utf8) {
+    std::vector<unsigned char> u(2 * utf8.size() + 2);
+    int units = CsUtil_utf8ToUcs2(utf8.c_str(), static_cast<int>(utf8.size()), u.data(),
+                                  static_cast<int>(utf8.size()) + 1);
+    return hexOf(u.data(), 2 * units);
+}
+
+using SmsAnswers = smste_test::SmsTeFixture;
+
+// ---- headers read by their form -----------------------------------------------------
+
+TEST_F(SmsAnswers, ReadHeadersOfEveryFormGiveTheMessage) {
+    struct Row {
+        const char *header;
+        int rc, status;
+    };
+    const Row rows[] = {
+        {"+CMGR: 1,,30", 1, 1},      // the common form
+        {"+CMGR: 4,1,,151", 1, 1},   // the index first
+        {"+CMGR: 4,0,\"\",30", 1, 0},
+        {"+CMGR: 24", 1, 4},         // only the length
+        {"+CMGR: 7,,30", 1, 4},      // a status outside 0 to 3
+        {"+CMGR: X,1,,151", -92, -7},  // near miss: an index that is no number
+    };
+    initPdu();
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.header);
+        SmsMessage m;
+        m.stat = 1;
+        m.pdu = kDeliverLine;
+        m.readHeader = r.header;
+        phone.put("SM", 4, m);
+        sim.clearCommands();
+        int len = -1, status = -7;
+        EXPECT_EQ(te->read(4, buf, sizeof buf, &len, &status), r.rc);
+        EXPECT_EQ(status, r.status);
+        if (r.rc == 1) EXPECT_EQ(hexOf(buf, len), kDeliverTpdu);
+        EXPECT_EQ(sim.commands(), (Cmds{"AT+CMGR=4"}));
+        EXPECT_EQ(0u, sim.pendingBytes());
+    }
+}
+
+TEST_F(SmsAnswers, ListedMessageWithAnEmptyStatusCanBeReadAndDeleted) {
+    initPdu();
+    sim.setReply("+CMGL=", Reply()
+                               .line("+CMGL: 2,,,92")
+                               .line(kDeliverLine)
+                               .line("+CMGL: 3,9,,30")
+                               .line(kDeliverLine)
+                               .line("+CMGL: ,1,,30")  // near miss: no index at all
+                               .line(kDeliverLine)
+                               .ok());
+    int last = 9;
+    std::vector<Entry> got = listAll(4, &last);
+    EXPECT_EQ(last, 0);
+    expectRows(got, {{2, 4, kDeliverTpdu}, {3, 4, kDeliverTpdu}, {-1, 4, kDeliverTpdu}});
+    sim.removeHandler("+CMGL=");
+    SmsMessage m;
+    m.stat = 1;
+    m.pdu = kDeliverLine;
+    phone.put("SM", 2, m);
+    sim.clearCommands();
+    int len = -1, status = -7;
+    EXPECT_EQ(te->read(got[0].index, buf, sizeof buf, &len, &status), 1);
+    EXPECT_EQ(te->remove(got[0].index), 0);
+    EXPECT_EQ(sim.commands(), (Cmds{"AT+CMGR=2", "AT+CMGD=2"}));
+    EXPECT_FALSE(phone.has("SM", 2));
+}
+
+// ---- text mode: long bodies and the UCS2 set -----------------------------------------
+
+TEST_F(SmsAnswers, LongTextBodiesAreListedWholeInParts) {
+    struct Row {
+        std::vector<std::string> charsets;
+        std::string text;  // the message text
+        size_t parts;
+    };
+    std::string cyrillic;
+    for (int i = 0; i < 100; ++i) cyrillic += "\xD0\x96";  // 100 x U+0416
+    const Row rows[] = {
+        {{"GSM"}, std::string(350, 'w'), 3},
+        {{"GSM"}, std::string(160, 'w'), 1},
+        {{"GSM", "UCS2"}, std::string(400, 'u'), 3},  // 1600 hexadecimal digits
+        {{"GSM", "UCS2"}, cyrillic, 2},
+        {{"GSM", "UCS2"}, cyrillic.substr(0, 140), 1},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::to_string(r.text.size()) + " bytes, " + r.charsets.back());
+        initText(r.charsets);
+        const bool ucs2 = r.charsets.back() == "UCS2";
+        phone.clear("SM");
+        SmsMessage m;
+        m.stat = 1;
+        m.textFields = ucs2 ? "\"" + ucs2Hex("+4917012345") + "\",,\"26/12/18,10:00:00+04\""
+                            : "\"+4917012345\",,\"26/12/18,10:00:00+04\"";
+        m.body = ucs2 ? ucs2Hex("before") : "before";
+        phone.put("SM", 1, m);
+        m.body = ucs2 ? ucs2Hex(r.text) : r.text;
+        phone.put("SM", 2, m);
+        m.body = ucs2 ? ucs2Hex("after") : "after";
+        phone.put("SM", 3, m);
+        for (int scan = 0; scan < 2; ++scan) {
+            SCOPED_TRACE(scan ? "index scan" : "+CMGL");
+            SmsTe3_setUseList(te, scan ? 0 : 1);
+            int last = 9;
+            std::vector<Entry> got = listAll(4, &last);
+            EXPECT_EQ(last, 0);
+            ASSERT_EQ(got.size(), r.parts + 2);
+            EXPECT_EQ(got.front().index, 1);
+            EXPECT_EQ(got.back().index, 3);
+            EXPECT_STREQ(decode(got.front().tpdu).text, "before");
+            EXPECT_STREQ(decode(got.back().tpdu).text, "after");
+            std::string joined;
+            for (size_t i = 1; i <= r.parts; ++i) {
+                EXPECT_EQ(got[i].index, 2);
+                EXPECT_EQ(got[i].status, 1);
+                SmsRecord rec = decode(got[i].tpdu);
+                EXPECT_STREQ(rec.address, "+4917012345");
+                EXPECT_EQ(rec.hasUdh, r.parts > 1 ? 1 : 0);
+                joined.append(rec.text, rec.textLength);
+            }
+            EXPECT_EQ(joined, r.text);
+        }
+        // One message cannot hold it whole: reading says so.
+        int len = -1, status = -7;
+        EXPECT_EQ(te->read(2, buf, sizeof buf, &len, &status), r.parts > 1 ? -2 : 1);
+        EXPECT_EQ(0u, sim.pendingBytes());
+        EXPECT_EQ(te->remove(2), 0);
+        EXPECT_FALSE(phone.has("SM", 2));
+    }
+}
+
+TEST_F(SmsAnswers, Ucs2SetAddressesAreDecodedAndEncoded) {
+    struct Row {
+        std::string field;  // the address field as the phone sends it
+        const char *address;
+    };
+    const Row rows[] = {
+        {ucs2Hex("+4917012345678"), "+4917012345678"},
+        {ucs2Hex("+491701234567890123"), "+491701234567890123"},
+        {ucs2Hex("Vodafone"), "Vodafone"},
+        {"+4917012345", "+4917012345"},  // a phone that answers plainly
+        {"491701234567", "491701234567"},  // plain digits that read as hexadecimal too
+        {"002B004", "002B004"},          // near miss: cut hexadecimal
+    };
+    initText({"GSM", "UCS2"});
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.field);
+        SmsMessage m;
+        m.stat = 0;
+        m.textFields = "\"" + r.field + "\",,\"26/12/18,10:00:00+04\"";
+        m.body = ucs2Hex("hi");
+        phone.put("SM", 5, m);
+        int len = -1, status = -7;
+        ASSERT_EQ(te->read(5, buf, sizeof buf, &len, &status), 1);
+        SmsRecord rec = decode(hexOf(buf, len));
+        EXPECT_STREQ(rec.address, r.address);
+        EXPECT_STREQ(rec.text, "hi");
+    }
+    // Sending writes the destination in the set too.
+    SmsRecord rec;
+    std::memset(&rec, 0, sizeof rec);
+    std::strcpy(rec.address, "+4917012345");
+    std::strcpy(rec.text, "hello");
+    rec.textLength = 5;
+    unsigned char tpdu[256];
+    int n = Sms_encode(SMS_SUBMIT, &rec, tpdu, sizeof tpdu);
+    ASSERT_GT(n, 0);
+    EXPECT_GT(te->send(tpdu, n, nullptr), 0);
+    ASSERT_EQ(phone.submissions.size(), 1u);
+    EXPECT_EQ(phone.submissions[0].command, "AT+CMGS=\"" + ucs2Hex("+4917012345") + "\"");
+    EXPECT_EQ(phone.submissions[0].data, ucs2Hex("hello"));
+    // In the GSM set it goes as it is.
+    initText({"GSM"});
+    EXPECT_GT(te->send(tpdu, n, nullptr), 0);
+    ASSERT_EQ(phone.submissions.size(), 2u);
+    EXPECT_EQ(phone.submissions[1].command, "AT+CMGS=\"+4917012345\"");
+}
+
+// ---- a phone that keeps sending lines a listing cannot use ------------------------------
+
+// After the first entry the phone sends a line every 500 ms for ten seconds
+// and never a final result: the listing ends with -12 one receive time-out
+// after the last line it could use.
+TEST_F(SmsAnswers, BabblingPhoneHoldsAListingNoLongerThanItsTimeOut) {
+    struct Row {
+        bool text;
+        std::string babble;  // the line the phone repeats
+    };
+    const Row rows[] = {
+        {false, "garbage"},
+        {false, "+CMTI: \"SM\",4"},
+        {false, "+CMGL: 9,1,,30"},  // headers without their PDU line
+        {true, "garbage"},
+        {true, "+CMGL: nonsense"},
+        {true, "+CMTI: \"SM\",4"},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.text ? "text " : "pdu ") + r.babble);
+        if (r.text)
+            initText({"GSM"});
+        else
+            initPdu();
+        const std::string babble = r.babble;
+        const bool text = r.text;
+        sim.setHandler("+CMGL=", [babble, text](PhoneSim &p, const AtCommand &) {
+            // Two entries (in text mode each body ends at the next header),
+            // then the babble, never a final result.
+            const std::string header = "+CMGL: 1,\"REC READ\",\"+4917012345\",,\"26/12/18,10:00:00+04\"";
+            if (text) {
+                p.queueUnsolicited(header);
+                p.queueUnsolicited("hello");
+                p.queueUnsolicited("+CMGL: 2" + header.substr(8));
+                p.queueUnsolicited("again");
+            } else {
+                p.queueUnsolicited("+CMGL: 1,1,,30");
+                p.queueUnsolicited(kDeliverLine);
+            }
+            for (int t = 500; t <= 10000; t += 500) {
+                p.setReplyDelay(static_cast<uint32_t>(t));
+                p.queueUnsolicited(babble);
+            }
+            p.setReplyDelay(0);
+            return Reply::none();
+        });
+        const uint64_t start = DaxVos_now();
+        Entry e = first(4);
+        ASSERT_EQ(e.rc, 1);
+        EXPECT_EQ(e.index, 1);
+        Entry end = next();
+        if (r.text && end.rc == 1) {
+            // The second entry, whose body may have taken babble lines in.
+            EXPECT_EQ(end.index, 2);
+            end = next();
+        }
+        const uint64_t held = DaxVos_now() - start;
+        EXPECT_EQ(end.rc, -12);
+        EXPECT_GE(held, static_cast<uint64_t>(AT_TE_DEFAULT_RX_TIMEOUT));
+        EXPECT_LE(held, static_cast<uint64_t>(AT_TE_DEFAULT_RX_TIMEOUT + AT_TE_CLEAR_SILENCE + 500));
+        // Nothing of the listing is taken for the next command's answer.
+        clock.advance(10000);
+        AtTe_clearRx(at);
+        sim.removeHandler("+CMGL=");
+        sim.clearCommands();
+        EXPECT_EQ(te->remove(1), 0);
+        EXPECT_EQ(sim.commands(), (Cmds{"AT+CMGD=1"}));
+    }
+}
+
+// Near miss: a slow phone whose entries come 2.5 s apart, each within the
+// time-out, is listed whole.
+TEST_F(SmsAnswers, SlowPhoneIsListedWhole) {
+    initPdu();
+    sim.setHandler("+CMGL=", [](PhoneSim &p, const AtCommand &) {
+        for (int i = 1; i <= 4; ++i) {
+            p.setReplyDelay(static_cast<uint32_t>(2500 * i));
+            p.queueUnsolicited("+CMGL: " + std::to_string(i) + ",1,,30");
+            p.queueUnsolicited(kDeliverLine);
+        }
+        p.setReplyDelay(12500);
+        p.queueUnsolicited("OK");
+        p.setReplyDelay(0);
+        return Reply::none();
+    });
+    int last = 9;
+    std::vector<Entry> got = listAll(4, &last);
+    EXPECT_EQ(last, 0);
+    expectRows(got, {{1, 1, kDeliverTpdu}, {2, 1, kDeliverTpdu}, {3, 1, kDeliverTpdu}, {4, 1, kDeliverTpdu}});
+}
+
+}  // namespace
