@@ -269,6 +269,12 @@ bool SmsTe3::appendBodyLine(std::string &body, const char *line, int len) const 
     return true;
 }
 
+void SmsTe3::settle() {
+    if (!stale_) return;
+    stale_ = false;
+    AtTe_clearRx(at);
+}
+
 void SmsTe3::renewDeadline() {
     deadline_ = DaxVos_now() + static_cast<uint64_t>(AtTe_getRxTimeout(at));
 }
@@ -285,10 +291,13 @@ int SmsTe3::timedLine(char *line, int size, int *len) {
 }
 
 int SmsTe3::stepTimedOut(int line) {
-    // What the phone sent so far belongs to no later command.
+    // What the phone sent so far belongs to no later command, nor does
+    // what it still sends of this answer: the next command clears the
+    // input first.
     int previous = AtTe_setRxTimeout(at, AT_TE_CLEAR_SILENCE);
     AtTe_clearRx(at);
     AtTe_setRxTimeout(at, previous);
+    stale_ = true;
     held_ = false;
     parts_.clear();
     partNext_ = 0;
@@ -341,6 +350,7 @@ int SmsTe3::nextScanIndex() {
 // ---- set-up --------------------------------------------------------------------
 
 int SmsTe3::init() {
+    settle();
     int err = 0;
     int rc = AtTe_setAny(at, "+CSMS=0", kCms, &err);
     if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(146, rc);
@@ -390,6 +400,7 @@ int SmsTe3::init() {
 // ---- storage --------------------------------------------------------------------
 
 int SmsTe3::getStorage(int *storage, int *usedOut, int *totalOut) {
+    settle();
     if (usedOut) *usedOut = -1;
     if (totalOut) *totalOut = -1;
     char answer[128];
@@ -412,6 +423,7 @@ int SmsTe3::getStorage(int *storage, int *usedOut, int *totalOut) {
 }
 
 int SmsTe3::selectStorage(int storage, int *usedOut, int *totalOut) {
+    settle();
     if (storage != MEM_SM && storage != MEM_ME) return failed(__LINE__, HK_ERR_BAD_ARG);
     char cmd[40];
     std::snprintf(cmd, sizeof cmd, "+CPMS=\"%s\",\"%s\"", memName(storage), memName(storage));
@@ -440,6 +452,7 @@ int SmsTe3::selectStorage(int storage, int *usedOut, int *totalOut) {
 
 int SmsTe3::listFirst(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status,
                       int statusFilter) {
+    settle();
     parts_.clear();
     partNext_ = 0;
     if (!useIndexScan) {
@@ -669,6 +682,7 @@ int SmsTe3::scanText(const char *header, int headerLen, unsigned char *tpdu, int
 // ---- reading ------------------------------------------------------------------------
 
 int SmsTe3::read(int index, unsigned char *tpdu, int size, int *tpduLen, int *status) {
+    settle();
     return textMode ? readText(index, tpdu, size, tpduLen, status)
                     : readPdu(index, tpdu, size, tpduLen, status);
 }
@@ -1166,6 +1180,7 @@ int SmsTe3::submit(const unsigned char *tpdu, int len, const char *sca, int writ
 }
 
 int SmsTe3::send(const unsigned char *tpdu, int len, const char *sca) {
+    settle();
     int previous = AtTe_setRxTimeout(at, SMS_TE_SEND_RX_TIMEOUT);
     int rc = submit(tpdu, len, sca, 0, 0, nullptr);
     AtTe_setRxTimeout(at, previous);
@@ -1173,6 +1188,7 @@ int SmsTe3::send(const unsigned char *tpdu, int len, const char *sca) {
 }
 
 int SmsTe3::write(const unsigned char *tpdu, int len, const char *sca, int status, int *index) {
+    settle();
     int rc = submit(tpdu, len, sca, 1, status, index);
     return rc < 0 ? rc : 0;
 }
@@ -1180,6 +1196,7 @@ int SmsTe3::write(const unsigned char *tpdu, int len, const char *sca, int statu
 // ---- other commands ----------------------------------------------------------------------
 
 int SmsTe3::remove(int index) {
+    settle();
     char cmd[24];
     std::snprintf(cmd, sizeof cmd, "+CMGD=%d", index);
     int err = 0;
@@ -1187,6 +1204,7 @@ int SmsTe3::remove(int index) {
 }
 
 int SmsTe3::sendStored(int index) {
+    settle();
     char cmd[24];
     std::snprintf(cmd, sizeof cmd, "+CMSS=%d", index);
     int err = 0;
@@ -1194,6 +1212,7 @@ int SmsTe3::sendStored(int index) {
 }
 
 int SmsTe3::setSca(const char *number) {
+    settle();
     if (!number || std::strlen(number) > MAX_SET_SCA_LEN) return failed(__LINE__, HK_ERR_BAD_ARG);
     if (!safeArgument(number)) return failed(__LINE__, HK_ERR_BAD_ARG);
     char cmd[64];
@@ -1203,6 +1222,7 @@ int SmsTe3::setSca(const char *number) {
 }
 
 int SmsTe3::getSca(char *buf, int size) {
+    settle();
     if (!buf || size < 1) return failed(__LINE__, HK_ERR_BAD_ARG);
     char answer[80];
     int err = 0;

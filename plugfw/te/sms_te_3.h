@@ -192,6 +192,9 @@ protected:
     // Ends a step whose deadline passed: -12, with the input received so
     // far dropped so that no later command takes it for its answer.
     int stepTimedOut(int line);
+    // Before a command: after a step that timed out, the rest of its
+    // answer is dropped first.
+    void settle();
     // A text-mode message into the TPDUs it needs: the first into tpdu
     // (its length), the others kept for the next steps of the listing.
     int textToListed(int type, SmsRecord *rec, const std::string &body, int index,
@@ -208,6 +211,7 @@ private:
     int heldRc_ = 0;         // its result (2 a line, 0 or -9 the final result)
     std::string heldLine_;   // the line itself
     uint64_t deadline_ = 0;  // the running step ends with -12 here
+    bool stale_ = false;     // a step timed out: its answer may still come
     std::vector<std::string> parts_;  // TPDUs still to hand out of a long message
     size_t partNext_ = 0;
     int partIndex_ = -1, partStatus_ = SMS_STAT_ALL;

@@ -255,6 +255,9 @@ TEST_F(SmsAnswers, BabblingPhoneHoldsAListingNoLongerThanItsTimeOut) {
                 p.setReplyDelay(static_cast<uint32_t>(t));
                 p.queueUnsolicited(babble);
             }
+            // At last the listing's own final result, long after its end.
+            p.setReplyDelay(10500);
+            p.queueUnsolicited("+CMS ERROR: 500");
             p.setReplyDelay(0);
             return Reply::none();
         });
@@ -272,9 +275,9 @@ TEST_F(SmsAnswers, BabblingPhoneHoldsAListingNoLongerThanItsTimeOut) {
         EXPECT_EQ(end.rc, -12);
         EXPECT_GE(held, static_cast<uint64_t>(AT_TE_DEFAULT_RX_TIMEOUT));
         EXPECT_LE(held, static_cast<uint64_t>(AT_TE_DEFAULT_RX_TIMEOUT + AT_TE_CLEAR_SILENCE + 500));
-        // Nothing of the listing is taken for the next command's answer.
-        clock.advance(10000);
-        AtTe_clearRx(at);
+        // Nothing of the listing, its late failure included, is taken for
+        // the next command's answer.
+        clock.advance(8000);
         sim.removeHandler("+CMGL=");
         sim.clearCommands();
         EXPECT_EQ(te->remove(1), 0);
