@@ -256,6 +256,7 @@ void Sms_decodeUd(SmsRecord *rec, const unsigned char *ud, int remain, uint8_t f
     int rest = avail - h;  // octets of the text present in the PDU
     if (rest < 0) rest = 0;
     const unsigned char *body = data + (h < avail ? h : avail);
+    if (isCompressed(dcs)) Stdout_printf("Trace: %s, %d\n", "sms", __LINE__);  // no text to show
     switch (alphabetOf(dcs)) {
     case 1: {
         rec->isBinary = 1;

@@ -4,6 +4,8 @@
 // filling and the profile, with refusals against link faults.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -470,6 +472,51 @@ TEST_F(SmsStoreTest, TextModePhoneListsAndReadsTheSameObjects) {
     HostFile f;
     EXPECT_EQ(t->readById(t, 3, f.file()), 1);
     EXPECT_EQ(f.text(), a.vmsg);
+}
+
+// A text-mode body longer than one message (400 characters of the UCS2
+// set, 1600 hexadecimal digits) reaches the host whole, as the records its
+// parts need, all under the message's index; reading it by index alone
+// cannot give it whole and says so; removing it deletes it.
+TEST_F(SmsStoreTest, LongTextModeMessageReachesTheHostWholeInRecords) {
+    phone.acceptPduMode = false;
+    sim.state().charsets = {"GSM", "UCS2"};
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "part" + std::to_string(i % 10) + " text";  // 400 characters
+    ASSERT_EQ(text.size(), 400u);
+    std::string hex;
+    for (unsigned char c : text) {
+        char four[5];
+        std::snprintf(four, sizeof four, "%04X", c);
+        hex += four;
+    }
+    SmsMessage m;
+    m.stat = 1;
+    m.textFields = "\"002B0034003900310037\",,\"26/12/18,10:00:00+04\"";  // +4917
+    m.body = hex;
+    phone.put("SM", 6, m);
+    std::string joined;
+    Listed l = list(1);
+    int records = 0;
+    for (; l.rc == 1 && records < 10; l = list(0), ++records) {
+        EXPECT_EQ(l.index, 6);
+        EXPECT_NE(l.vmsg.find("TEL:+4917\r\n"), std::string::npos) << l.vmsg;
+        size_t from = l.vmsg.find("+01:00\r\n");
+        size_t to = l.vmsg.find("\r\nEND:VBODY");
+        ASSERT_NE(from, std::string::npos);
+        ASSERT_NE(to, std::string::npos);
+        joined += l.vmsg.substr(from + 8, to - from - 8);
+    }
+    EXPECT_EQ(l.rc, 0);
+    EXPECT_EQ(records, 3);  // 153 + 153 + 94 characters
+    EXPECT_EQ(joined, text);
+    HostFile f;
+    EXPECT_EQ(t->readById(t, 6, f.file()), -2);
+    EXPECT_EQ(f.text(), "");
+    sim.clearCommands();
+    EXPECT_EQ(t->removeById(t, 6), 0);
+    EXPECT_EQ(cmds(), (Cmds{"AT+CMGD=6"}));
+    EXPECT_FALSE(phone.has("SM", 6));
 }
 
 }  // namespace
