@@ -24,9 +24,13 @@ int Sms_encode(int type, const SmsRecord *rec, unsigned char *out, int size);
 
 // Reads a TPDU of length octets. Stores the message type (first octet, two
 // low bits) through type when it is not null, fills rec and returns 0.
-// -81 for type 3 (rec untouched), for an empty PDU and for a PDU that ends
-// inside its fixed fields; user data cut short decode as far as they go.
-// Never reads outside pdu[0 .. length).
+// -81 for type 3 (rec untouched), for an empty PDU, for a PDU that ends
+// inside its fixed fields and for an address length beyond 20 semi-octets;
+// user data cut short decode as far as they go. Fields that hold no value
+// come out marked, never as made-up text: a time stamp that is no date
+// stays zero, compressed user data come as 8-bit data (isBinary 1, the
+// octets as they are). A status report's TP-PI octet with bit 7 set is
+// followed by further TP-PI octets. Never reads outside pdu[0 .. length).
 int Sms_decode(int *type, SmsRecord *rec, const unsigned char *pdu, int length);
 
 // The relative validity-period octet (TP-VP) for a number of minutes.

@@ -54,10 +54,15 @@ public:
     int getStorage(int *storage, int *used, int *total);
     // +CPMS="SM","SM" (1) or "ME","ME" (2). 0; -81 other code; -92 malformed.
     int selectStorage(int storage, int *used, int *total);
-    // A listing: 1 and one message, 0 at the end, negative on error.
+    // A listing: 1 and one message, 0 at the end, negative on error. A
+    // text-mode message longer than one message holds comes as the TPDUs
+    // of its concatenated parts, one a step, each under its index. A step
+    // that gets no line it can use within the receive time-out ends with
+    // -12, however many other lines the phone sends.
     int listFirst(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status, int filter);
     int listNext(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
-    // +CMGR: 1 message delivered, 0 no message at that index.
+    // +CMGR: 1 message delivered, 0 no message at that index; -2 for a
+    // text-mode message longer than one message holds (never cut).
     int read(int index, unsigned char *tpdu, int size, int *tpduLen, int *status);
     // +CMGW: 0 with the phone's index (or -1) through index (may be null).
     int write(const unsigned char *tpdu, int len, const char *sca, int status, int *index);
@@ -74,8 +79,9 @@ public:
     int setOpt(int option, int arg1, int arg2);
 
     // Answer parsers and conversions.
-    // PDU-mode +CMGL header "[+CMGL:] index,stat,...": 0, or -92 with
-    // index -1 and status 4.
+    // PDU-mode +CMGL header "[+CMGL:] index,stat,...": 0 with the index
+    // (the first field) and the status (4 when empty or outside 0 to 3),
+    // or -92 with index -1 and status 4.
     int parseListHeader(const char *line, int len, int *index, int *status);
     // Text-mode header of +CMGR (readForm 1) or +CMGL (readForm 0) into a
     // cleared record: 0, or -251.
@@ -84,8 +90,10 @@ public:
     // The address field of a text-mode header into a record's address,
     // decoded from hexadecimal UCS-2 in the UCS2 set.
     void takeAddress(const char *field, char *address) const;
-    // PDU-mode +CMGR header "[+CMGR:] stat,...": 0, or -92. An empty
-    // status field gives status 4 (not determined).
+    // PDU-mode +CMGR header "[+CMGR:] stat,[alpha],length" read by the
+    // form it has: with a leading index (four fields or more) the status
+    // is the second field; a length alone, an empty status or one outside
+    // 0 to 3 give status 4 (not determined). 0, or -92.
     int parseReadHeader(const char *line, int len, int *status);
     // A PDU line in hexadecimal (with its service-centre address field) into
     // the TPDU: its length, or -92.
