@@ -69,7 +69,9 @@ TEST_F(SmsAnswers, ReadHeadersOfEveryFormGiveTheMessage) {
         int len = -1, status = -7;
         EXPECT_EQ(te->read(4, buf, sizeof buf, &len, &status), r.rc);
         EXPECT_EQ(status, r.status);
-        if (r.rc == 1) EXPECT_EQ(hexOf(buf, len), kDeliverTpdu);
+        if (r.rc == 1) {
+            EXPECT_EQ(hexOf(buf, len), kDeliverTpdu);
+        }
         EXPECT_EQ(sim.commands(), (Cmds{"AT+CMGR=4"}));
         EXPECT_EQ(0u, sim.pendingBytes());
     }

@@ -456,7 +456,9 @@ TEST_F(SmsTeParse, LongTextBodyIsRefusedForOneMessageAndSplitIntoParts) {
                       0);
             EXPECT_EQ(t, SMS_DELIVER);
             EXPECT_STREQ(back.address, "+4917012345");
-            if (i == 0) EXPECT_EQ(static_cast<unsigned char>(parts[i][9]), r.dcs);  // after the 7-octet address and the PID
+            if (i == 0) {  // the DCS, after the 7-octet address and the PID
+                EXPECT_EQ(static_cast<unsigned char>(parts[i][9]), r.dcs);
+            }
             if (r.parts > 1) {
                 // The concatenation header: reference, number of parts, sequence.
                 ASSERT_EQ(back.hasUdh, 1);
