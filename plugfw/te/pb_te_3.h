@@ -11,8 +11,8 @@
 // Override points: init and write are virtual, and the other operations
 // reach them through the virtual table (insert and remove write through
 // write), so a family terminal that replaces init (to prepare its link
-// first) or write changes them everywhere. The state is kept inside; a
-// family terminal switches the all-ASCII GSM rule with PbTe3_setAsciiGsm.
+// first) or write changes them everywhere. The state is kept inside; the
+// all-ASCII GSM rule is private and switched with PbTe3_setAsciiGsm.
 //
 // Results: 0 or positive on success, negative codes on failure: the AT
 // terminal's (-9 refused, the +CME number being the terminal's error detail;
@@ -86,6 +86,8 @@ public:
     int setOpt(int option, int arg1, int arg2);
     virtual ~PbTe3();
 
+    // Whether the all-ASCII GSM rule of write is on.
+    int isAsciiGsm() const { return asciiGsm; }
     friend void PbTe3_setAsciiGsm(PbTe3 *te, int on);
 
 protected:
@@ -102,7 +104,10 @@ protected:
     int listedCount;      // entries handed out by the running listing
     int hexUtf8;          // UTF-8 texts travel as hexadecimal text
     int batchSize;        // indexes per listing command
-    int asciiGsm;         // all-ASCII entries are written in the GSM set
+private:
+    int asciiGsm;         // all-ASCII entries are written in the GSM set;
+                          // switched only through PbTe3_setAsciiGsm
+protected:
     int savedCharset;     // set to return to after such a write
     int abortRequested;   // set by setOpt PB_OPT_ABORT
 
