@@ -1,7 +1,9 @@
 /* AT terminal: AT commands (3GPP TS 27.007 / 27.005, V.250) over a Sock.
  *
  * The terminal reads the link in blocks and splits the bytes into lines (a
- * line ends at CR or LF; empty lines are dropped). Every read of the
+ * line ends at CR LF, and outside double quotes at a CR or LF of its own;
+ * inside quotes a lone LF, or a CR not followed by LF, belongs to the
+ * quoted field; empty lines are dropped). Every read of the
  * terminal, including the wait for a final result, hands each unsolicited
  * line that begins with a registered prefix to its handler.
  *

@@ -8,11 +8,13 @@
 #include "at_info.h"
 #include "hubkit/at_lex.h"
 #include "hubkit/cs_util.h"
+#include "hubkit/dax_vos.h"
 #include "hubkit/gsm_util.h"
 #include "hubkit/ira_util.h"
 #include "hubkit/net_util.h"
 #include "hubkit/stdout.h"
 #include "hubkit/str_util.h"
+#include "smsalph.h"
 
 namespace {
 
@@ -101,6 +103,105 @@ bool isStampOrNumber(const char *text) {
     return true;
 }
 
+bool isPrintableAscii(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
+
+// A UCS-2 unit that a name may hold among those whose bytes are both
+// printable ASCII: kana and the CJK ideographs. The other units of that
+// form are punctuation, symbols, enclosed and rare ideographs, hexagrams.
+bool isNameUnit(unsigned u) {
+    return (u >= 0x3041 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF);
+}
+
+// Some phones answer a name kept in 8-bit text with the hexadecimal text of
+// those bytes although UCS2 is selected. The bytes (n of them) are read as
+// such text when, without their trailing zero bytes, they are printable
+// ASCII and either do not form whole UCS-2 units (hexDigits not a multiple
+// of 4) or give a unit that no name holds. The length of the 8-bit text, or
+// -1 when the bytes are UCS-2.
+int eightBitLength(const unsigned char *bytes, int n, int hexDigits) {
+    int len = n;
+    while (len > 0 && bytes[len - 1] == 0) --len;
+    if (len == 0) return -1;
+    for (int i = 0; i < len; ++i)
+        if (!isPrintableAscii(bytes[i])) return -1;
+    if (hexDigits % 4 != 0) return len;
+    for (int i = 0; i + 1 < n; i += 2) {
+        const unsigned u = (unsigned(bytes[i]) << 8) | bytes[i + 1];
+        if (u != 0 && !isNameUnit(u)) return len;
+    }
+    return -1;
+}
+
+// A text that plain ASCII text does not hold: control codes below 0x20 (or
+// 0x7F) among 7-bit bytes. In the GSM set these are alphabet codes (Å is
+// 0x0E, é 0x05, the escape 0x1B), so the text is read by the alphabet.
+bool isGsmCoded(const char *text, int len) {
+    bool control = false;
+    for (int i = 0; i < len; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) return false;
+        if (c < 0x20 || c == 0x7F) control = true;
+    }
+    return control;
+}
+
+// GSM alphabet codes to UTF-8.
+void gsmToUtf8(const char *codes, int len, char *out, int size) {
+    unsigned char units[2 * (kHexBytes + 1)];
+    const int n = SmsAlph_toUcs2(reinterpret_cast<const unsigned char *>(codes), len, units,
+                                 kHexBytes + 1);
+    CsUtil_ucs2ToUtf8(units, n, out, size);
+}
+
+// UTF-8 to GSM alphabet codes (a character the alphabet lacks becomes "?",
+// one for each character, also for one that takes a surrogate pair). The
+// number of code bytes; codes may hold the byte 0 ("@").
+int utf8ToGsm(const char *text, unsigned char *codes, int size) {
+    unsigned char units[2 * 256];
+    const int n = CsUtil_utf8ToUcs2(text, -1, units, 256);
+    int m = 0;
+    for (int i = 0; i < n; ++i, ++m) {
+        const unsigned u = (unsigned(units[2 * i]) << 8) | units[2 * i + 1];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && units[2 * i + 2] >= 0xDC &&
+            units[2 * i + 2] <= 0xDF) {
+            units[2 * m] = 0x00;
+            units[2 * m + 1] = '?';
+            ++i;
+            continue;
+        }
+        units[2 * m] = units[2 * i];
+        units[2 * m + 1] = units[2 * i + 1];
+    }
+    return SmsAlph_fromUcs2(units, m, codes, size);
+}
+
+// Bytes as they travel inside the double quotes of a command: a quote, a
+// backslash or a control character (CR ends the command line, Ctrl-Z and
+// ESC end data phases, a 0 byte ends the text) would break out of the
+// quoted string, so these are sent as the \hh escapes of quoted AT strings.
+int quoteBytes(const unsigned char *bytes, int len, char *out, int size) {
+    static const char hex[] = "0123456789ABCDEF";
+    int o = 0;
+    for (int i = 0; i < len; ++i) {
+        const unsigned char c = bytes[i];
+        const bool esc = c == '"' || c == '\\' || c < 0x20 || c == 0x7F;
+        const int need = esc ? 3 : 1;
+        if (o + need > size - 1) {
+            out[0] = '\0';
+            return HK_ERR_BAD_ARG;
+        }
+        if (esc) {
+            out[o++] = '\\';
+            out[o++] = hex[c >> 4];
+            out[o++] = hex[c & 15];
+        } else {
+            out[o++] = static_cast<char>(c);
+        }
+    }
+    out[o] = '\0';
+    return o;
+}
+
 }  // namespace
 
 // ---- codecs -------------------------------------------------------------
@@ -115,7 +216,9 @@ int PbTe3_decodeText(const char *text, int charset, int hexUtf8, char *out, int 
         const int n = IraUtil_iraToBuf(text, bytes, sizeof bytes);
         if (n < 0) return HK_ERR_MALFORMED;
         if (charset == PB_CS_UCS2) {
-            CsUtil_ucs2ToUtf8(bytes, n / 2, out, size);
+            const int eightBit = eightBitLength(bytes, n, len);
+            if (eightBit >= 0) copyUtf8(reinterpret_cast<const char *>(bytes), eightBit, out, size);
+            else CsUtil_ucs2ToUtf8(bytes, n / 2, out, size);
         } else {
             // The bytes end at a zero byte, as a terminated text does.
             const int textLen = fieldLen(reinterpret_cast<const char *>(bytes), n);
@@ -124,6 +227,7 @@ int PbTe3_decodeText(const char *text, int charset, int hexUtf8, char *out, int 
         return 0;
     }
     if (charset == PB_CS_UTF8) copyUtf8(text, len, out, size);
+    else if (isGsmCoded(text, len)) gsmToUtf8(text, len, out, size);
     else StrUtil_strxfrm(out, text, size);
     return 0;
 }
@@ -145,30 +249,14 @@ int PbTe3_encodeText(const char *text, int charset, int hexUtf8, char *out, int 
         if (r < 0) out[0] = '\0';
         return r;
     }
-    // The text travels as it is, inside double quotes: a quote, a backslash
-    // or a control character (CR ends the command line, Ctrl-Z and ESC end
-    // data phases) would break out of the quoted string, so these are sent
-    // as the \hh escapes of quoted AT strings.
-    static const char hex[] = "0123456789ABCDEF";
-    int o = 0;
-    for (int i = 0; i < len; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const bool esc = c == '"' || c == '\\' || c < 0x20 || c == 0x7F;
-        const int need = esc ? 3 : 1;
-        if (o + need > size - 1) {
-            out[0] = '\0';
-            return HK_ERR_BAD_ARG;
-        }
-        if (esc) {
-            out[o++] = '\\';
-            out[o++] = hex[c >> 4];
-            out[o++] = hex[c & 15];
-        } else {
-            out[o++] = static_cast<char>(c);
-        }
+    // In the GSM set a text that is not plain ASCII travels in the GSM
+    // alphabet; plain ASCII travels as it is.
+    if (charset == PB_CS_GSM && !StrUtil_isAllAscii(text)) {
+        unsigned char codes[2 * 256 + 1];
+        const int n = utf8ToGsm(text, codes, sizeof codes);
+        return quoteBytes(codes, n, out, size);
     }
-    out[o] = '\0';
-    return o;
+    return quoteBytes(reinterpret_cast<const unsigned char *>(text), len, out, size);
 }
 
 // ---- the terminal ---------------------------------------------------------
@@ -207,9 +295,10 @@ const char *PbTe3::charsetName(int code) const {
 }
 
 int PbTe3::settle() {
-    if (!batchPending_) return 0;
+    if (!batchPending_ && !answerPending_) return 0;
+    if (batchPending_) resumeBatch_ = 1;
     batchPending_ = 0;
-    resumeBatch_ = 1;
+    answerPending_ = 0;
     char rest[kLineSize];
     const int r = AtTe_recvRsp(at, kErrPrefix, rest, sizeof rest, nullptr, nullptr);
     if (r < 0 && NetUtil_isFaultErr(r)) {
@@ -392,14 +481,37 @@ int PbTe3::nextStep(int *index, PbEntry *entry) {
 
 int PbTe3::readLines(int *index, PbEntry *entry) {
     char line[kLineSize];
+    unreadEntry_ = 0;
+    // Lines that are neither entries nor the final result (noise, repeated
+    // unsolicited lines) do not hold the read open: it ends with the
+    // time-out when no usable line came within the terminal's time-out.
+    const int timeout = AtTe_getRxTimeout(at);
+    const uint64_t deadline = DaxVos_now() + static_cast<uint64_t>(timeout < 0 ? 0 : timeout);
+    bool skipped = false;
     for (;;) {
         line[0] = '\0';
+        const int left = static_cast<int>(DaxVos_remaining(deadline));
+        AtTe_setRxTimeout(at, left);
         const int r = AtTe_recvFrmLineExt(at, kErrPrefix, line, sizeof line, nullptr);
-        if (r < 0) return r;
+        AtTe_setRxTimeout(at, timeout);
+        if (r < 0) {
+            // The phone is still sending this answer: its rest is read
+            // before the next command, so that command does not take the
+            // final result for its own.
+            if (r == HK_ERR_TIMEOUT && skipped) answerPending_ = 1;
+            return r;
+        }
         if (r == AT_LINE_FINAL) return 0;
-        if (StrUtil_strnicmp(line, "AT+", 3) == 0) continue;
-        const int len = static_cast<int>(std::strlen(line));
-        if (parseEntry(line, len, index, entry) == 0) return 1;
+        if (StrUtil_strnicmp(line, "AT+", 3) != 0) {
+            const int len = static_cast<int>(std::strlen(line));
+            if (parseEntry(line, len, index, entry) == 0) return 1;
+            if (StrUtil_strnicmp(line, "+CPBR:", 6) == 0) unreadEntry_ = 1;
+        }
+        skipped = true;
+        if (DaxVos_now() > deadline) {
+            answerPending_ = 1;
+            return HK_ERR_TIMEOUT;
+        }
     }
 }
 
@@ -520,9 +632,10 @@ int PbTe3::write(int index, const PbEntry *entry) {
             charset = PB_CS_GSM;
         }
         // Whole fields: a UCS2 name of 127 characters takes 508 digits, an
-        // e-mail of 255 characters 1020.
-        char encName[4 * sizeof entry->name + 1];
-        char encEmail[4 * sizeof entry->email + 1];
+        // e-mail of 255 characters 1020; in the GSM alphabet a character
+        // takes up to two escaped codes (six characters).
+        char encName[6 * sizeof entry->name + 1];
+        char encEmail[6 * sizeof entry->email + 1];
         char encNumber[3 * kNumberCopy + 1];
         if (PbTe3_encodeText(name, charset, hexUtf8, encName, sizeof encName) < 0 ||
             PbTe3_encodeText(email, charset, hexUtf8, encEmail, sizeof encEmail) < 0 ||
@@ -575,7 +688,9 @@ int PbTe3::insert(const PbEntry *entry) { return write(-1, entry); }
 int PbTe3::remove(int index) {
     PbEntry scratch;
     const int r = read(index, &scratch);
-    if (r <= 0) return r;
+    // An entry line that came but could not be read still shows the
+    // location in use: it is deleted all the same.
+    if (r < 0 || (r == 0 && !unreadEntry_)) return r;
     scratch.name[0] = '\0';
     scratch.number[0] = '\0';
     return write(index, &scratch);

@@ -11,8 +11,8 @@
 // Override points: init and write are virtual, and the other operations
 // reach them through the virtual table (insert and remove write through
 // write), so a family terminal that replaces init (to prepare its link
-// first) or write changes them everywhere. The state is kept inside; a
-// family terminal switches the all-ASCII GSM rule with PbTe3_setAsciiGsm.
+// first) or write changes them everywhere. The state is kept inside; the
+// all-ASCII GSM rule is private and switched with PbTe3_setAsciiGsm.
 //
 // Results: 0 or positive on success, negative codes on failure: the AT
 // terminal's (-9 refused, the +CME number being the terminal's error detail;
@@ -72,8 +72,9 @@ public:
     virtual int write(int index, const PbEntry *entry);
     // write with index -1; the new location is not read back.
     int insert(const PbEntry *entry);
-    // Deletes the location when it holds an entry: 0 when it is empty (only
-    // the read is sent), else the delete command's result, or an error.
+    // Deletes the location when it holds an entry, also one whose line does
+    // not parse: 0 when it is empty (only the read is sent), else the delete
+    // command's result, or an error.
     int remove(int index);
     // One "+CPBR:" line (the first six characters are not compared): 0 with
     // the entry (and the index when given), -92 when it is not an entry.
@@ -85,6 +86,8 @@ public:
     int setOpt(int option, int arg1, int arg2);
     virtual ~PbTe3();
 
+    // Whether the all-ASCII GSM rule of write is on.
+    int isAsciiGsm() const { return asciiGsm; }
     friend void PbTe3_setAsciiGsm(PbTe3 *te, int on);
 
 protected:
@@ -101,17 +104,22 @@ protected:
     int listedCount;      // entries handed out by the running listing
     int hexUtf8;          // UTF-8 texts travel as hexadecimal text
     int batchSize;        // indexes per listing command
-    int asciiGsm;         // all-ASCII entries are written in the GSM set
+private:
+    int asciiGsm;         // all-ASCII entries are written in the GSM set;
+                          // switched only through PbTe3_setAsciiGsm
+protected:
     int savedCharset;     // set to return to after such a write
     int abortRequested;   // set by setOpt PB_OPT_ABORT
 
-    // Before another command is sent: reads the rest of a listing batch
-    // that is still pending on the link, so its lines are not taken as the
-    // new command's answer; the listing asks again for the indexes after
-    // the last entry it handed out. 0, or a link fault.
+    // Before another command is sent: reads the rest of a listing batch, or
+    // of an answer that timed out while lines still came, that is pending
+    // on the link, so its lines are not taken as the new command's answer;
+    // the listing asks again for the indexes after the last entry it handed
+    // out. 0, or a link fault.
     int settle();
     // Reads answer lines up to the first entry line: 1 with it, 0 when the
-    // command's final result came first, or an error.
+    // command's final result came first, or an error; -12 when neither came
+    // within the AT terminal's time-out, whatever other lines arrived.
     int readLines(int *index, PbEntry *entry);
     // Sends "+CPBR=from,to" for the running listing.
     int sendBatch(int from, int to);
@@ -125,6 +133,10 @@ private:
     int batchPending_ = 0;  // the last batch's final result is unread
     int resumeBatch_ = 0;   // that batch was cut short by another command
     int nextIndex_ = 0;     // one past the index of the last entry handed out
+    int unreadEntry_ = 0;   // the last readLines skipped a "+CPBR:" line that
+                            // did not parse
+    int answerPending_ = 0; // a read timed out while the phone still sent
+                            // lines: the rest of its answer is unread
 };
 
 // Switches the all-ASCII GSM rule of write on (nonzero) or off.
@@ -134,12 +146,19 @@ void PbTe3_setAsciiGsm(PbTe3 *te, int on);
 
 // Decodes a text as it travels in charset (hexUtf8 for code 2) into out
 // (size bytes with the terminating zero; UTF-8 is never cut inside a
-// character). 0, or -92 for hexadecimal text that does not parse.
+// character). In UCS2, hexadecimal text of printable 8-bit bytes (trailing
+// zero bytes dropped) that does not read as a name in UCS-2 (a length that
+// is no multiple of four digits, or a unit outside kana and the CJK
+// ideographs) is taken as that 8-bit text. In GSM, a 7-bit text with
+// control codes is read by the GSM default alphabet; other texts are
+// copied. 0, or -92 for hexadecimal text that does not parse.
 int PbTe3_decodeText(const char *text, int charset, int hexUtf8, char *out, int size);
 // Encodes a UTF-8 text for the link in charset into out (size bytes with
-// the terminating zero). Texts that travel unchanged have the characters
-// that would break the command's quoted string (double quote, backslash,
-// control characters) written as \hh escapes. The length, or -81 when the
+// the terminating zero). In GSM a text that is not plain ASCII is written
+// in the GSM default alphabet with its extension table (a character it
+// lacks as "?"). Texts that travel as bytes have the bytes that would break
+// the command's quoted string (double quote, backslash, control codes, the
+// code 0 of "@") written as \hh escapes. The length, or -81 when the
 // result does not fit (out is then empty).
 int PbTe3_encodeText(const char *text, int charset, int hexUtf8, char *out, int size);
 // One "+CPBR:" line as parseEntry reads it, with the entry texts in charset

@@ -87,6 +87,8 @@ struct AtTe {
     // Line assembly of the terminal's own splitter.
     char asmLine[AT_TE_LINE_SIZE];
     int asmLen;
+    int asmQuoted;  // inside a quoted field of the line
+    int asmCr;      // a CR inside quotes waits for the byte after it
 
     // Line buffer offered to line readers of their own.
     char lineBuf[AT_TE_LINE_SIZE];
@@ -162,11 +164,36 @@ int fetchByte(AtTe *at, bool single, uint64_t deadline, int capMs = 0) {
 
 int mapFault(int r) { return r == AT_TE_LINK_CLOSED ? HK_ERR_LINK_CLOSED : r; }
 
-// Feeds one byte to the line assembly (CR or LF ends a line; empty lines
-// and NUL bytes are dropped; a line longer than the buffer is cut): the
-// length of the line that c completes, copied into out, or 0.
+void resetAssembly(AtTe *at) {
+    at->asmLen = 0;
+    at->asmQuoted = 0;
+    at->asmCr = 0;
+}
+
+void keepByte(AtTe *at, int c) {
+    if (c != 0 && at->asmLen < AT_TE_LINE_SIZE - 1) at->asmLine[at->asmLen++] = static_cast<char>(c);
+}
+
+// Feeds one byte to the line assembly: the length of the line that c
+// completes, copied into out, or 0. A line ends at CR LF, and outside
+// quotes at a CR or LF of its own; inside a quoted field a lone LF, or a CR
+// not followed by LF, is part of the field (phones that store control
+// bytes in a number or name give them back raw). Empty lines and NUL bytes
+// are dropped; a line longer than the buffer is cut.
 int assemble(AtTe *at, int c, char *out) {
-    if (c == '\r' || c == '\n') {
+    bool crLf = false;
+    if (at->asmCr) {
+        at->asmCr = 0;
+        if (c == '\n') crLf = true;
+        else keepByte(at, '\r');
+    }
+    if (!crLf && at->asmQuoted && (c == '\r' || c == '\n')) {
+        if (c == '\r') at->asmCr = 1;
+        else keepByte(at, c);
+        return 0;
+    }
+    if (crLf || c == '\r' || c == '\n') {
+        at->asmQuoted = 0;
         if (at->asmLen == 0) return 0;
         int n = at->asmLen;
         std::memcpy(out, at->asmLine, static_cast<size_t>(n));
@@ -174,7 +201,8 @@ int assemble(AtTe *at, int c, char *out) {
         at->asmLen = 0;
         return n;
     }
-    if (c != 0 && at->asmLen < AT_TE_LINE_SIZE - 1) at->asmLine[at->asmLen++] = static_cast<char>(c);
+    if (c == '"') at->asmQuoted = !at->asmQuoted;
+    keepByte(at, c);
     return 0;
 }
 
@@ -267,7 +295,7 @@ int nextResponse(AtTe *at, RspReader &rd, char *line, int *len) {
         int c = fetchByte(at, false, rd.deadline);
         if (c < 0) return mapFault(c);
         if (rd.marker && rd.markerSeen(c)) {
-            at->asmLen = 0;
+            resetAssembly(at);
             return static_cast<int>(Rsp::Marker);
         }
         int n = assemble(at, c, line);
@@ -418,7 +446,7 @@ int AtTe_sendCmd(AtTe *at, const char *cmd) {
     std::memcpy(at->lastCmd, text, n + 3);
     text[n + 2] = '\r';
     // Bytes of a line begun before the command cannot belong to its answer.
-    at->asmLen = 0;
+    resetAssembly(at);
     at->echoExpected = 1;
     int r = sendAll(at, text, static_cast<int>(n + 3));
     return r < 0 ? r : 0;
@@ -486,7 +514,7 @@ int AtTe_clearRx(AtTe *at) {
     if (!at) return HK_ERR_BAD_ARG;
     at->backCount = 0;
     at->inPos = at->inLen = 0;
-    at->asmLen = 0;
+    resetAssembly(at);
     uint64_t deadline = DaxVos_now() + static_cast<uint64_t>(at->rxTimeout);
     char line[AT_TE_LINE_SIZE];
     for (;;) {
@@ -496,7 +524,7 @@ int AtTe_clearRx(AtTe *at) {
         takeUnsolicited(at, line, true);
         if (deadlinePassed(deadline)) break;
     }
-    at->asmLen = 0;
+    resetAssembly(at);
     return 0;
 }
 
@@ -707,7 +735,7 @@ int AtTe_putBackChar(AtTe *at, int c) {
 
 int AtTe_resetReader(AtTe *at) {
     if (!at) return HK_ERR_BAD_ARG;
-    at->asmLen = 0;
+    resetAssembly(at);
     at->backCount = 0;
     return 0;
 }

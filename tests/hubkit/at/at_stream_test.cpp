@@ -86,6 +86,19 @@ INSTANTIATE_TEST_SUITE_P(
         StreamRow{"error", "\r\nRING\r\n\r\nERROR\r\n", -9, "", -1, 1, 0},
         StreamRow{"only ok", "\r\nOK\r\n", -92, "", 0, 0, 0},
         StreamRow{"nul bytes", std::string("\r\n+CGMI: Qui\0ntel\r\n\r\nOK\r\n", 25), 7, "Quintel", 0,
+                  0, 0},
+        // Inside quotes a lone LF, or a CR without LF, belongs to the field;
+        // CR LF ends the line wherever it stands.
+        StreamRow{"quoted lone LF", "\r\n+CGMI: \"\x0E\x04\n\xA1Q\"\r\n\r\nOK\r\n", 5,
+                  "\x0E\x04\n\xA1Q", 0, 0, 0},
+        StreamRow{"quoted lone CR", "\r\n+CGMI: \"Qui\rntel\"\r\n\r\nOK\r\n", 8, "Qui\rntel", 0, 0,
+                  0},
+        StreamRow{"quoted CR CR LF", "\r\n+CGMI: \"Q\r\r\n\r\nOK\r\n", 2, "Q\r", 0, 0, 0},
+        StreamRow{"quoted LF CR LF", "\r\n+CGMI: \"Q\n\"\n\r\nOK\r\n", 2, "Q\n", 0, 0, 0},
+        StreamRow{"quoted CR LF", "\r\n+CGMI: \"Qui\r\nntel\"\r\nOK\r\n", 3, "Qui", 0, 0, 0},
+        StreamRow{"LF after the quotes", "\r\n+CGMI: \"Quintel\"\nOK\n", 7, "Quintel", 0, 0, 0},
+        StreamRow{"unclosed quote", "\r\n+CGMI: \"Quintel\r\n\r\nOK\r\n", 7, "Quintel", 0, 0, 0},
+        StreamRow{"echo then LF after the field", "AT+CGMI\r\r\n+CGMI: \"A\n\",B\nOK\r\n", 2, "A\n", 0,
                   0, 0}),
     [](const ::testing::TestParamInfo<StreamRow> &i) {
         std::string n = i.param.name;

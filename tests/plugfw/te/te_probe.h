@@ -38,7 +38,7 @@ public:
     int listedCount() const { return PbTe3::listedCount; }
     int hexUtf8() const { return PbTe3::hexUtf8; }
     int batchSize() const { return PbTe3::batchSize; }
-    int asciiGsm() const { return PbTe3::asciiGsm; }
+    int asciiGsm() const { return PbTe3::isAsciiGsm(); }
     int savedCharset() const { return PbTe3::savedCharset; }
     int abortRequested() const { return PbTe3::abortRequested; }
 };

@@ -319,6 +319,25 @@ TEST_F(PbStoreHost, ReadRemoveFillStateAndAbort) {
     EXPECT_EQ(sm->setOpt(sm, 51, nullptr, nullptr), -95);
 }
 
+// A SIM entry whose number holds raw control bytes, a lone LF among them:
+// it reads with its name, and removing it really sends the delete.
+TEST_F(PbStoreHost, AnEntryWithControlBytesInItsNumberReadsAndIsRemoved) {
+    sim.state().charsets = {"GSM"};
+    const Cmds turn = {"AT+CSCS=?", "AT+CSCS=\"GSM\"", "AT+CPBS=\"SM\""};
+    pb.storage("SM").entries[241] = rec("1", "O2 Service");
+    pb.lineFormat = [](qt_sim::PbPhone &, int index, const qt_sim::PbRecord &r) {
+        return "+CPBR: " + std::to_string(index) + ",\"\x0E\x04\n\xA1\x33\",129,\"" + r.name + "\",0";
+    };
+    HostFile out;
+    EXPECT_EQ(sm->readById(sm, 241, out.file()), 1);
+    EXPECT_EQ(out.text(), "BEGIN:VCARD\r\nVERSION:2.1\r\nN:O2 Service\r\n"
+                          "TEL;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=0E=04=0A=C2=A13\r\n"
+                          "EMAIL;INTERNET:\r\nEND:VCARD\r\n");
+    EXPECT_EQ(sm->removeById(sm, 241), 0);
+    EXPECT_EQ(takeCommands(), (turn + Cmds{"AT+CPBR=241", "AT+CPBR=241", "AT+CPBW=241"}));
+    EXPECT_EQ(pb.storage("SM").entries.count(241), 0u);
+}
+
 TEST_F(PbStoreHost, TheStoresTakeTurnsOnTheLink) {
     pb.storage("SM").entries[1] = rec("1", "s");
     pb.storage("ME").entries[1] = rec("2", "m");

@@ -53,16 +53,12 @@ TEST_P(EntryForms, ReadGivesTheEntryOrAnEmptyLocation) {
     EXPECT_EQ(0u, sim.pendingBytes());
 }
 
-TEST_P(EntryForms, RemoveDeletesEveryEntryItReads) {
-    const FormCase &c = GetParam();
+// A location that answers with an entry line is deleted, also when the
+// line does not read as an entry: the location is in use all the same.
+TEST_P(EntryForms, RemoveDeletesEveryLocationThatAnswersAnEntryLine) {
     EXPECT_EQ(0, te->remove(kIndex));
-    if (c.entry) {
-        EXPECT_EQ(takeCommands(), (Cmds{"AT+CPBR=21", "AT+CPBW=21"}));
-        EXPECT_EQ(0u, pb.selected().entries.count(kIndex));
-    } else {
-        EXPECT_EQ(takeCommands(), (Cmds{"AT+CPBR=21"}));
-        EXPECT_EQ(1u, pb.selected().entries.count(kIndex));
-    }
+    EXPECT_EQ(takeCommands(), (Cmds{"AT+CPBR=21", "AT+CPBW=21"}));
+    EXPECT_EQ(0u, pb.selected().entries.count(kIndex));
 }
 
 TEST_P(EntryForms, ListingHandsTheEntryOutBetweenItsNeighbours) {
@@ -111,7 +107,32 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"GSM", 0, "+CPBR: #,\"4915112345678\",145,\"Intl\"", true, "+4915112345678", "Intl", ""},
         FormCase{"UCS2", 1, std::string("+CPBR: #,\"4930\",145,\"") + kJohnUcs2 + "\"", true, "+4930",
                  "John", ""},
+        // raw control bytes in the number, a lone LF and a lone CR among
+        // them: the line goes on to its CR LF
+        FormCase{"GSM", 0, "+CPBR: #,\"\x0E\x04\n\xA1\x80\x07\",129,\"O2 Service\",0", true,
+                 "\x0E\x04\n\xA1\x80\x07", "O2 Service", ""},
+        FormCase{"GSM", 0, "+CPBR: #,\"12\r34\",129,\"CR inside\"", true, "12\r34", "CR inside", ""},
+        // UCS2 selected, the name as hexadecimal of 8-bit text: a length that
+        // is no multiple of four, or units that no name holds
+        FormCase{"UCS2", 1, "+CPBR: #,\"0301234567\",129,4D61696E2053742E20313200", true, "0301234567",
+                 "Main St. 12", ""},
+        FormCase{"UCS2", 1, "+CPBR: #,\"0301234567\",129,\"426F62\"", true, "0301234567", "Bob", ""},
+        FormCase{"UCS2", 1, "+CPBR: #,\"0301234567\",129,\"4D617800\"", true, "0301234567", "Max", ""},
+        // real UCS-2 names stay UCS-2, also where every byte is printable
+        FormCase{"UCS2", 1, "+CPBR: #,\"+3021\",145,\"039D03AF03BA03B7\"", true, "+3021",
+                 "\xCE\x9D\xCE\xAF\xCE\xBA\xCE\xB7", ""},                        // Νίκη
+        FormCase{"UCS2", 1, "+CPBR: #,\"+7495\",145,\"041F0451044204400020\"", true, "+7495",
+                 "\xD0\x9F\xD1\x91\xD1\x82\xD1\x80 ", ""},                        // Пётр
+        FormCase{"UCS2", 1, "+CPBR: #,\"+8610\",145,\"738B5C0F660E\"", true, "+8610",
+                 "\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E", ""},                    // 王小明
+        FormCase{"UCS2", 1, "+CPBR: #,\"+813\",145,\"5C71672C\"", true, "+813",
+                 "\xE5\xB1\xB1\xE6\x9C\xAC", ""},                                // 山本
+        FormCase{"UCS2", 1, "+CPBR: #,\"+813\",145,\"50654E00\"", true, "+813",
+                 "\xE5\x81\xA5\xE4\xB8\x80", ""},                                // 健一
+        FormCase{"UCS2", 1, "+CPBR: #,\"+813\",145,\"30423044\"", true, "+813",
+                 "\xE3\x81\x82\xE3\x81\x84", ""},                                // あい
         // near misses: no entry, so the location reads as empty
+        FormCase{"GSM", 0, "+CPBR: #,\"12\r\n34\",129,\"Cut\"", false, "", "", ""},
         FormCase{"GSM", 0, "+CPBR: #,\"\",,", false, "", "", ""},
         FormCase{"GSM", 0, "+CPBR: #,,\"+49\",145", false, "", "", ""},
         FormCase{"GSM", 0, "+CPBR: #,,\"+49\",\"145\",\"Name\"", false, "", "", ""},

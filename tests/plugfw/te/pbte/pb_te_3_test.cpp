@@ -469,6 +469,69 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"UTF8", 2, 1, "Bob", "", "426F62"},
         RoundTrip{"UTF8", 2, 1, "\xD0\x9F\xD1\x80", "p@x.ru", "D09FD180"}));
 
+// A phone whose only character set is GSM: a name that is not plain ASCII
+// goes out in the GSM default alphabet (control codes as \hh escapes), a
+// character the alphabet lacks as "?", and reads back from the codes the
+// phone keeps.
+struct GsmOnlyCase {
+    std::string name;     // UTF-8
+    std::string wire;     // the name in the +CPBW command
+    std::string stored;   // the bytes the phone keeps
+    std::string readBack; // UTF-8
+};
+
+std::ostream &operator<<(std::ostream &os, const GsmOnlyCase &c) { return os << c.wire; }
+
+class GsmOnlyPhone : public PbTeTest, public ::testing::WithParamInterface<GsmOnlyCase> {};
+
+TEST_P(GsmOnlyPhone, NamesTravelInTheGsmAlphabet) {
+    const GsmOnlyCase &c = GetParam();
+    useCharset("GSM", PB_CS_GSM);
+    PbEntry e = makeEntry(c.name, "+4930");
+    ASSERT_EQ(0, te->write(3, &e));
+    EXPECT_EQ(takeCommands(), (Cmds{"AT+CPBW=3,\"+4930\",145,\"" + c.wire + "\""}));
+    EXPECT_EQ(c.stored, pb.selected().entries[3].name);
+    PbEntry back;
+    ASSERT_EQ(1, te->read(3, &back));
+    EXPECT_EQ(c.readBack, back.name);
+    EXPECT_STREQ("+4930", back.number);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, GsmOnlyPhone,
+    ::testing::Values(
+        // ë is not in the alphabet; Å is 0x0E, ö 0x7C
+        GsmOnlyCase{"Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m", "Zo? \\0Engstr|m", "Zo? \x0Engstr|m",
+                    "Zo? \xC3\x85ngstr\xC3\xB6m"},
+        // é 0x05; the euro sign and brackets from the extension table
+        GsmOnlyCase{"Caf\xC3\xA9 \xE2\x82\xAC" "5 [x]", "Caf\\05 \\1Be5 \\1B<x\\1B>",
+                    "Caf\x05 \x1B" "e5 \x1B<x\x1B>", "Caf\xC3\xA9 \xE2\x82\xAC" "5 [x]"},
+        // Greek capitals and the low line
+        GsmOnlyCase{"\xCE\xA9_\xCE\x94", "\\15\\11\\10", "\x15\x11\x10", "\xCE\xA9_\xCE\x94"},
+        // one "?" for each character the alphabet lacks, also for one of
+        // two UTF-16 units
+        GsmOnlyCase{"\xE7\x8E\x8B \xF0\x9F\x98\x80 Bob", "? ? Bob", "? ? Bob", "? ? Bob"},
+        // near miss: plain ASCII travels as it is
+        GsmOnlyCase{"Bob [x]", "Bob [x]", "Bob [x]", "Bob [x]"}));
+
+TEST_F(PbTeTest, GsmTextsWithoutAlphabetCodesReadAsTheyCome) {
+    useCharset("GSM", PB_CS_GSM);
+    const struct {
+        std::string wire, name;
+    } rows[] = {
+        {"a|b{c}", "a|b{c}"},                     // printable ASCII only
+        {"\x0E\xC3\xA9", "\x0E\xC3\xA9"},   // 8-bit bytes: no GSM codes
+        {"\x1B\x65" "5", "\xE2\x82\xAC" "5"}, // an extension character
+        {"Zo\x1B", "Zo\xC2\xB9"},              // a lone escape
+    };
+    for (const auto &row : rows) {
+        sim.setReply("+CPBR=", qt_sim::Reply().line("+CPBR: 1,\"1\",129,\"" + row.wire + "\"").ok());
+        PbEntry e;
+        ASSERT_EQ(1, te->read(1, &e)) << row.wire;
+        EXPECT_EQ(row.name, e.name) << row.wire;
+    }
+}
+
 TEST_F(PbTeTest, Ucs2AnswerWithBadHexIsNoEntry) {
     useCharset("UCS2", 1);
     sim.setReply("+CPBR=", qt_sim::Reply().line("+CPBR: 1,\"1\",129,\"00410\"").ok());
@@ -592,10 +655,11 @@ TEST_F(AsciiGsm, RefusedSwitchBackRecordsTheSwitchedSet) {
     EXPECT_EQ(0, te->charset());
     EXPECT_EQ(0, te->savedCharset());
     EXPECT_EQ("GSM", sim.state().charset);
-    // The next non-ASCII write travels in GSM as the phone now is.
+    // The next non-ASCII write travels in GSM as the phone now is: é is
+    // the alphabet's code 0x05.
     PbEntry u = makeEntry("\xC3\xA9", "2");
     EXPECT_EQ(0, te->write(8, &u));
-    EXPECT_EQ(takeCommands().back(), "AT+CPBW=8,\"2\",129,\"\xC3\xA9\"");
+    EXPECT_EQ(takeCommands().back(), "AT+CPBW=8,\"2\",129,\"\\05\"");
 }
 
 TEST_F(AsciiGsm, LinkFaultWhileSwitching) {
