@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "hubkit/at_cursor.h"
+#include "hubkit/at_lex.h"
 #include "hubkit/hk_result.h"
 #include "hubkit/str_util.h"
 
@@ -11,6 +13,8 @@ namespace hk::at {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+constexpr int kMaxErrorNumber = 1000000;
 
 // Where a reader line stands between bytes.
 enum ReaderState { kLineStart = 0, kCrBeforeLine, kInLine, kCrInLine };
@@ -95,17 +99,15 @@ bool Echo::take(const char *line) {
 int errorNumber(const char *line) {
     const char *colon = std::strrchr(line, ':');
     if (!colon) return -1;
-    const char *p = colon + 1;
-    while (isBlank(*p)) ++p;
-    if (*p < '0' || *p > '9') return -1;
-    long v = 0;
-    while (*p >= '0' && *p <= '9') {
-        v = v * 10 + (*p - '0');
-        if (v > 1000000) return -1;
-        ++p;
-    }
-    while (isBlank(*p)) ++p;
-    return *p ? -1 : static_cast<int>(v);
+    // The rest of the line is one number between blanks.
+    AtCursor c;
+    AtCursor_init(&c, colon + 1, -1);
+    AtCursor_setLexer(&c, nullptr, " \t", 1);
+    int v = -1;
+    if (AtCursor_peek(&c) != LEX_NUMBER || AtCursor_nextNumber(&c, kMaxErrorNumber, &v) < 0 ||
+        !AtCursor_atEnd(&c))
+        return -1;
+    return v;
 }
 
 Final classifyFinal(const char *line, const char *errPrefix, int *number) {
