@@ -8,6 +8,7 @@
 
 #include "at_info.h"
 #include "bt_bind.h"
+#include "hubkit/at_cursor.h"
 #include "hubkit/dax232.h"
 #include "hubkit/dax_irda.h"
 #include "hubkit/dax_vos.h"
@@ -47,6 +48,7 @@ const int kNoPortWaitMs = 3000;
 const int kCleanupAtWaitMs = 500;
 const int kCleanupSockWaitMs = 1000;
 const int kBufSize = 2048;  // receive and send buffers of the transports
+const int kMaxLeadingNumber = 999999999;  // port numbers and baud rates
 
 // Copies a text of the host's buffer of srcLen bytes: the text ends at its
 // terminator or after srcLen - 1 characters (nothing beyond the buffer is
@@ -62,11 +64,10 @@ void copyHostText(char *dst, int size, const char *src, int srcLen) {
 
 // The decimal value of the digits that begin text (0 when none).
 int leadingNumber(const char *text) {
-    long v = 0;
-    for (; text && *text >= '0' && *text <= '9'; ++text) {
-        if (v < 100000000L) v = v * 10 + (*text - '0');
-    }
-    return static_cast<int>(v);
+    if (!text || *text < '0' || *text > '9') return 0;  // no sign, no blanks
+    int v = 0;
+    AtCursor_decimal(text, -1, kMaxLeadingNumber, &v);
+    return v;
 }
 
 // When the text contains "MODEL=" (any case) and a double quote follows

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hubkit/abs_file_mem.h"
+#include "hubkit/at_cursor.h"
 #include "hubkit/at_lex.h"
 #include "hubkit/net_util.h"
 #include "hubkit/stdout.h"
@@ -19,32 +19,22 @@ const char kErrPrefix[] = "+CME";
 // Identity answers come with or without their prefix, depending on the phone.
 const int kIdentityFlags = AT_FLAG_PREFIX_OPTIONAL;
 
-// A lexer over a text in memory: a read-only memory file and a token buffer.
-class TextLexer {
+// A cursor over an answer text that reads tokens the way the BNF lexer
+// does (digit runs are words) with the separators of each read.
+class AnswerCursor {
 public:
-    explicit TextLexer(const char *text)
-        : file_(AbsFileMem_new(nullptr, 0)), tok_(StrBuf_new(64)) {
-        if (file_ && text) {
-            AbsFileMem_reset(file_, text, static_cast<int>(std::strlen(text)));
-        }
-    }
-    ~TextLexer() {
-        StrBuf_delete(tok_);
-        AbsFileMem_delete(file_);
-    }
-    TextLexer(const TextLexer &) = delete;
-    TextLexer &operator=(const TextLexer &) = delete;
+    explicit AnswerCursor(const char *text) { AtCursor_init(&cursor_, text, -1); }
 
-    bool ok() const { return file_ && tok_; }
-    // The next token of the BNF lexer with the given separators.
+    // The next token with the given separators.
     int next(const char *separators) {
-        return BnfLex_get1(AbsFileMem_file(file_), tok_, separators);
+        AtCursor_setLexer(&cursor_, separators, AT_LEX_BLANKS, 0);
+        return AtCursor_next(&cursor_, tok_, sizeof tok_);
     }
-    const char *text() const { return StrBuf_str(tok_); }
+    const char *text() const { return tok_; }
 
 private:
-    AbsFileMem *file_;
-    StrBuf *tok_;
+    AtCursor cursor_;
+    char tok_[AT_TE_LINE_SIZE];  // as long as an answer line can be
 };
 
 // A token that carries a value: a word (or a number of the AT lexers).
@@ -52,29 +42,15 @@ bool isWord(int kind) { return kind == LEX_WORD || kind == LEX_NUMBER; }
 
 // Decimal value of a word: optional sign, then digits up to the first other
 // character; saturates at the int range.
-long long decimalValue(const char *s) {
-    if (!s) return 0;
-    while (*s == ' ' || *s == '\t') ++s;
-    bool neg = false;
-    if (*s == '+' || *s == '-') {
-        neg = *s == '-';
-        ++s;
-    }
-    long long v = 0;
-    for (; *s >= '0' && *s <= '9'; ++s) {
-        if (v < 0x100000000LL) v = v * 10 + (*s - '0');
-    }
-    if (neg) v = -v;
-    if (v > INT_MAX) v = INT_MAX;
-    if (v < INT_MIN) v = INT_MIN;
+int intValue(const char *s) {
+    int v = 0;
+    AtCursor_decimal(s, -1, INT_MAX, &v);
     return v;
 }
 
-int intValue(const char *s) { return static_cast<int>(decimalValue(s)); }
-
 // The decimal value cut to 16 bits with sign, as the clock fields are kept.
 int32_t value16(const char *s) {
-    const uint16_t low = static_cast<uint16_t>(static_cast<unsigned long long>(decimalValue(s)) & 0xFFFFu);
+    const uint16_t low = static_cast<uint16_t>(static_cast<unsigned int>(intValue(s)) & 0xFFFFu);
     return static_cast<int16_t>(low);
 }
 
@@ -164,8 +140,7 @@ int AtInfo_setCharset(AtTe *at, const char *name) {
 // ---- values --------------------------------------------------------------
 
 int AtInfo_parseOwnNumber(const char *answer, char *buf, int size) {
-    TextLexer lex(answer);
-    if (!lex.ok()) return HK_ERR_NO_MEMORY;
+    AnswerCursor lex(answer);
     // Alpha, comma, number; quoted texts count as words here, as phones
     // quote both fields.
     const int a = lex.next(",");
@@ -187,8 +162,7 @@ int AtInfo_getOwnNumber(AtTe *at, char *buf, int size) {
 }
 
 int AtInfo_parseBattery(const char *answer, int *level, int *status) {
-    TextLexer lex(answer);
-    if (!lex.ok()) return HK_ERR_NO_MEMORY;
+    AnswerCursor lex(answer);
     if (!isWord(lex.next(","))) return AT_INFO_BAD_ANSWER;
     const int bcs = intValue(lex.text());
     if (lex.next(",") != ',') return AT_INFO_BAD_ANSWER;
@@ -208,12 +182,11 @@ int AtInfo_getBattery(AtTe *at, int *level, int *status) {
 }
 
 int AtInfo_parseSignal(const char *answer, int *percent) {
-    TextLexer lex(answer);
-    if (!lex.ok()) return HK_ERR_NO_MEMORY;
+    AnswerCursor lex(answer);
     if (!isWord(lex.next(","))) return AT_INFO_BAD_ANSWER;
-    const long long rssi = decimalValue(lex.text());
+    const int rssi = intValue(lex.text());
     if (percent) {
-        *percent = (rssi == 99 || rssi < 0 || rssi > 31) ? -1 : static_cast<int>(rssi * 100 / 31);
+        *percent = (rssi == 99 || rssi < 0 || rssi > 31) ? -1 : rssi * 100 / 31;
     }
     return 0;
 }
@@ -231,12 +204,10 @@ int AtInfo_parseClock(const char *answer, DateRec *rec) {
     // Without a record only the query's result counts.
     if (!rec) return 0;
     std::memset(rec, 0, sizeof *rec);
-    TextLexer outer(answer);
-    if (!outer.ok()) return HK_ERR_NO_MEMORY;
+    AnswerCursor outer(answer);
     if (outer.next(",") != LEX_QUOTED) return AT_INFO_BAD_ANSWER;
 
-    TextLexer lex(outer.text());
-    if (!lex.ok()) return HK_ERR_NO_MEMORY;
+    AnswerCursor lex(outer.text());
     DateRec r{};
     // A word, then (when sep is given) the separator character.
     auto field = [&lex](const char *seps, int32_t *out, char sep) {
@@ -368,12 +339,12 @@ int parseValueList(AbsFile *file, unsigned char *map, int len) {
                 t = AtLex_do(file, tok);
                 continue;
             }
-            const long long n = decimalValue(StrBuf_str(tok));
+            const long long n = intValue(StrBuf_str(tok));
             const int u = AtLex_do(file, tok);
             if (u == '-') {
                 const int v = AtLex_do(file, tok);
                 if (v == LEX_NUMBER) {
-                    mark(n, decimalValue(StrBuf_str(tok)));
+                    mark(n, intValue(StrBuf_str(tok)));
                     t = AtLex_do(file, tok);
                 } else {
                     t = v;  // n is not marked; v is looked at next

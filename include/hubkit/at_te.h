@@ -264,6 +264,14 @@ HK_API void AtTe_lineClear(AtTe *at);
 HK_API int AtTe_lineAppend(AtTe *at, int c);
 HK_API const char *AtTe_lineText(AtTe *at);
 HK_API int AtTe_lineLength(AtTe *at);
+/* Feeds c to the line buffer by the terminal's syntax of line readers of
+ * their own: a line ends at CR LF; CR LF before a line is skipped; a CR
+ * followed by another character empties the line so far (unless partial
+ * lines are kept; the CR is dropped either way) and that character begins
+ * the line again; any other byte is appended (cut when full). 1 when c
+ * completes the line (then in the buffer), 0 when it was taken; -81 for a
+ * null terminal. AtTe_lineClear starts a new line. */
+HK_API int AtTe_lineFeed(AtTe *at, int c);
 
 /* Switches of line readers of their own (the AT link client's): keep a
  * partial line when CR is followed by a character other than LF (default 0:

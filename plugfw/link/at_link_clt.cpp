@@ -207,36 +207,14 @@ int AtLinkClt::readChar() {
 
 int AtLinkClt::readLine() {
     for (;;) {
+        // The terminal's syntax assembles the line in its line buffer.
         AtTe_lineClear(atTe);
-        bool lineStart = true;
-        bool complete = false;
-        while (!complete) {
-            int c = readChar();
+        int complete = 0;
+        while (complete == 0) {
+            const int c = readChar();
             if (c < 0) return c;
-            if (lineStart && c == '\r') {
-                // A CR before the line: with LF it is skipped; another
-                // character is put back and read again.
-                const int d = readChar();
-                if (d < 0) return d;
-                if (d != '\n') AtTe_putBackChar(atTe, d);
-                continue;
-            }
-            lineStart = false;
-            if (c != '\r') {
-                AtTe_lineAppend(atTe, c);
-                continue;
-            }
-            const int d = readChar();
-            if (d < 0) return d;
-            if (d == '\n') {
-                complete = true;
-                continue;
-            }
-            // A CR inside a line: the line so far is dropped unless the
-            // terminal keeps partial lines.
-            AtTe_putBackChar(atTe, d);
-            if (!AtTe_getKeepPartialLines(atTe)) AtTe_lineClear(atTe);
-            lineStart = true;
+            complete = AtTe_lineFeed(atTe, c);
+            if (complete < 0) return complete;
         }
         if (AtTe_lineLength(atTe) >= kMinUnsolicitedLen &&
             dispatchUnsolicited(AtTe_lineText(atTe)))

@@ -1,22 +1,26 @@
-// AT terminal: command sending, a byte-fed line splitter over blocks read
-// from the link, final-result recognition and unsolicited-line dispatch.
+// AT terminal, the command layer: commands and their answers, the line
+// level calls, unsolicited-line dispatch. The bytes come from the channel
+// (at_chan), the lines and final results from the syntax (at_syntax).
 #include "hubkit/at_te.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
-#include "hubkit/dax_sock.h"
+#include "at/at_chan.h"
+#include "at/at_syntax.h"
 #include "hubkit/dax_vos.h"
 #include "hubkit/hk_result.h"
 #include "hubkit/stdout.h"
 #include "hubkit/str_util.h"
 
+using hk::at::deadlinePassed;
+using hk::at::Final;
+using hk::at::mapFault;
+using hk::at::pastDeadline;
+
 namespace {
 
-constexpr int kInSize = 1024;
-constexpr int kBackSize = 16;
 constexpr int kMarkerMax = 63;
 
 struct Registration {
@@ -27,47 +31,6 @@ struct Registration {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Decimal number after the last ':' of line, or -1.
-int errorNumber(const char *line) {
-    const char *colon = std::strrchr(line, ':');
-    if (!colon) return -1;
-    const char *p = colon + 1;
-    while (isBlank(*p)) ++p;
-    if (*p < '0' || *p > '9') return -1;
-    long v = 0;
-    while (*p >= '0' && *p <= '9') {
-        v = v * 10 + (*p - '0');
-        if (v > 1000000) return -1;
-        ++p;
-    }
-    while (isBlank(*p)) ++p;
-    return *p ? -1 : static_cast<int>(v);
-}
-
-enum class Final { None, Ok, Fail };
-
-Final classifyFinal(const char *line, const char *errPrefix, int *number) {
-    *number = -1;
-    if ((StrUtil_stricmp(line, "OK") == 0)) return Final::Ok;
-    if ((StrUtil_stricmp(line, "CONNECT") == 0) || StrUtil_startsWithNoCase(line, -1, "CONNECT "))
-        return Final::Ok;
-    if ((StrUtil_stricmp(line, "ERROR") == 0)) return Final::Fail;
-    if (StrUtil_startsWithNoCase(line, -1, "+CME ERROR") || StrUtil_startsWithNoCase(line, -1, "+CMS ERROR")) {
-        *number = errorNumber(line);
-        return Final::Fail;
-    }
-    if (errPrefix && *errPrefix && StrUtil_startsWithNoCase(line, -1, errPrefix) &&
-        (StrUtil_stristr(line, "ERROR") != nullptr)) {
-        *number = errorNumber(line);
-        return Final::Fail;
-    }
-    static const char *const kFailures[] = {"NO CARRIER", "BUSY", "NO ANSWER",
-                                            "NO DIALTONE", "NO DIAL TONE"};
-    for (const char *f : kFailures)
-        if ((StrUtil_stricmp(line, f) == 0)) return Final::Fail;
-    return Final::None;
-}
-
 void setErr(int *lastError, int v) {
     if (lastError) *lastError = v;
 }
@@ -75,28 +38,16 @@ void setErr(int *lastError, int v) {
 }  // namespace
 
 struct AtTe {
-    Sock *sock;
+    hk::at::Channel chan;
     int rxTimeout;
 
-    unsigned char in[kInSize];
-    int inPos, inLen;
-    unsigned char back[kBackSize];
-    int backCount;
-    int linkClosed;
-
-    // Line assembly of the terminal's own splitter.
-    char asmLine[AT_TE_LINE_SIZE];
-    int asmLen;
-    int asmQuoted;  // inside a quoted field of the line
-    int asmCr;      // a CR inside quotes waits for the byte after it
-
-    // Line buffer offered to line readers of their own.
-    char lineBuf[AT_TE_LINE_SIZE];
-    int lineLen;
+    // Line assembly of the terminal's own answers.
+    hk::at::LineAsm answer;
+    // Line buffer and assembly offered to line readers of their own.
+    hk::at::LineAsm reader;
 
     // Echo of the last command.
-    char lastCmd[AT_TE_MAX_CMD + 3];
-    int echoExpected;
+    hk::at::Echo echo;
 
     Registration reg[AT_TE_MAX_HANDLERS];
     int handlerRunning;
@@ -106,128 +57,16 @@ struct AtTe {
 
 namespace {
 
-bool deadlinePassed(uint64_t deadline) { return DaxVos_now() >= deadline; }
-// Strictly after the deadline: at the deadline itself what has arrived is
-// still taken (a terminal time-out of 0 reads what is there).
-bool pastDeadline(uint64_t deadline) { return DaxVos_now() > deadline; }
-
-// One recv of the transport. With a deadline (nonzero), a transport whose
-// own receive time-out can be shortened waits at most the time left (and at
-// most capMs when given), so a wait ends within one transport step of its
-// deadline; a transport without that setting, or with a shorter time-out,
-// keeps its own.
-int recvBounded(AtTe *at, uint64_t deadline, int capMs) {
-    Sock *s = at->sock;
-    if (deadline == 0) return s->recv(s, at->in, kInSize, 0);
-    int limit = static_cast<int>(DaxVos_remaining(deadline));
-    if (capMs > 0 && capMs < limit) limit = capMs;
-    return DaxSock_recvWithin(s, at->in, kInSize, limit);
-}
-
-// One byte of input: the bytes already read first; then, once a deadline
-// (nonzero) has passed, none. single: one recv of the transport at most
-// (waiting at most capMs where the transport allows); otherwise recv until
-// the deadline. -12, -202, or a negative transport code.
-int fetchByte(AtTe *at, bool single, uint64_t deadline, int capMs = 0) {
-    if (at->backCount > 0) return at->back[--at->backCount];
-    if (at->inPos < at->inLen) return at->in[at->inPos++];
-    if (at->linkClosed) return AT_TE_LINK_CLOSED;
-    Sock *s = at->sock;
-    if (!s || !s->recv) return AT_TE_LINK_CLOSED;
-    // A link that keeps sending (lines without a final result, bytes
-    // without a line end) ends the wait at its deadline all the same.
-    if (deadline != 0 && pastDeadline(deadline)) return HK_ERR_TIMEOUT;
-    for (;;) {
-        uint64_t before = DaxVos_now();
-        int r = recvBounded(at, deadline, capMs);
-        if (r > 0) {
-            if (r > kInSize) r = kInSize;  // a transport may not exceed the ask
-            at->inLen = r;
-            at->inPos = 1;
-            return at->in[0];
-        }
-        if (r == 0) {
-            at->linkClosed = 1;
-            return AT_TE_LINK_CLOSED;
-        }
-        if (r != HK_ERR_TIMEOUT) return r;
-        if (single) return HK_ERR_TIMEOUT;
-        if (deadlinePassed(deadline)) return HK_ERR_TIMEOUT;
-        if (DaxVos_now() == before) {
-            // A transport that times out without waiting: pause a little so
-            // the deadline is reached on any clock.
-            uint32_t left = DaxVos_remaining(deadline);
-            DaxVos_delay(static_cast<int>(left < 10 ? left : 10));
-        }
-    }
-}
-
-int mapFault(int r) { return r == AT_TE_LINK_CLOSED ? HK_ERR_LINK_CLOSED : r; }
-
-void resetAssembly(AtTe *at) {
-    at->asmLen = 0;
-    at->asmQuoted = 0;
-    at->asmCr = 0;
-}
-
-void keepByte(AtTe *at, int c) {
-    if (c != 0 && at->asmLen < AT_TE_LINE_SIZE - 1) at->asmLine[at->asmLen++] = static_cast<char>(c);
-}
-
-// Feeds one byte to the line assembly: the length of the line that c
-// completes, copied into out, or 0. A line ends at CR LF, and outside
-// quotes at a CR or LF of its own; inside a quoted field a lone LF, or a CR
-// not followed by LF, is part of the field (phones that store control
-// bytes in a number or name give them back raw). Empty lines and NUL bytes
-// are dropped; a line longer than the buffer is cut.
-int assemble(AtTe *at, int c, char *out) {
-    bool crLf = false;
-    if (at->asmCr) {
-        at->asmCr = 0;
-        if (c == '\n') crLf = true;
-        else keepByte(at, '\r');
-    }
-    if (!crLf && at->asmQuoted && (c == '\r' || c == '\n')) {
-        if (c == '\r') at->asmCr = 1;
-        else keepByte(at, c);
-        return 0;
-    }
-    if (crLf || c == '\r' || c == '\n') {
-        at->asmQuoted = 0;
-        if (at->asmLen == 0) return 0;
-        int n = at->asmLen;
-        std::memcpy(out, at->asmLine, static_cast<size_t>(n));
-        out[n] = '\0';
-        at->asmLen = 0;
-        return n;
-    }
-    if (c == '"') at->asmQuoted = !at->asmQuoted;
-    keepByte(at, c);
-    return 0;
-}
-
 // Next non-empty line of the discard of pending input, copied into out:
 // each recv waits at most the silence that ends the discard. A partial line
 // stays assembled when the wait ends. Length, or a negative fault.
 int nextPendingLine(AtTe *at, uint64_t deadline, char *out) {
     for (;;) {
-        int c = fetchByte(at, true, deadline, AT_TE_CLEAR_SILENCE);
+        int c = at->chan.fetch(true, deadline, AT_TE_CLEAR_SILENCE);
         if (c < 0) return mapFault(c);
-        int n = assemble(at, c, out);
+        int n = hk::at::feedAnswerLine(at->answer, c, out);
         if (n > 0) return n;
     }
-}
-
-bool isEcho(AtTe *at, const char *line) {
-    if (!at->echoExpected) return false;
-    // Compare without trailing blanks.
-    size_t n = std::strlen(line);
-    while (n > 0 && isBlank(line[n - 1])) --n;
-    size_t m = std::strlen(at->lastCmd);
-    if (n != m) return false;
-    if (StrUtil_strnicmp(line, at->lastCmd, static_cast<int>(n)) != 0) return false;
-    at->echoExpected = 0;
-    return true;
 }
 
 int dispatch(AtTe *at, const char *line) {
@@ -292,17 +131,17 @@ struct RspReader {
 // before each recv. Rsp as int, or a negative fault.
 int nextResponse(AtTe *at, RspReader &rd, char *line, int *len) {
     for (;;) {
-        int c = fetchByte(at, false, rd.deadline);
+        int c = at->chan.fetch(false, rd.deadline);
         if (c < 0) return mapFault(c);
         if (rd.marker && rd.markerSeen(c)) {
-            resetAssembly(at);
+            at->answer.reset();
             return static_cast<int>(Rsp::Marker);
         }
-        int n = assemble(at, c, line);
+        int n = hk::at::feedAnswerLine(at->answer, c, line);
         if (n == 0) continue;
         *len = n;
-        if (!isEcho(at, line)) {
-            switch (classifyFinal(line, rd.errPrefix, &rd.number)) {
+        if (!at->echo.take(line)) {
+            switch (hk::at::classifyFinal(line, rd.errPrefix, &rd.number)) {
             case Final::Ok: return static_cast<int>(Rsp::Ok);
             case Final::Fail: return static_cast<int>(Rsp::Fail);
             case Final::None: break;
@@ -313,20 +152,6 @@ int nextResponse(AtTe *at, RspReader &rd, char *line, int *len) {
         }
         if (pastDeadline(rd.deadline)) return HK_ERR_TIMEOUT;
     }
-}
-
-int sendAll(AtTe *at, const char *data, int len) {
-    Sock *s = at->sock;
-    if (!s || !s->send) return HK_ERR_LINK_CLOSED;
-    int done = 0;
-    while (done < len) {
-        int r = s->send(s, data + done, len - done, 0);
-        if (r == 0) return HK_ERR_LINK_CLOSED;
-        if (r < 0) return r == HK_ERR_LINK_CLOSED ? HK_ERR_LINK_CLOSED : HK_ERR_TIMEOUT;
-        if (r > len - done) r = len - done;
-        done += r;
-    }
-    return done;
 }
 
 enum class AnswerMode { None, Whole, Trim, Word };
@@ -416,14 +241,14 @@ AtTe *AtTe_new(Sock *sock) {
     if (!sock) return nullptr;
     AtTe *at = static_cast<AtTe *>(std::calloc(1, sizeof(AtTe)));
     if (!at) return nullptr;
-    at->sock = sock;
+    at->chan.sock = sock;
     at->rxTimeout = AT_TE_DEFAULT_RX_TIMEOUT;
     return at;
 }
 
 void AtTe_delete(AtTe *at) { std::free(at); }
 
-Sock *AtTe_getSock(AtTe *at) { return at ? at->sock : nullptr; }
+Sock *AtTe_getSock(AtTe *at) { return at ? at->chan.sock : nullptr; }
 
 int AtTe_setRxTimeout(AtTe *at, int ms) {
     if (!at) return HK_ERR_BAD_ARG;
@@ -443,19 +268,18 @@ int AtTe_sendCmd(AtTe *at, const char *cmd) {
     text[1] = 'T';
     std::memcpy(text + 2, cmd, n);
     text[n + 2] = '\0';
-    std::memcpy(at->lastCmd, text, n + 3);
+    at->echo.expect(text, static_cast<int>(n + 2));
     text[n + 2] = '\r';
     // Bytes of a line begun before the command cannot belong to its answer.
-    resetAssembly(at);
-    at->echoExpected = 1;
-    int r = sendAll(at, text, static_cast<int>(n + 3));
+    at->answer.reset();
+    int r = at->chan.send(text, static_cast<int>(n + 3));
     return r < 0 ? r : 0;
 }
 
 int AtTe_sendData(AtTe *at, const void *data, int count) {
     if (!at || count < 0 || (!data && count > 0)) return HK_ERR_BAD_ARG;
     if (count == 0) return 0;
-    return sendAll(at, static_cast<const char *>(data), count);
+    return at->chan.send(static_cast<const char *>(data), count);
 }
 
 int AtTe_setAny(AtTe *at, const char *cmd, const char *errPrefix, int *lastError) {
@@ -512,9 +336,8 @@ int AtTe_testLink(AtTe *at, int ms, int tries) {
 
 int AtTe_clearRx(AtTe *at) {
     if (!at) return HK_ERR_BAD_ARG;
-    at->backCount = 0;
-    at->inPos = at->inLen = 0;
-    resetAssembly(at);
+    at->chan.dropInput();
+    at->answer.reset();
     uint64_t deadline = DaxVos_now() + static_cast<uint64_t>(at->rxTimeout);
     char line[AT_TE_LINE_SIZE];
     for (;;) {
@@ -524,7 +347,7 @@ int AtTe_clearRx(AtTe *at) {
         takeUnsolicited(at, line, true);
         if (deadlinePassed(deadline)) break;
     }
-    resetAssembly(at);
+    at->answer.reset();
     return 0;
 }
 
@@ -634,7 +457,7 @@ int AtTe_recvUntil(AtTe *at, const char *marker, char *buf, int size) {
     int n = 0;
     uint64_t deadline = DaxVos_now() + static_cast<uint64_t>(at->rxTimeout);
     while (n < size - 1) {
-        int c = fetchByte(at, false, deadline);
+        int c = at->chan.fetch(false, deadline);
         if (c < 0) {
             if (n > 0) break;
             return mapFault(c);
@@ -654,15 +477,12 @@ int AtTe_recvBin(AtTe *at, void *buf, int count) {
     int n = 0;
     uint64_t deadline = DaxVos_now() + static_cast<uint64_t>(at->rxTimeout);
     while (n < count) {
-        if (at->backCount == 0 && at->inPos < at->inLen) {
-            int take = at->inLen - at->inPos;
-            if (take > count - n) take = count - n;
-            std::memcpy(out + n, at->in + at->inPos, static_cast<size_t>(take));
-            at->inPos += take;
+        const int take = at->chan.takeBuffered(out + n, count - n);
+        if (take > 0) {
             n += take;
             continue;
         }
-        int c = fetchByte(at, false, deadline);
+        int c = at->chan.fetch(false, deadline);
         if (c < 0) {
             if (n > 0) break;
             return mapFault(c);
@@ -723,43 +543,41 @@ int AtTe_dispatchCeEvent(AtTe *at, const char *line) {
 
 int AtTe_readChar(AtTe *at) {
     if (!at) return HK_ERR_BAD_ARG;
-    return fetchByte(at, true, 0);
+    return at->chan.fetch(true, 0);
 }
 
 int AtTe_putBackChar(AtTe *at, int c) {
     if (!at) return HK_ERR_BAD_ARG;
-    if (at->backCount >= kBackSize) return HK_ERR_NO_ROOM;
-    at->back[at->backCount++] = static_cast<unsigned char>(c);
-    return 0;
+    return at->chan.putBack(c);
 }
 
 int AtTe_resetReader(AtTe *at) {
     if (!at) return HK_ERR_BAD_ARG;
-    resetAssembly(at);
-    at->backCount = 0;
+    at->answer.reset();
+    at->chan.dropPutBack();
     return 0;
 }
 
 void AtTe_clearReaderFault(AtTe *at) {
-    if (at) at->linkClosed = 0;
+    if (at) at->chan.clearFault();
 }
 
 void AtTe_lineClear(AtTe *at) {
-    if (!at) return;
-    at->lineLen = 0;
-    at->lineBuf[0] = '\0';
+    if (at) at->reader.reset();
 }
 
 int AtTe_lineAppend(AtTe *at, int c) {
     if (!at) return HK_ERR_BAD_ARG;
-    if (at->lineLen >= AT_TE_LINE_SIZE - 1) return HK_ERR_NO_ROOM;
-    at->lineBuf[at->lineLen++] = static_cast<char>(c);
-    at->lineBuf[at->lineLen] = '\0';
-    return 0;
+    return at->reader.append(c);
 }
 
-const char *AtTe_lineText(AtTe *at) { return at ? at->lineBuf : ""; }
-int AtTe_lineLength(AtTe *at) { return at ? at->lineLen : 0; }
+int AtTe_lineFeed(AtTe *at, int c) {
+    if (!at) return HK_ERR_BAD_ARG;
+    return hk::at::feedReaderLine(at->reader, c, at->keepPartial != 0);
+}
+
+const char *AtTe_lineText(AtTe *at) { return at ? at->reader.text : ""; }
+int AtTe_lineLength(AtTe *at) { return at ? at->reader.len : 0; }
 
 int AtTe_setKeepPartialLines(AtTe *at, int on) {
     if (!at) return HK_ERR_BAD_ARG;

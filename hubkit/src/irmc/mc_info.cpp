@@ -2,9 +2,12 @@
 #include "hubkit/mc_info.h"
 #include "hubkit/hk_result.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "hubkit/at_cursor.h"
+#include "hubkit/at_lex.h"
 #include "irmc/irmc_lines.h"
 
 namespace {
@@ -13,6 +16,7 @@ using hk::irmc::Line;
 using hk::irmc::keyIs;
 
 const char kFieldsKey[] = "X-IRMC-FIELDS";
+const int kMaxDigits = 9;
 
 struct Name {
     const char *text;
@@ -38,14 +42,15 @@ int codeOf(const Name *table, size_t count, const char *p, int n) {
 // A decimal number of up to 9 digits after optional blanks, the whole
 // piece; -1 otherwise.
 int number(const char *p, int n) {
-    while (n > 0 && hk::irmc::isBlank(*p)) ++p, --n;
-    while (n > 0 && hk::irmc::isBlank(p[n - 1])) --n;
-    if (n < 1 || n > 9) return -1;
+    AtCursor c;
+    AtCursor_init(&c, p, n);
+    AtCursor_setLexer(&c, nullptr, " \t", 1);
+    char digits[kMaxDigits + 2];  // one more shows a longer number
+    if (AtCursor_next(&c, digits, sizeof digits) != LEX_NUMBER ||
+        std::strlen(digits) > static_cast<size_t>(kMaxDigits) || !AtCursor_atEnd(&c))
+        return -1;
     int v = 0;
-    for (int i = 0; i < n; ++i) {
-        if (p[i] < '0' || p[i] > '9') return -1;
-        v = v * 10 + (p[i] - '0');
-    }
+    AtCursor_decimal(digits, -1, INT_MAX, &v);
     return v;
 }
 

@@ -590,6 +590,53 @@ TEST_F(SimTerminal, InnerReaderPieces) {
     EXPECT_EQ('C', AtTe_readChar(at));
 }
 
+// The line readers' syntax: bytes fed one by one, the lines it completes
+// (joined by "|"), and what stays in the buffer after the last byte.
+TEST_F(SimTerminal, LineFeedEndsLinesAtCrLfOnly) {
+    const struct {
+        const char *bytes;
+        int keepPartial;
+        const char *lines;
+        const char *rest;
+    } rows[] = {
+        {"\r\nOK\r\n", 0, "OK", ""},
+        {"+CSQ: 20,99\r\n\r\nOK\r\n", 0, "+CSQ: 20,99|OK", ""},
+        {"\r\r\nX\r\n", 0, "X", ""},
+        {"ABC\rDEF\r\n", 0, "DEF", ""},
+        {"ABC\rDEF\r\n", 1, "ABCDEF", ""},
+        {"A\r\rB\r\n", 0, "B", ""},
+        {"\nA\r\n", 0, "\nA", ""},        // a lone LF belongs to the line
+        {"A\n\nB\r\n", 0, "A\n\nB", ""},
+        {"+CMTI: \"SM\",3", 0, "", "+CMTI: \"SM\",3"},  // no line end yet
+        {"partial\r", 0, "", "partial"},
+        {"partial\r", 1, "", "partial"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.bytes);
+        AtTe_setKeepPartialLines(at, r.keepPartial);
+        AtTe_lineClear(at);
+        std::string lines;
+        for (const char *p = r.bytes; *p; ++p) {
+            const int done = AtTe_lineFeed(at, static_cast<unsigned char>(*p));
+            ASSERT_GE(done, 0);
+            if (done == 1) {
+                if (!lines.empty()) lines += '|';
+                lines += AtTe_lineText(at);
+                AtTe_lineClear(at);
+            }
+        }
+        EXPECT_EQ(r.lines, lines);
+        EXPECT_STREQ(r.rest, AtTe_lineText(at));
+    }
+    // A line longer than the buffer is cut; its end still ends it.
+    AtTe_lineClear(at);
+    for (int i = 0; i < AT_TE_LINE_SIZE + 10; ++i) ASSERT_EQ(0, AtTe_lineFeed(at, 'a'));
+    EXPECT_EQ(0, AtTe_lineFeed(at, '\r'));
+    EXPECT_EQ(1, AtTe_lineFeed(at, '\n'));
+    EXPECT_EQ(AT_TE_LINE_SIZE - 1, AtTe_lineLength(at));
+    EXPECT_EQ(HK_ERR_BAD_ARG, AtTe_lineFeed(nullptr, 'a'));
+}
+
 TEST_F(SimTerminal, HandlerRunningSuppressesNestedDispatch) {
     Seen ring;
     AtTe_regCeEventHandle(at, "RING", &ring, &Seen::handler);
