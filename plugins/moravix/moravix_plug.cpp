@@ -1,5 +1,6 @@
 #include "moravix_plug.h"
 
+#include "at_info.h"
 #include "hubkit/hk_result.h"
 #include "other/oth_pb_3.h"
 #include "other/oth_sms_3.h"
@@ -25,8 +26,8 @@ const PlugProfile kModels[] = {
 const PlugFamily kFamily = {"Other", "Moravix", kModels, sizeof kModels / sizeof kModels[0]};
 
 // The SMS store's own terminal: it reads every index instead of "+CMGL".
-void listByIndex(AbsPim *store) {
-    if (auto *sms = dynamic_cast<OthSms3 *>(store)) SmsTe3_setUseList(sms->smsTe(), 0);
+void listByIndex(OthSms3 *store) {
+    if (store) SmsTe3_setUseList(store->smsTe(), 0);
 }
 
 }  // namespace
@@ -40,9 +41,9 @@ const PlugFamily &MoravixPlug::family() { return kFamily; }
 int MoravixPlug::init() {
     const int rc = OthPlugBase::init();
     if (rc < 0) return rc;
-    listByIndex(slots.smsSm);
-    listByIndex(slots.smsMe);
-    if (auto *pb = dynamic_cast<OthPb3 *>(slots.pbSm)) PbTe3_setAsciiGsm(pb->getTe(), 1);
+    listByIndex(smsStore(MEM_SM));
+    listByIndex(smsStore(MEM_ME));
+    if (OthPb3 *pb = phonebook(MEM_SM)) PbTe3_setAsciiGsm(pb->getTe(), 1);
     return HK_OK;
 }
 

@@ -55,11 +55,29 @@ int OthPlugBase::init() {
 
     // In this order; a service that cannot be allocated stays absent.
     if (!hasFeature(PLUG_FEATURE_NO_INFO)) slots.info = new (std::nothrow) OthInfo3(itfMng, at);
-    if (!noPbSm && pbSmOk) slots.pbSm = new (std::nothrow) OthPb3(itfMng, at, MEM_SM);
-    if (!noPbMe && pbMeOk) slots.pbMe = new (std::nothrow) OthPb3(itfMng, at, MEM_ME);
-    if (!noSmsSm && smsSmOk) slots.smsSm = new (std::nothrow) OthSms3(itfMng, at, MEM_SM);
-    if (!noSmsMe && smsMeOk) slots.smsMe = new (std::nothrow) OthSms3(itfMng, at, MEM_ME);
+    pbSm = !noPbSm && pbSmOk ? new (std::nothrow) OthPb3(itfMng, at, MEM_SM) : nullptr;
+    pbMe = !noPbMe && pbMeOk ? new (std::nothrow) OthPb3(itfMng, at, MEM_ME) : nullptr;
+    smsSm = !noSmsSm && smsSmOk ? new (std::nothrow) OthSms3(itfMng, at, MEM_SM) : nullptr;
+    smsMe = !noSmsMe && smsMeOk ? new (std::nothrow) OthSms3(itfMng, at, MEM_ME) : nullptr;
+    slots.pbSm = pbSm;
+    slots.pbMe = pbMe;
+    slots.smsSm = smsSm;
+    slots.smsMe = smsMe;
     if (!hasFeature(PLUG_FEATURE_NO_SMS_XPT)) slots.smsXpt = new (std::nothrow) OthSmsXpt3(itfMng, at);
 
     return exitTrace(57, HK_OK);
+}
+
+// The slots are emptied (and their services deleted) by exit; a typed
+// pointer counts only while its slot still holds that very service.
+OthPb3 *OthPlugBase::phonebook(int mem) const {
+    if (mem == MEM_SM) return pbSm && slots.pbSm == pbSm ? pbSm : nullptr;
+    if (mem == MEM_ME) return pbMe && slots.pbMe == pbMe ? pbMe : nullptr;
+    return nullptr;
+}
+
+OthSms3 *OthPlugBase::smsStore(int mem) const {
+    if (mem == MEM_SM) return smsSm && slots.smsSm == smsSm ? smsSm : nullptr;
+    if (mem == MEM_ME) return smsMe && slots.smsMe == smsMe ? smsMe : nullptr;
+    return nullptr;
 }

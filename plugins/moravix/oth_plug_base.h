@@ -8,6 +8,9 @@
 #include "hubkit/at_te.h"
 #include "kivo_plug_base.h"
 
+class OthPb3;
+class OthSms3;
+
 class OthPlugBase : public KivoPlugBase {
 public:
     // Reads the connection's AT terminal once; every service works on it.
@@ -22,5 +25,14 @@ public:
     int init() override;
 
 protected:
+    // The phonebook and SMS store this object made for a storage (MEM_SM or
+    // MEM_ME), by their own types; null when the slot holds none of them.
+    OthPb3 *phonebook(int mem) const;
+    OthSms3 *smsStore(int mem) const;
+
     AtTe *at;  // not owned
+
+private:
+    OthPb3 *pbSm = nullptr, *pbMe = nullptr;
+    OthSms3 *smsSm = nullptr, *smsMe = nullptr;
 };
