@@ -99,6 +99,8 @@ int Velo900McPim::loadInfoLog(int force) {
 int Velo900McPim::begin(int execLine, int levels, int levelLine) {
     const int r = exec();
     if (r < 0) return trace(execLine, r);
+    const int s = resync();
+    if (s < 0) return s;
     if (!hasLevels(levels)) return trace(levelLine, kNoLevel);
     return 0;
 }

@@ -132,7 +132,8 @@ TEST_F(FolderTest, ListingNamesReachTheHostAsWellFormedXml) {
     } rows[] = {
         {"My Photos", "<folder name=\"My Photos\"/>"},
         {"Tom's & Jerry's", "<folder name=\"Tom&apos;s &amp; Jerry&apos;s\"/>"},
-        {"a&amp;b", "<folder name=\"a&amp;amp;b\"/>"},
+        // An "&" that already begins a reference is taken as escaped.
+        {"a&amp;b", "<folder name=\"a&amp;b\"/>"},
         {"Bl\xC3\xA5" "b\xC3\xA6r \xD0\x96", "<folder name=\"Bl\xC3\xA5" "b\xC3\xA6r \xD0\x96\"/>"},
     };
     for (const auto &r : rows) phone.addFolder(std::string("/") + r.name);
@@ -423,6 +424,44 @@ TEST(ReEscape, Table) {
         EXPECT_EQ(std::string(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb))), r.out) << r.in;
         MemBuf_delete(mb);
     }
+}
+
+TEST(ReEscape, WellFormedReferencesStayAndNearMissesAreEscaped) {
+    const struct {
+        const char *name, *out;
+    } rows[] = {
+        {"&amp;", "&amp;"},
+        {"&apos;&quot;&lt;&gt;", "&apos;&quot;&lt;&gt;"},
+        {"a&#38;b&#x26;c&#x1F600;", "a&#38;b&#x26;c&#x1F600;"},
+        {"&#1114111;", "&#1114111;"},
+        // Near misses: not references, so the "&" is the name's own.
+        {"&amp", "&amp;amp"},
+        {"&AMP;", "&amp;AMP;"},
+        {"&am;", "&amp;am;"},
+        {"&nbsp;", "&amp;nbsp;"},
+        {"&#;", "&amp;#;"},
+        {"&#x;", "&amp;#x;"},
+        {"&#X26;", "&amp;#X26;"},
+        {"&#12a;", "&amp;#12a;"},
+        {"&#12345678;", "&amp;#12345678;"},
+        {"&#x1234567;", "&amp;#x1234567;"},
+        {"&&amp;", "&amp;&amp;"},
+        {"x&", "x&amp;"},
+    };
+    for (const auto &r : rows) {
+        const std::string in = std::string("<file name=\"") + r.name + "\"/>";
+        MemBuf *mb = MemBuf_new(8, 0);
+        ASSERT_EQ(ObxFldTe3::reEscapeListing(in.c_str(), MemBuf_file(mb)), 0);
+        EXPECT_EQ(std::string(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb))),
+                  std::string("<file name=\"") + r.out + "\"/>")
+            << r.name;
+        MemBuf_delete(mb);
+    }
+    // A reference is looked for only up to the element's end.
+    MemBuf *mb = MemBuf_new(8, 0);
+    ASSERT_EQ(ObxFldTe3::reEscapeListing("<file name=\"a&amp/>;", MemBuf_file(mb)), 0);
+    EXPECT_EQ(std::string(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb))), "<file name=\"a&amp;amp/>;");
+    MemBuf_delete(mb);
 }
 
 TEST(ReEscape, RandomTextsNeverReadPastTheirEnd) {
