@@ -61,7 +61,9 @@ int McPim3::turn() {
 
 int McPim3::resync() {
     ObxClt *obx = McClt_getObx(mcClt);
-    if (!obx || !connected) return 0;
+    if (!obx) return 0;
+    // Closed while holding the link (a renewal failed): open again.
+    if (!connected) return activate();
     const int r = ObxClt_recover(obx);
     if (r < 0) {
         Stdout_printf("McPim3[%d]: IrMC session lost (%d)\n", __LINE__, r);
@@ -173,6 +175,9 @@ int McPim3::list(StrBuf *luid, AbsFile *rec, int first) {
     if (!hasLevels(MC_LEVEL_2 | MC_LEVEL_4)) return trace(__LINE__, kNoLevel);
     int index = 0;
     r = McClt_read2(mcClt, store, &index, rec, first);
+    // A session renewed inside the read (its restart's ABORT unanswered)
+    // is the one the new listing runs on.
+    sessionSeen = McClt_getObx(mcClt)->sessionNo;
     if (r > 0) {
         char value[kLuidSize];
         if (findVcardProp(rec, "X-IRMC-LUID", value, sizeof value, -1) < 0) {

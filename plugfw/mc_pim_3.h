@@ -65,7 +65,7 @@ protected:
     // Makes a broken IrMC session usable again through the OBEX client
     // (its transport cleaned and the IrMC target connected anew); a renewed
     // session has no listing under way. 0, or the failure (traced; the
-    // store is then closed, so that the next turn opens it again).
+    // store is then closed, and the next operation opens it again).
     int resync();
     // The levels bits all present in the info log.
     bool hasLevels(int bits) const;

@@ -162,7 +162,9 @@ int ObxFldTe3::deactivate() {
 int ObxFldTe3::sessionRenewed() { return 0; }
 
 int ObxFldTe3::resync() {
-    if (!connected || !obxClt) return 0;
+    if (!obxClt) return 0;
+    // Closed while holding the link (a renewal failed): open again.
+    if (!connected) return activate();
     int rc = ObxClt_recover(obxClt);
     if (rc < 0) {
         Stdout_printf("%s[%d]: session lost (%d)\n", traceName, __LINE__, rc);

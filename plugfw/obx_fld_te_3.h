@@ -65,8 +65,8 @@ protected:
     // Makes a broken session usable again through the OBEX client (its
     // transport cleaned and the target connected anew); after a renewal the
     // connection stands in the root again: curDir "/" and sessionRenewed.
-    // 0, or the failure (traced; the service is then closed, so that the
-    // next turn opens it again).
+    // 0, or the failure (traced; the service is then closed, and the next
+    // operation opens it again).
     int resync();
     // What a renewed session needs before the first path step: nothing
     // here (a CONNECT stands in the root). 0 or the failure.
