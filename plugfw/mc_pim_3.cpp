@@ -54,7 +54,35 @@ int McPim3::trace(int line, int rc) const {
 
 int McPim3::turn() {
     const int r = exec();
-    return r < 0 ? trace(__LINE__, r) : r;
+    if (r < 0) return trace(__LINE__, r);
+    const int s = resync();
+    return s < 0 ? s : r;
+}
+
+int McPim3::resync() {
+    ObxClt *obx = McClt_getObx(mcClt);
+    if (!obx) return 0;
+    // Closed while holding the link (a renewal failed): open again.
+    if (!connected) return activate();
+    const int r = ObxClt_recover(obx);
+    if (r < 0) {
+        Stdout_printf("McPim3[%d]: IrMC session lost (%d)\n", __LINE__, r);
+        connected = 0;
+        listing = 0;
+        mcClt->streamOpen = 0;
+        if (!linkManaged) {
+            sock->disconnect(sock, 0, 0);
+            ObxClt_linkReset(obx);
+        }
+        return trace(__LINE__, r);
+    }
+    if (obx->sessionNo != sessionSeen) {
+        Stdout_printf("McPim3[%d]: IrMC session renewed\n", __LINE__);
+        sessionSeen = obx->sessionNo;
+        listing = 0;
+        mcClt->streamOpen = 0;
+    }
+    return 0;
 }
 
 bool McPim3::hasLevels(int bits) const { return infoLog && (infoLog->levels & bits) == bits; }
@@ -70,10 +98,14 @@ int McPim3::activate() {
     if (r < 0) {
         trace(__LINE__, r);
         McClt_disc(mcClt);
-        if (!linkManaged) sock->disconnect(sock, 0, 0);
+        if (!linkManaged) {
+            sock->disconnect(sock, 0, 0);
+            ObxClt_linkReset(McClt_getObx(mcClt));
+        }
         return r;
     }
     connected = 1;
+    sessionSeen = McClt_getObx(mcClt)->sessionNo;
     r = loadInfoLog(0);
     if (r < 0) return trace(__LINE__, r);
     return 0;
@@ -143,6 +175,9 @@ int McPim3::list(StrBuf *luid, AbsFile *rec, int first) {
     if (!hasLevels(MC_LEVEL_2 | MC_LEVEL_4)) return trace(__LINE__, kNoLevel);
     int index = 0;
     r = McClt_read2(mcClt, store, &index, rec, first);
+    // A session renewed inside the read (its restart's ABORT unanswered)
+    // is the one the new listing runs on.
+    sessionSeen = McClt_getObx(mcClt)->sessionNo;
     if (r > 0) {
         char value[kLuidSize];
         if (findVcardProp(rec, "X-IRMC-LUID", value, sizeof value, -1) < 0) {

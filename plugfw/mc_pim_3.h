@@ -60,8 +60,13 @@ public:
     const McInfoLog *info() const { return infoLog; }
 
 protected:
-    // exec, with its failure traced.
+    // exec, with its failure traced, then resync.
     int turn();
+    // Makes a broken IrMC session usable again through the OBEX client
+    // (its transport cleaned and the IrMC target connected anew); a renewed
+    // session has no listing under way. 0, or the failure (traced; the
+    // store is then closed, and the next operation opens it again).
+    int resync();
     // The levels bits all present in the info log.
     bool hasLevels(int bits) const;
     // The value of the first property name of rec (rewound first), at most
@@ -96,6 +101,7 @@ protected:
     int infoLoaded = 0;
     int noInsertById = 1;
     int listing = 0;
+    int sessionSeen = 0;  // the OBEX client's session number at the last look
     int defFieldLen = MC_PIM_3_DEF_FIELD_LEN;
     const char *source = "mc_pim_3";
 };

@@ -1,6 +1,7 @@
 // OBEX folder service.
 #include "obx_fld_te_3.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -63,6 +64,28 @@ void cutLastDir(char *dir) {
     else *slash = '\0';
 }
 
+// The bytes of the well-formed reference that begins at p ("&amp;",
+// "&apos;", "&quot;", "&lt;", "&gt;", "&#" decimal digits ";", "&#x" hex
+// digits ";"), all before end; 0 when p begins none.
+size_t referenceAt(const char *p, const char *end) {
+    static const char *const kNamed[] = {"&amp;", "&apos;", "&quot;", "&lt;", "&gt;"};
+    const size_t avail = static_cast<size_t>(end - p);
+    for (const char *n : kNamed) {
+        size_t len = std::strlen(n);
+        if (len <= avail && std::memcmp(p, n, len) == 0) return len;
+    }
+    if (avail < 4 || p[1] != '#') return 0;
+    const bool hex = p[2] == 'x';
+    size_t i = hex ? 3 : 2;
+    const size_t first = i;
+    const size_t maxDigits = hex ? 6 : 7;  // up to U+10FFFF
+    while (i < avail && i - first < maxDigits &&
+           (hex ? std::isxdigit(static_cast<unsigned char>(p[i])) : std::isdigit(static_cast<unsigned char>(p[i]))))
+        ++i;
+    if (i == first || i >= avail || p[i] != ';') return 0;
+    return i + 1;
+}
+
 bool fits(const char *dir, const char *name) {
     char probe[OBXFLD_NAME_SIZE];
     std::strcpy(probe, dir);
@@ -117,9 +140,13 @@ int ObxFldTe3::activate() {
     SkBuf_delete(list);
     if (rc >= 0) {
         connected = 1;
+        sessionSeen = obxClt->sessionNo;
         return rc;
     }
-    if (linkManaged == 0) sock->disconnect(sock, 0, 0);
+    if (linkManaged == 0) {
+        sock->disconnect(sock, 0, 0);
+        ObxClt_linkReset(obxClt);
+    }
     return failed(__LINE__, rc);
 }
 
@@ -130,6 +157,32 @@ int ObxFldTe3::deactivate() {
     int rc = ObxClt_disc(obxClt, nullptr);
     if (rc < 0 || linkManaged == 1) return rc;
     return sock->disconnect(sock, 0, 0);
+}
+
+int ObxFldTe3::sessionRenewed() { return 0; }
+
+int ObxFldTe3::resync() {
+    if (!obxClt) return 0;
+    // Closed while holding the link (a renewal failed): open again.
+    if (!connected) return activate();
+    int rc = ObxClt_recover(obxClt);
+    if (rc < 0) {
+        Stdout_printf("%s[%d]: session lost (%d)\n", traceName, __LINE__, rc);
+        connected = 0;
+        std::strcpy(curDir, "/");
+        if (linkManaged == 0) {
+            sock->disconnect(sock, 0, 0);
+            ObxClt_linkReset(obxClt);
+        }
+        return failed(__LINE__, rc);
+    }
+    if (obxClt->sessionNo == sessionSeen) return 0;
+    std::strcpy(curDir, "/");
+    Stdout_printf("%s[%d]: session renewed, new cur-dir=%s\n", traceName, __LINE__, curDir);
+    rc = sessionRenewed();
+    if (rc < 0) return failed(__LINE__, rc);  // asked again at the next step
+    sessionSeen = obxClt->sessionNo;
+    return 0;
 }
 
 const char *ObxFldTe3::mapName(const char *name) { return name; }
@@ -148,6 +201,8 @@ int ObxFldTe3::enterFolder(const char *folder, int flags) {
 
 int ObxFldTe3::walkPath(const char *path, char *name) {
     if (!path) return failed(__LINE__, HK_ERR_BAD_ARG);
+    int renewed = resync();
+    if (renewed < 0) return renewed;
     char folder[OBXFLD_NAME_SIZE];
     const char *slash = std::strrchr(path, '/');
     if (!slash) {  // a bare name stands in the root
@@ -251,6 +306,13 @@ int ObxFldTe3::reEscapeListing(const char *text, AbsFile *out) {
         int rc = writeBytes(out, pos, static_cast<size_t>(el - pos));
         const char *run = el;
         for (const char *p = el; rc >= 0 && p < end; ++p) {
+            if (*p == '&') {
+                size_t ref = referenceAt(p, end);
+                if (ref > 0) {  // already escaped: copied as it is
+                    p += ref - 1;
+                    continue;
+                }
+            }
             const char *esc = *p == '&' ? "&amp;" : (*p == '\'' ? "&apos;" : nullptr);
             if (!esc) continue;
             rc = writeBytes(out, run, static_cast<size_t>(p - run));
@@ -390,6 +452,8 @@ int ObxFldTe3::installJava(const char *text) {
     if (std::strlen(words[0]) > 255 || (words[1] && std::strlen(words[1]) > 255)) return failed(__LINE__, HK_ERR_BAD_ARG);
     rc = exec();
     if (rc < 0) return failed(__LINE__, rc);
+    rc = resync();
+    if (rc < 0) return rc;
     Stdout_printf("InstallJava %s%s%s\n", words[0], words[1] ? "/" : "", words[1] ? words[1] : "");
     rc = ObxClt_txReqBeg(obxClt, OBX_OP_PUT);
     if (rc < 0) return failed(__LINE__, rc);

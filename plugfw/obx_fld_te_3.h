@@ -47,8 +47,11 @@ public:
     int setOpt(int opt, void *arg, void *arg3) override;
 
     // Writes text to out with every "&" inside folder and file elements
-    // written "&amp;" and every apostrophe "&apos;"; the rest unchanged.
-    // 0 or the first write failure.
+    // written "&amp;" and every apostrophe "&apos;"; the rest unchanged. An
+    // "&" that begins a well-formed reference (one of the five predefined
+    // entities, or a decimal or hexadecimal character reference) stays as
+    // it is, so that the listing of a phone that escapes its names reaches
+    // the host unchanged. 0 or the first write failure.
     static int reEscapeListing(const char *text, AbsFile *out);
 
     ObxClt *client() const { return obxClt; }
@@ -59,6 +62,15 @@ protected:
     // Walks the OBEX connection to the folder of path and gives the last
     // part of path in name (OBXFLD_NAME_SIZE bytes): 0 or the failure.
     int walkPath(const char *path, char *name);
+    // Makes a broken session usable again through the OBEX client (its
+    // transport cleaned and the target connected anew); after a renewal the
+    // connection stands in the root again: curDir "/" and sessionRenewed.
+    // 0, or the failure (traced; the service is then closed, and the next
+    // operation opens it again).
+    int resync();
+    // What a renewed session needs before the first path step: nothing
+    // here (a CONNECT stands in the root). 0 or the failure.
+    virtual int sessionRenewed();
     // The link turn, then the walk; a path without a last part (a name) is
     // refused with -81.
     int turnAndWalk(const char *path, char *name);
@@ -88,4 +100,5 @@ protected:
     uint8_t target[OBXFLD_TARGET_SIZE];
     int targetLen;
     char curDir[OBXFLD_NAME_SIZE];
+    int sessionSeen = 0;  // the OBEX client's session number curDir belongs to
 };

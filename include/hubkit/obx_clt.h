@@ -36,7 +36,20 @@
  *   or one longer than the receive size (the rest is not read); -71 link
  *   closed (the client is reset and must be connected again); -12 time-out
  *   or failed send; failure responses as ObxPkt_rspToErr.
- * After a failure response the client is idle: a new request may start. */
+ * After a failure response the client is idle: a new request may start.
+ *
+ * Broken session: OBEX answers carry nothing that ties them to their
+ * request, so after a request that ended by time-out (also an ABORT that is
+ * never answered), a failed send or a malformed answer the client marks its
+ * session broken: the operation is over on this side (the client is idle),
+ * but what the server still sends cannot be trusted. The next use of the
+ * client (a request, SETPATH, ABORT, CONNECT or DISCONNECT) first makes the
+ * link usable again: it drops what is pending on the link, disconnects the
+ * transport and connects it again (which ends whatever the server had in
+ * flight) and, when the session was open, sends the CONNECT again with the
+ * headers and flags of the last one (the same Target). A DISCONNECT of a
+ * broken session sends nothing and leaves the transport connected and
+ * clean. */
 #ifndef HUBKIT_OBX_CLT_H
 #define HUBKIT_OBX_CLT_H
 
@@ -79,6 +92,11 @@ typedef struct ObxClt {
     int rspCode;        /* its code without the final bit */
     int rspPos;         /* offset in rspPkt of the next header to read */
     MemBuf *getBody;    /* body bytes of the GET in progress */
+    int broken;         /* the session cannot be trusted (see above) */
+    int sessionNo;      /* counts the successful CONNECTs, renewals too */
+    SkBuf *connHdrs;    /* the headers of the last CONNECT, or null */
+    int connFlags;      /* its flags byte and connect flag */
+    int connConfirm;
 } ObxClt;
 
 /* A client on sock (not owned); null for a null sock or without memory. */
@@ -121,8 +139,29 @@ HK_API int ObxClt_putData(ObxClt *c, const void *data, int count);
 HK_API int ObxClt_putEnd(ObxClt *c);
 
 /* ABORT of the operation in progress (hdrs may be null). Success leaves the
- * client idle; a refusal leaves the operation as it was. */
+ * client idle; a refusal leaves the operation as it was. Without an answer
+ * the result is -12 and the session is broken: the operation is over here,
+ * and the next use renews the session. On a broken session nothing is left
+ * to abort: the session is renewed and the result is 0 or the renewal's
+ * failure. */
 HK_API int ObxClt_abort(ObxClt *c, const SkBuf *hdrs);
+
+/* Makes a broken session usable again, as described above: 0 when the
+ * session was sound (nothing is done), 1 when it was renewed, 0 when there
+ * was no session to renew (the transport is clean, the client
+ * unconnected), else the failure of the transport's connect or of the
+ * CONNECT (the client is then unconnected and stays broken, so that the
+ * next use tries again). An owner that keeps folder or stream state on the
+ * session compares sessionNo before and after to see a renewal. */
+HK_API int ObxClt_recover(ObxClt *c);
+/* Marks the session broken after a failure rc of an exchange that code
+ * extending the client's requests made itself (a time-out, a malformed
+ * answer, a failed send); a closed link (-71) resets the client instead. */
+HK_API void ObxClt_markBroken(ObxClt *c, int rc);
+/* The owner has disconnected the transport itself (which ends everything
+ * in flight): the client becomes unconnected and its session is no longer
+ * broken. */
+HK_API void ObxClt_linkReset(ObxClt *c);
 
 /* Request packets: begin a request of opcode (final bit clear: 2 PUT,
  * 3 GET), add headers (ObxHdrList_put encodings; Body and End-of-Body

@@ -35,6 +35,7 @@ int Velo900Fld::deactivate() {
     if (connected && phoneLink && phoneLink->getMode() != PHONE_LINK_OBEX) {
         connected = 0;
         std::strcpy(curDir, "/");
+        ObxClt_linkReset(obxClt);
         return 0;
     }
     return ObxFldTe3::deactivate();
@@ -53,6 +54,12 @@ int Velo900Fld::activate() {
     rc = ObxClt_setPath(obxClt, OBX_SETPATH_NO_CREATE, kRootFolder);
     if (rc < 0) return failed(__LINE__, rc);
     return rc;
+}
+
+int Velo900Fld::sessionRenewed() {
+    Stdout_printf("%s[%d]: cd %s\n", traceName, __LINE__, kRootFolder);
+    int rc = ObxClt_setPath(obxClt, OBX_SETPATH_NO_CREATE, kRootFolder);
+    return rc < 0 ? failed(__LINE__, rc) : 0;
 }
 
 int Velo900Fld::putFile(const char *path, AbsFile *src, XferProgress *prog) {

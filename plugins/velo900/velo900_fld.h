@@ -30,6 +30,8 @@ public:
     int getProf(AbsFile *prof) override;
 
 protected:
+    // A renewed session enters "User Data" again.
+    int sessionRenewed() override;
     int fetchListing(MemBuf *buf) override;
     int deleteObject(const char *name) override;
     int sendChunk(const void *data, int count) override;

@@ -99,6 +99,8 @@ int Velo900McPim::loadInfoLog(int force) {
 int Velo900McPim::begin(int execLine, int levels, int levelLine) {
     const int r = exec();
     if (r < 0) return trace(execLine, r);
+    const int s = resync();
+    if (s < 0) return s;
     if (!hasLevels(levels)) return trace(levelLine, kNoLevel);
     return 0;
 }
@@ -128,6 +130,7 @@ int Velo900McPim::list(StrBuf *luid, AbsFile *rec, int first) {
     RecordFile mem;
     if (!mem.file) return trace(__LINE__, HK_ERR_NO_MEMORY);
     r = VeloMcClt_read2(mcClt, store, nullptr, mem.f(), first);
+    sessionSeen = McClt_getObx(mcClt)->sessionNo;  // the listing's session
     if (r > 0) {
         char value[VELO900_MC_PIM_LUID];
         if (findVcardProp(mem.f(), "X-IRMC-LUID", value, sizeof value, VCARD_KIND_OTHER) < 0) {

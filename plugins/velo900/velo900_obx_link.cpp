@@ -41,7 +41,12 @@ int Velo900ObxLink::testLink(int timeoutMs, int) {
         SkBuf_delete(hdrs);
     }
     if (changed) setRxTimeout(prev);
-    if (r < 0) return r;
+    if (r < 0) {
+        // The link client disconnects the transport after a failed test,
+        // which ends whatever the phone still had to say.
+        ObxClt_linkReset(obxClt);
+        return r;
+    }
     ObxClt_disc(obxClt, nullptr);
     return 0;
 }

@@ -215,6 +215,9 @@ int VeloObxClt_putHdr(ObxClt *c, int hi, const void *bytes, int count) {
 
 int VeloObxClt_flush(ObxClt *c, int final) {
     if (!c || !c->reqPkt) return HK_ERR_FAILED;
+    // Whoever fills a later packet of the request, it goes without the
+    // Connection-Id.
+    if (c->pktSent > 0) VeloObxClt_dropConnId(c);
     SkBuf *pkt = c->reqPkt;
     if (final) pkt->data[0] |= OBX_FINAL;
     uint16_put(pkt->data + 1, static_cast<uint16_t>(pkt->len));
@@ -226,11 +229,30 @@ int VeloObxClt_flush(ObxClt *c, int final) {
     SkBuf *rsp = VeloObxClt_newRspBuf(c);
     if (!rsp) return HK_ERR_FAILED;
     rc = VeloObxClt_recvPkt(c, rsp);
-    if (rc < 0) return rc;
+    if (rc < 0) {
+        // No answer, or one that cannot be read whole: the session cannot
+        // be trusted (a closed link has reset the client already).
+        if (c->state != OBXCLT_DOWN) ObxClt_markBroken(c, rc);
+        return rc;
+    }
     int code = rsp->data[0] & 0x7F;
     if (!SkBuf_pull(rsp, kHead)) return HK_ERR_FAILED;
     c->rspCode = code;
     c->rspPos = 0;  // the head is off: the headers begin at the data
+    // The headers of a Continue are judged here, those of the final answer
+    // when they are read; one that runs past the packet breaks the session.
+    if (code == OBX_RSP_CONTINUE && !final) {
+        for (int pos = 0; pos < rsp->len;) {
+            int hi, len;
+            const uint8_t *v = nullptr;
+            int n = ObxHdr_parse(rsp->data + pos, rsp->len - pos, &hi, &v, &len);
+            if (n < 0) {
+                ObxClt_markBroken(c, HK_ERR_MALFORMED);
+                return HK_ERR_MALFORMED;
+            }
+            pos += n;
+        }
+    }
     if (code == OBX_RSP_CONTINUE || code == OBX_RSP_SUCCESS) return 0;
     c->state = OBXCLT_IDLE;
     return VeloObxClt_rspToErr(code);
@@ -292,6 +314,8 @@ int VeloObxClt_sendPkt(ObxClt *c, SkBuf *pkt) {
     if (r == HK_ERR_LINK_CLOSED || r == HK_ERR_NOT_CONNECTED) {
         VeloObxClt_reset(c);
         c->state = OBXCLT_DOWN;
+    } else if (r < 0) {
+        ObxClt_markBroken(c, r);  // part of the packet may have gone out
     }
     return r < 0 ? r : pkt->len;
 }

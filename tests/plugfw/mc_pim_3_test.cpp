@@ -278,6 +278,106 @@ TEST_F(McPim3Test, AnAbortThatMeetsADeadLink) {
     EXPECT_TRUE(trace.contains("abort req fault err(-12)"));
 }
 
+// ---- a session that broke ---------------------------------------------------
+
+class OtherService : public ItfMngItem {
+public:
+    explicit OtherService(ItfMng *m) : ItfMngItem(m) {}
+};
+
+TEST_F(McPim3Test, AbortNeverAnsweredLeavesAStoreThatListsWritesAndReads) {
+    const std::string a = store().add(kAnna);
+    store().add(kBen);
+    store().add(kCleo);
+    McPim3 &p = make();
+    phone.obex().maxPacket = 255;
+    Str luid;
+    Buf rec;
+    ASSERT_EQ(p.list(luid.sb, rec.file(), 1), 1);
+    phone.obex().ignoreAbort = true;
+    EXPECT_EQ(p.setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr), -12);
+    EXPECT_FALSE(p.isListing());
+    phone.obex().ignoreAbort = false;
+    const uint64_t t0 = clock.now();
+    EXPECT_EQ(listAll().size(), 3u);
+    EXPECT_LE(clock.now() - t0, 3000u);
+    EXPECT_TRUE(trace.contains("IrMC session renewed"));
+    EXPECT_EQ(count("CONNECT irmc"), 2);
+    Buf card(kCleo);
+    Str newLuid, cc;
+    EXPECT_EQ(p.insert(card.file(), newLuid.sb, cc.sb), 0);
+    EXPECT_FALSE(newLuid.text().empty());
+    Buf back;
+    EXPECT_EQ(p.read(a.c_str(), back.file()), 0);
+    EXPECT_NE(back.text().find("N:Berg;Anna"), std::string::npos);
+}
+
+TEST_F(McPim3Test, ListingRestartedWhileItsAbortGoesUnansweredStartsAfresh) {
+    for (const char *c : {kAnna, kBen, kCleo}) store().add(c);
+    McPim3 &p = make();
+    phone.obex().maxPacket = 255;
+    Str luid;
+    Buf rec;
+    ASSERT_EQ(p.list(luid.sb, rec.file(), 1), 1);
+    phone.obex().ignoreAbort = true;
+    // The restart sends an ABORT of the listing under way; without its
+    // answer the session is renewed and the store requested anew.
+    const uint64_t t0 = clock.now();
+    Str first;
+    Buf firstRec;
+    EXPECT_EQ(p.list(first.sb, firstRec.file(), 1), 1);
+    EXPECT_LE(clock.now() - t0, 3000u + 3000u);  // the ABORT's time-out, then the renewal
+    EXPECT_EQ(first.text(), luid.text());
+    EXPECT_EQ(count("GET telecom/pb.vcf"), 2);
+    int n = 1;
+    for (;;) {
+        Str l;
+        Buf r;
+        const int rc = p.list(l.sb, r.file(), 0);
+        if (rc <= 0) {
+            EXPECT_EQ(rc, 0);
+            break;
+        }
+        ++n;
+    }
+    EXPECT_EQ(n, 3);
+}
+
+TEST_F(McPim3Test, LateAnswerIsNotTakenForTheNextReadsNorForTheClosingDisconnect) {
+    const std::string a = store().add(kAnna), b = store().add(kBen), c = store().add(kCleo);
+    McPim3 &p = make();
+    Buf warm;
+    ASSERT_EQ(p.read(b.c_str(), warm.file()), 0);  // activated
+    phone.obex().lateAnswers = 1;
+    phone.obex().lateAnswerMs = 4000;
+    Buf late;
+    EXPECT_EQ(p.read(a.c_str(), late.file()), -12);
+    const struct {
+        std::string luid;
+        const char *name;
+    } rows[] = {{b, "N:Kurz;Ben"}, {c, "N:Ott;Cleo"}, {a, "N:Berg;Anna"}};
+    for (const auto &r : rows) {
+        Buf got;
+        EXPECT_EQ(p.read(r.luid.c_str(), got.file()), 0);
+        EXPECT_NE(got.text().find(r.name), std::string::npos) << got.text();
+        EXPECT_EQ(got.text().find("BEGIN:VCARD", 1), std::string::npos) << got.text();  // one card only
+    }
+    // Broken once more; another service takes the link: the store closes
+    // the transport without a DISCONNECT that a stray answer could meet.
+    phone.obex().lateAnswers = 1;
+    Buf late2;
+    EXPECT_EQ(p.read(a.c_str(), late2.file()), -12);
+    OtherService other(mng);
+    EXPECT_EQ(other.exec(), 0);
+    EXPECT_FALSE(p.isConnected());
+    EXPECT_EQ(count("DISCONNECT"), 0);
+    EXPECT_FALSE(phone.obexLink().connected());
+    clock.advance(2000);
+    Buf again;
+    EXPECT_EQ(p.read(c.c_str(), again.file()), 0);
+    EXPECT_NE(again.text().find("N:Ott;Cleo"), std::string::npos);
+}
+
 // ---- levels and profile -----------------------------------------------------
 
 struct LevelRow {

@@ -97,11 +97,15 @@ std::string ObexPhone::folderBrowsingTarget() {
 
 std::string ObexPhone::irmcTarget() { return "IRMC-SYNC"; }
 
-ObexPhone::ObexPhone(PhoneSim &sim) : sim_(sim) {
+ObexPhone::ObexPhone(PhoneSim &sim) : sim_(sim), seenConnects_(sim.connectCount()) {
+    sim_.setDropOnDisconnect(true);
     sim_.setByteHook([this](PhoneSim &, const std::string &bytes) { onBytes(bytes); });
 }
 
-ObexPhone::~ObexPhone() { sim_.setByteHook(nullptr); }
+ObexPhone::~ObexPhone() {
+    sim_.setByteHook(nullptr);
+    sim_.setDropOnDisconnect(false);
+}
 
 // ---- file tree -------------------------------------------------------------
 
@@ -191,6 +195,18 @@ std::string ObexPhone::response(int code, const std::string &headers) {
 }
 
 void ObexPhone::onBytes(const std::string &bytes) {
+    if (sim_.connectCount() != seenConnects_) {
+        // The transport was connected anew since the last bytes.
+        seenConnects_ = sim_.connectCount();
+        inBuf_.clear();
+        connected_ = false;
+        connectedTarget.clear();
+        cwd_.clear();
+        inRequest_ = false;
+        getting_ = false;
+        getHeaders_.clear();
+        answerDelay_ = 0;
+    }
     inBuf_ += bytes;
     while (inBuf_.size() >= 3) {
         size_t len = static_cast<size_t>(u16(inBuf_, 1));
@@ -224,16 +240,20 @@ void ObexPhone::handlePacket(const std::string &pkt) {
     case 0x85: rsp = handleSetPath(pkt); break;
     case 0xFF:
         ops.push_back("ABORT");
-        if (ignoreAbort) return;
         if (refuseAbort) {
             rsp = response(0xC3, "");
             break;
         }
         inRequest_ = false;
         getting_ = false;
+        if (ignoreAbort) return;
         rsp = response(0xA0, "");
         break;
     default: rsp = handleRequestPacket(pkt); break;
+    }
+    if (lateAnswers > 0) {
+        --lateAnswers;
+        answerDelay_ = std::max(answerDelay_, lateAnswerMs);
     }
     if (answerDelay_) {
         const uint32_t before = sim_.replyDelay();

@@ -64,8 +64,14 @@ public:
     bool sendWho = true;          // Who in the CONNECT response of a target
     uint32_t connectionId = 0x1001;
     bool escapeNames = false;     // listing names with XML escapes
-    bool ignoreAbort = false;     // ABORT gets no answer
+    // ABORT ends the transfer under way but gets no answer (as real
+    // servers do mid-GET and mid-PUT).
+    bool ignoreAbort = false;
     bool refuseAbort = false;     // ABORT answered Forbidden
+    // The phone's next lateAnswers answers go out lateAnswerMs after the
+    // request on the clock (after the client's time-out, when longer).
+    int lateAnswers = 0;
+    uint32_t lateAnswerMs = 0;
     // Called with every complete request packet; returning true sends the
     // given bytes (possibly none) instead of the phone's own answer.
     std::function<bool(const std::string &request, std::string &response)> override;
@@ -75,6 +81,9 @@ public:
 
     // ---- observation -------------------------------------------------------
     std::vector<std::string> packets;  // every request packet as received
+    // A new connection of the transport (TinyTP) starts without an OBEX
+    // session: no CONNECT, root folder, no request under way; a disconnect
+    // drops the answers still on their way.
     // One line per request handled: "CONNECT folder-browsing",
     // "SETPATH 2 name", "SETPATH 3", "GET x-obex/folder-listing", "GET name",
     // "PUT name 12", "DELETE name", "APP-PARAMS 21 0B ..." (a PUT with
@@ -116,6 +125,7 @@ private:
     Node root_;
     std::vector<std::string> cwd_;
     std::string inBuf_;
+    int seenConnects_ = 0;
     bool connected_ = false;
     int clientMax_ = 255;
     Request req_;

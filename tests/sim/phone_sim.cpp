@@ -344,6 +344,7 @@ int PhoneSim::sDisconnect(Sock *s, int, int) {
     std::lock_guard<std::recursive_mutex> g(p->lock_);
     ++p->disconnectCount_;
     p->connected_ = false;
+    if (p->dropOnDisconnect_) p->out_.clear();
     return 0;
 }
 

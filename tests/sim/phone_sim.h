@@ -149,6 +149,9 @@ public:
     // Asked at every connect that no queued result refused: a negative
     // answer refuses it (a phone whose one link is busy elsewhere).
     void setConnectGate(std::function<int()> gate) { connectGate_ = std::move(gate); }
+    // On: a disconnect drops the bytes still on their way to the terminal,
+    // as a real link does when its connection ends (off by default).
+    void setDropOnDisconnect(bool on) { dropOnDisconnect_ = on; }
 
     // ---- observation ----------------------------------------------------
     // Off: commands and received bytes are not kept (long benchmark runs).
@@ -226,6 +229,7 @@ private:
     bool traceRx_ = false;
     int rxTimeout_ = 3000;
     bool logging_ = true;
+    bool dropOnDisconnect_ = false;
 };
 
 }  // namespace qt_sim

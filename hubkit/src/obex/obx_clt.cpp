@@ -20,6 +20,7 @@ constexpr int kConnHead = 7;      // CONNECT: head, version, flags, size
 constexpr int kConnIdSize = 5;
 constexpr int kDefaultRxTimeout = 3000;
 constexpr int kPutPiece = 4096;
+constexpr int kQuietMs = 100;     // silence that ends the dropping of stray bytes
 
 int clampSize(int size) {
     if (size <= 0 || size > OBX_MAX_PACKET) return OBX_MAX_PACKET;
@@ -53,6 +54,18 @@ void resetClient(ObxClt *c) {
     c->reqOpcode = 0;
     c->txSize = c->txMax < OBX_MIN_PACKET ? c->txMax : OBX_MIN_PACKET;
     c->state = OBXCLT_DOWN;
+}
+
+// The session cannot be trusted after a failed exchange (time-out, failed
+// send, malformed answer): the operation is over on this side, and the
+// next use renews the session. A closed link has reset the client already.
+void markBroken(ObxClt *c, int rc) {
+    if (rc == HK_ERR_LINK_CLOSED) return;
+    if (!c->broken) Stdout_printf("ObxClt: session broken (%d)\n", rc);
+    c->broken = 1;
+    if (c->state != OBXCLT_DOWN) c->state = OBXCLT_IDLE;
+    dropRequest(c);
+    dropGetBody(c);
 }
 
 int rxTimeoutOf(Sock *s) {
@@ -128,9 +141,63 @@ int exchange(ObxClt *c, SkBuf *pkt, bool final) {
     if (final) pkt->data[0] |= OBX_FINAL;
     uint16_put(pkt->data + 1, static_cast<uint16_t>(pkt->len));
     int rc = sendBytes(c, pkt->data, pkt->len);
-    if (rc < 0) return rc;
+    if (rc < 0) {
+        markBroken(c, rc);
+        return rc;
+    }
     ++c->pktSent;
-    return recvPacket(c);
+    rc = recvPacket(c);
+    if (rc < 0) markBroken(c, rc);
+    return rc;
+}
+
+// Whether the headers of the response packet, from the read position on,
+// end exactly at the packet's end.
+bool headersWellFormed(const ObxClt *c) {
+    const SkBuf *r = c->rspPkt;
+    for (int pos = c->rspPos; pos < r->len;) {
+        int hi, len;
+        const uint8_t *v = nullptr;
+        int n = ObxHdr_parse(r->data + pos, r->len - pos, &hi, &v, &len);
+        if (n < 0) return false;
+        pos += n;
+    }
+    return true;
+}
+
+// Drops what the link delivers until it has been quiet for a while (at most
+// one receive time-out in all): answers of a broken session.
+void discardPending(ObxClt *c) {
+    Sock *s = c->sock;
+    const uint64_t until = DaxVos_now() + static_cast<uint64_t>(rxTimeoutOf(s));
+    uint8_t buf[512];
+    long dropped = 0;
+    for (;;) {
+        int left = static_cast<int>(DaxVos_remaining(until));
+        if (left <= 0) break;
+        int r = DaxSock_recvWithin(s, buf, static_cast<int>(sizeof buf), left < kQuietMs ? left : kQuietMs);
+        if (r <= 0) break;
+        dropped += r;
+    }
+    Stdout_printf("ObxClt: %ld stray bytes dropped\n", dropped);
+}
+
+// Ends everything the broken session had in flight: drops the pending
+// bytes, then disconnects the transport and connects it again. The client
+// is unconnected afterwards; on a failed connect it stays broken.
+int cleanLink(ObxClt *c) {
+    Stdout_printf("ObxClt: dropping the broken session\n");
+    discardPending(c);
+    Sock *s = c->sock;
+    if (s->disconnect) s->disconnect(s, 0, 0);
+    int rc = s->connect ? s->connect(s, 0, 0, 0) : 0;
+    resetClient(c);
+    if (rc < 0) {
+        Stdout_printf("ObxClt: transport connect failed (%d)\n", rc);
+        return rc;
+    }
+    c->broken = 0;
+    return 0;
 }
 
 // A new request packet of the open request: the head, then the
@@ -163,6 +230,10 @@ int failRequest(ObxClt *c, int rc) {
 int flushPacket(ObxClt *c) {
     int rc = exchange(c, c->reqPkt, false);
     if (rc < 0) return failRequest(c, rc);
+    if (!headersWellFormed(c)) {
+        markBroken(c, HK_ERR_MALFORMED);
+        return failRequest(c, HK_ERR_MALFORMED);
+    }
     if (c->rspCode != OBX_RSP_CONTINUE) {
         rc = c->rspCode == OBX_RSP_SUCCESS ? HK_ERR_MALFORMED : ObxPkt_rspToErr(c->rspCode);
         return failRequest(c, rc);
@@ -286,7 +357,20 @@ int singleExchange(ObxClt *c, SkBuf *pkt) {
     c->pktSent = saved;
     SkBuf_delete(pkt);
     if (rc < 0) return rc;
-    return c->rspCode == OBX_RSP_SUCCESS ? 0 : (c->rspCode == OBX_RSP_CONTINUE ? HK_ERR_MALFORMED : ObxPkt_rspToErr(c->rspCode));
+    // A Continue to a request of one packet leaves the server waiting for
+    // more: its state is unknown, as after a header that runs past the end.
+    if (!headersWellFormed(c) || c->rspCode == OBX_RSP_CONTINUE) {
+        markBroken(c, HK_ERR_MALFORMED);
+        return HK_ERR_MALFORMED;
+    }
+    return c->rspCode == OBX_RSP_SUCCESS ? 0 : ObxPkt_rspToErr(c->rspCode);
+}
+
+// A broken session is renewed before the next use.
+int recoverFirst(ObxClt *c) {
+    if (!c || !c->broken) return 0;
+    int rc = ObxClt_recover(c);
+    return rc < 0 ? rc : 0;
 }
 
 bool responseOpen(const ObxClt *c) { return c->state == OBXCLT_RSP && c->rspCode == OBX_RSP_CONTINUE; }
@@ -321,6 +405,7 @@ extern "C" void ObxClt_delete(ObxClt *c) {
     if (!c) return;
     resetClient(c);
     SkBuf_delete(c->rspPkt);
+    SkBuf_delete(c->connHdrs);
     delete c;
 }
 
@@ -328,7 +413,22 @@ extern "C" int ObxClt_isConn(const ObxClt *c) { return c && c->state != OBXCLT_D
 
 extern "C" int ObxClt_connExt(ObxClt *c, int flags, const SkBuf *hdrs, int connFlag) {
     if (!c || flags < 0 || flags > 0xFF) return HK_ERR_BAD_ARG;
+    if (c->broken) {
+        int rc = cleanLink(c);
+        if (rc < 0) return rc;
+    }
     resetClient(c);
+    // Kept for renewing the session after it broke.
+    SkBuf *keep = nullptr;
+    if (hdrs && hdrs->len > 0) {
+        keep = SkBuf_new(hdrs->len);
+        if (!keep) return HK_ERR_FAILED;
+        std::memcpy(SkBuf_put(keep, hdrs->len), hdrs->data, static_cast<size_t>(hdrs->len));
+    }
+    SkBuf_delete(c->connHdrs);
+    c->connHdrs = keep;
+    c->connFlags = flags;
+    c->connConfirm = connFlag;
     SkBuf *pkt = SkBuf_new(c->txSize);
     if (!pkt) return HK_ERR_FAILED;
     uint8_t *p = SkBuf_put(pkt, kConnHead);
@@ -360,14 +460,18 @@ extern "C" int ObxClt_connExt(ObxClt *c, int flags, const SkBuf *hdrs, int connF
     uint16_put(pkt->data + 1, static_cast<uint16_t>(pkt->len));
     int rc = sendBytes(c, pkt->data, pkt->len);
     SkBuf_delete(pkt);
-    if (rc < 0) return rc;
-    rc = recvPacket(c);
-    if (rc < 0) return rc;
-    if (c->rspCode != OBX_RSP_SUCCESS) return c->rspCode == OBX_RSP_CONTINUE ? HK_ERR_MALFORMED : ObxPkt_rspToErr(c->rspCode);
+    if (rc == 0) rc = recvPacket(c);
+    if (rc < 0) {
+        markBroken(c, rc);
+        return rc;
+    }
     const SkBuf *r = c->rspPkt;
-    if (r->len < kConnHead) return HK_ERR_MALFORMED;
+    if (c->rspCode == OBX_RSP_CONTINUE || (c->rspCode == OBX_RSP_SUCCESS && (r->len < kConnHead || uint16_get(r->data + 5) < OBX_MIN_PACKET))) {
+        markBroken(c, HK_ERR_MALFORMED);
+        return HK_ERR_MALFORMED;
+    }
+    if (c->rspCode != OBX_RSP_SUCCESS) return ObxPkt_rspToErr(c->rspCode);
     int peerMax = uint16_get(r->data + 5);
-    if (peerMax < OBX_MIN_PACKET) return HK_ERR_MALFORMED;
     bool haveConnId = false, whoMatches = false;
     for (int pos = kConnHead; pos < r->len;) {
         int hi, len;
@@ -375,6 +479,7 @@ extern "C" int ObxClt_connExt(ObxClt *c, int flags, const SkBuf *hdrs, int connF
         int n = ObxHdr_parse(r->data + pos, r->len - pos, &hi, &v, &len);
         if (n < 0) {
             resetClient(c);
+            markBroken(c, HK_ERR_MALFORMED);
             return HK_ERR_MALFORMED;
         }
         if (hi == OBX_HDR_CONN_ID) {
@@ -390,6 +495,7 @@ extern "C" int ObxClt_connExt(ObxClt *c, int flags, const SkBuf *hdrs, int connF
     }
     c->txSize = c->txMax < peerMax ? c->txMax : peerMax;
     c->state = OBXCLT_IDLE;
+    ++c->sessionNo;
     if (connFlag && (!haveConnId || (target && !whoMatches))) {
         Stdout_printf("ObxClt: the server did not confirm the target\n");
         ObxClt_disc(c, nullptr);
@@ -400,6 +506,9 @@ extern "C" int ObxClt_connExt(ObxClt *c, int flags, const SkBuf *hdrs, int connF
 
 extern "C" int ObxClt_disc(ObxClt *c, const SkBuf *hdrs) {
     if (!c) return HK_ERR_BAD_ARG;
+    // A broken session gets no DISCONNECT (its answer could not be told
+    // from a stray one): the transport is made clean instead.
+    if (c->broken) return cleanLink(c);
     if (c->state == OBXCLT_DOWN) return 0;
     int rc;
     SkBuf *pkt = singlePacket(c, OBX_OP_DISCONNECT, nullptr, 0, hdrs, &rc);
@@ -409,7 +518,9 @@ extern "C" int ObxClt_disc(ObxClt *c, const SkBuf *hdrs) {
 }
 
 extern "C" int ObxClt_setPath(ObxClt *c, int flags, const char *name) {
-    int rc = checkIdle(c);
+    int rc = recoverFirst(c);
+    if (rc < 0) return rc;
+    rc = checkIdle(c);
     if (rc < 0) return rc;
     if (flags < 0 || flags > 0xFF) return HK_ERR_BAD_ARG;
     const uint8_t fields[2] = {static_cast<uint8_t>(flags), 0};
@@ -426,6 +537,7 @@ extern "C" int ObxClt_setPath(ObxClt *c, int flags, const char *name) {
 
 extern "C" int ObxClt_abort(ObxClt *c, const SkBuf *hdrs) {
     if (!c) return HK_ERR_BAD_ARG;
+    if (c->broken) return recoverFirst(c);  // the operation is over already
     if (c->state == OBXCLT_DOWN) return HK_ERR_NOT_CONNECTED;
     int rc;
     SkBuf *pkt = singlePacket(c, OBX_OP_ABORT, nullptr, 0, hdrs, &rc);
@@ -443,15 +555,49 @@ extern "C" int ObxClt_abort(ObxClt *c, const SkBuf *hdrs) {
     rc = singleExchange(c, pkt);
     SkBuf_delete(c->rspPkt);
     c->rspPkt = aside;
-    if (c->state == OBXCLT_DOWN) return rc;  // the link closed meanwhile
+    if (c->state == OBXCLT_DOWN || c->broken) return rc;  // the link closed, or no answer
     c->rspCode = savedCode;
     c->rspPos = savedPos;
     if (rc == 0) return failRequest(c, 0);
     return rc;
 }
 
+extern "C" int ObxClt_recover(ObxClt *c) {
+    if (!c) return HK_ERR_BAD_ARG;
+    if (!c->broken) return 0;
+    const bool hadSession = c->state != OBXCLT_DOWN;
+    SkBuf *hdrs = nullptr;
+    if (hadSession && c->connHdrs) {
+        hdrs = SkBuf_new(c->connHdrs->len);
+        if (!hdrs) return HK_ERR_FAILED;
+        std::memcpy(SkBuf_put(hdrs, c->connHdrs->len), c->connHdrs->data, static_cast<size_t>(c->connHdrs->len));
+    }
+    const int flags = c->connFlags, confirm = c->connConfirm;
+    int rc = cleanLink(c);
+    if (rc >= 0 && hadSession) {
+        Stdout_printf("ObxClt: renewing the session\n");
+        rc = ObxClt_connExt(c, flags, hdrs, confirm);
+        if (rc >= 0) rc = 1;
+        else Stdout_printf("ObxClt: session not renewed (%d)\n", rc);
+    }
+    SkBuf_delete(hdrs);
+    return rc;
+}
+
+extern "C" void ObxClt_markBroken(ObxClt *c, int rc) {
+    if (c) markBroken(c, rc);
+}
+
+extern "C" void ObxClt_linkReset(ObxClt *c) {
+    if (!c) return;
+    resetClient(c);
+    c->broken = 0;
+}
+
 extern "C" int ObxClt_txReqBeg(ObxClt *c, int opcode) {
-    int rc = checkIdle(c);
+    int rc = recoverFirst(c);
+    if (rc < 0) return rc;
+    rc = checkIdle(c);
     if (rc < 0) return rc;
     if (opcode < 0 || opcode >= OBX_FINAL) return HK_ERR_BAD_ARG;
     dropRequest(c);
@@ -507,7 +653,10 @@ extern "C" int ObxClt_rxRspHdr(ObxClt *c, const uint8_t **value, int *len) {
             int hi, n;
             const uint8_t *v = nullptr;
             int used = ObxHdr_parse(r->data + c->rspPos, r->len - c->rspPos, &hi, &v, &n);
-            if (used < 0) return failRequest(c, HK_ERR_MALFORMED);
+            if (used < 0) {
+                markBroken(c, HK_ERR_MALFORMED);
+                return failRequest(c, HK_ERR_MALFORMED);
+            }
             c->rspPos += used;
             if (hi == 0) continue;  // no header has id 0; skipped
             if (value) *value = v;
@@ -618,6 +767,9 @@ extern "C" int ObxClt_putData(ObxClt *c, const void *data, int count) {
     int rc = checkOpen(c);
     if (rc < 0) return rc;
     if (c->reqOpcode != OBX_OP_PUT) return HK_ERR_WRONG_STATE;
+    if (count < 0 || (count > 0 && !data)) return HK_ERR_BAD_ARG;
+    // No bytes add no body: a PUT begun as a delete stays one.
+    if (count == 0) return 0;
     rc = ObxClt_txReqHdr(c, OBX_HDR_BODY, data, count);
     return rc < 0 ? rc : count;
 }

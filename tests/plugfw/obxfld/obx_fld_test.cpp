@@ -132,7 +132,8 @@ TEST_F(FolderTest, ListingNamesReachTheHostAsWellFormedXml) {
     } rows[] = {
         {"My Photos", "<folder name=\"My Photos\"/>"},
         {"Tom's & Jerry's", "<folder name=\"Tom&apos;s &amp; Jerry&apos;s\"/>"},
-        {"a&amp;b", "<folder name=\"a&amp;amp;b\"/>"},
+        // An "&" that already begins a reference is taken as escaped.
+        {"a&amp;b", "<folder name=\"a&amp;b\"/>"},
         {"Bl\xC3\xA5" "b\xC3\xA6r \xD0\x96", "<folder name=\"Bl\xC3\xA5" "b\xC3\xA6r \xD0\x96\"/>"},
     };
     for (const auto &r : rows) phone.addFolder(std::string("/") + r.name);
@@ -403,6 +404,139 @@ TEST_F(FolderTest, ManagedLinkIsNeitherConnectedNorDisconnectedByTheService) {
     delete managed;
 }
 
+// ---- a session that broke --------------------------------------------------
+
+class FolderRecovery : public FolderTest {
+protected:
+    // A listing, a put and a get in the folder /d that must all work now.
+    void expectUsable(const char *what) {
+        SCOPED_TRACE(what);
+        int rc = 0;
+        std::string l = listing("/d", &rc);
+        EXPECT_GT(rc, 0);
+        EXPECT_NE(l.find("<file name=\"keep.txt\" size=\"4\"/>"), std::string::npos) << l;
+        qt_test::HostFile src("fresh");
+        EXPECT_EQ(t->putFile(t, "/d/new.txt", src.file(), nullptr), 0);
+        EXPECT_EQ(phone.fileContent("/d/new.txt"), "fresh");
+        qt_test::HostFile sink;
+        EXPECT_EQ(t->getFile(t, "/d/keep.txt", sink.file(), nullptr), 0);
+        EXPECT_EQ(sink.text(), "keep");
+    }
+};
+
+TEST_F(FolderRecovery, HostAbortNeverAnsweredMidGetOrMidPutLeavesAUsableFolder) {
+    phone.addFile("/d/keep.txt", "keep");
+    phone.addFile("/d/big.bin", pattern(5000));
+    listing("/d");
+    phone.ignoreAbort = true;
+    qt_test::HostFile sink;
+    Progress down;
+    down.abortAfter = 1;
+    EXPECT_EQ(t->getFile(t, "/d/big.bin", sink.file(), &down.table), -12);
+    ops();
+    qt_test::TraceCapture trace;
+    uint64_t t0 = clock.now();
+    expectUsable("after the GET");
+    EXPECT_LE(clock.now() - t0, 3000u);
+    // The renewed session stands in the root: the walk enters /d again.
+    Ops o = ops();
+    ASSERT_GE(o.size(), 2u);
+    EXPECT_EQ(o[0], "CONNECT folder-browsing");
+    EXPECT_EQ(o[1], "SETPATH 2 d");
+    EXPECT_TRUE(trace.contains("ObxFldTe3[")) << trace.text();
+    EXPECT_TRUE(trace.contains("]: session renewed, new cur-dir=/\n")) << trace.text();
+
+    qt_test::HostFile src(pattern(5000));
+    Progress up;
+    up.abortAfter = 1;
+    EXPECT_EQ(t->putFile(t, "/d/half.bin", src.file(), &up.table), -12);
+    t0 = clock.now();
+    expectUsable("after the PUT");
+    EXPECT_LE(clock.now() - t0, 3000u);
+    EXPECT_FALSE(phone.hasFile("/d/half.bin"));
+}
+
+TEST_F(FolderRecovery, LateAnswerIsNotTakenForTheNextGets) {
+    const char *const files[] = {"a.txt", "b.txt", "c.txt", "d.txt"};
+    for (const char *f : files) phone.addFile(std::string("/d/") + f, std::string("bytes of ") + f);
+    listing("/d");
+    phone.lateAnswers = 1;
+    phone.lateAnswerMs = 4000;
+    qt_test::HostFile first;
+    EXPECT_EQ(t->getFile(t, "/d/a.txt", first.file(), nullptr), -12);
+    for (int i = 1; i < 4; ++i) {
+        qt_test::HostFile sink;
+        uint64_t t0 = clock.now();
+        EXPECT_EQ(t->getFile(t, (std::string("/d/") + files[i]).c_str(), sink.file(), nullptr), 0);
+        EXPECT_EQ(sink.text(), std::string("bytes of ") + files[i]);
+        EXPECT_LE(clock.now() - t0, 3000u);
+    }
+}
+
+TEST_F(FolderRecovery, DeactivationAfterALateAnswerClosesTheLinkAndTheNextActivationConnects) {
+    phone.addFile("/d/keep.txt", "keep");
+    listing("/d");
+    phone.lateAnswers = 1;
+    phone.lateAnswerMs = 4000;
+    qt_test::HostFile first;
+    EXPECT_EQ(t->getFile(t, "/d/keep.txt", first.file(), nullptr), -12);
+    ops();
+    const int disconnects = sim.disconnectCount();
+    EXPECT_EQ(other->exec(), 0);  // the folder gives the link up
+    EXPECT_FALSE(svc->isConnected());
+    EXPECT_EQ(ops(), Ops{});      // no DISCONNECT into the stray answer
+    EXPECT_FALSE(sim.connected());
+    EXPECT_GT(sim.disconnectCount(), disconnects);
+    clock.advance(2000);
+    expectUsable("after the next activation");
+}
+
+TEST_F(FolderRecovery, SessionThatCannotBeRenewedClosesTheServiceUntilTheNextTurn) {
+    phone.addFile("/d/keep.txt", "keep");
+    listing("/d");
+    phone.lateAnswers = 1;
+    phone.lateAnswerMs = 4000;
+    qt_test::HostFile first;
+    EXPECT_EQ(t->getFile(t, "/d/keep.txt", first.file(), nullptr), -12);
+    sim.queueConnectResult(-8);  // the transport does not come back at once
+    int rc = 0;
+    listing("/d", &rc);
+    EXPECT_EQ(rc, -8);
+    EXPECT_FALSE(svc->isConnected());
+    expectUsable("at the next turn");
+}
+
+// Names with the characters that XML escapes, from a phone that sends them
+// raw and from one that escapes them: the host gets well-formed names that
+// stand for the phone's own, and can fetch the file by them.
+TEST_F(FolderTest, ListingOfRawAndEscapedNames) {
+    struct Row {
+        const char *name;
+        const char *raw;      // in the listing of a phone that sends names raw
+        const char *escaped;  // of one that escapes them
+    } rows[] = {
+        {"a&b.txt", "a&amp;b.txt", "a&amp;b.txt"},
+        {"it's.txt", "it&apos;s.txt", "it&apos;s.txt"},
+        {"say \"hi\".txt", "say \"hi\".txt", "say &quot;hi&quot;.txt"},
+        {"x<y>.txt", "x<y>.txt", "x&lt;y&gt;.txt"},
+        {"R&D's <1>.txt", "R&amp;D&apos;s <1>.txt", "R&amp;D&apos;s &lt;1&gt;.txt"},
+    };
+    for (const Row &r : rows) phone.addFile(std::string("/") + r.name, r.name);
+    for (bool escaped : {false, true}) {
+        SCOPED_TRACE(escaped ? "escaped" : "raw");
+        phone.escapeNames = escaped;
+        std::string l = listing("/");
+        for (const Row &r : rows) {
+            const std::string want = std::string("<file name=\"") + (escaped ? r.escaped : r.raw) + "\" size=";
+            EXPECT_NE(l.find(want), std::string::npos) << want << "\n" << l;
+            qt_test::HostFile sink;
+            EXPECT_EQ(t->getFile(t, (std::string("/") + r.name).c_str(), sink.file(), nullptr), 0);
+            EXPECT_EQ(sink.text(), r.name);
+        }
+        EXPECT_EQ(l.find("&amp;amp;"), std::string::npos) << l;
+    }
+}
+
 // ---- the re-escaping on its own --------------------------------------------
 
 TEST(ReEscape, Table) {
@@ -423,6 +557,44 @@ TEST(ReEscape, Table) {
         EXPECT_EQ(std::string(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb))), r.out) << r.in;
         MemBuf_delete(mb);
     }
+}
+
+TEST(ReEscape, WellFormedReferencesStayAndNearMissesAreEscaped) {
+    const struct {
+        const char *name, *out;
+    } rows[] = {
+        {"&amp;", "&amp;"},
+        {"&apos;&quot;&lt;&gt;", "&apos;&quot;&lt;&gt;"},
+        {"a&#38;b&#x26;c&#x1F600;", "a&#38;b&#x26;c&#x1F600;"},
+        {"&#1114111;", "&#1114111;"},
+        // Near misses: not references, so the "&" is the name's own.
+        {"&amp", "&amp;amp"},
+        {"&AMP;", "&amp;AMP;"},
+        {"&am;", "&amp;am;"},
+        {"&nbsp;", "&amp;nbsp;"},
+        {"&#;", "&amp;#;"},
+        {"&#x;", "&amp;#x;"},
+        {"&#X26;", "&amp;#X26;"},
+        {"&#12a;", "&amp;#12a;"},
+        {"&#12345678;", "&amp;#12345678;"},
+        {"&#x1234567;", "&amp;#x1234567;"},
+        {"&&amp;", "&amp;&amp;"},
+        {"x&", "x&amp;"},
+    };
+    for (const auto &r : rows) {
+        const std::string in = std::string("<file name=\"") + r.name + "\"/>";
+        MemBuf *mb = MemBuf_new(8, 0);
+        ASSERT_EQ(ObxFldTe3::reEscapeListing(in.c_str(), MemBuf_file(mb)), 0);
+        EXPECT_EQ(std::string(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb))),
+                  std::string("<file name=\"") + r.out + "\"/>")
+            << r.name;
+        MemBuf_delete(mb);
+    }
+    // A reference is looked for only up to the element's end.
+    MemBuf *mb = MemBuf_new(8, 0);
+    ASSERT_EQ(ObxFldTe3::reEscapeListing("<file name=\"a&amp/>;", MemBuf_file(mb)), 0);
+    EXPECT_EQ(std::string(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb))), "<file name=\"a&amp;amp/>;");
+    MemBuf_delete(mb);
 }
 
 TEST(ReEscape, RandomTextsNeverReadPastTheirEnd) {

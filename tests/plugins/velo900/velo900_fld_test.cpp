@@ -271,6 +271,66 @@ TEST_P(Velo900FldTest, PhoneWithoutObexFailsEveryOperationWithTheSwitchFailure) 
     EXPECT_EQ(fld->isConnected(), 0);
 }
 
+// ---- a session that broke --------------------------------------------------
+
+TEST_P(Velo900FldTest, HostAbortNeverAnsweredRenewsTheSessionInUserData) {
+    phone.obex().addFile(user("/d/keep.txt"), "keep");
+    phone.obex().addFile(user("/d/big.bin"), obex_test::pattern(6000));
+    activate();
+    phone.obex().ignoreAbort = true;
+    HostFile sink;
+    Progress down;
+    down.abortAfter = 1;
+    EXPECT_EQ(t->getFile(t, "/d/big.bin", sink.file(), &down.table), -12);
+    phone.obex().ignoreAbort = false;
+    takeOps();
+    trace.clear();
+    const uint64_t t0 = clock.now();
+    int rc = 0;
+    std::string l = listing("/d", &rc);
+    EXPECT_LE(clock.now() - t0, 3000u);
+    EXPECT_GT(rc, 0);
+    EXPECT_NE(l.find("<file name=\"keep.txt\" size=\"4\"/>"), std::string::npos) << l;
+    EXPECT_EQ(takeOps(), (Ops{"CONNECT folder-browsing", "SETPATH 2 User Data", "SETPATH 2 d", "GET x-obex/folder-listing"}));
+    EXPECT_TRUE(trace.contains("Velo900Fld[")) << trace.text();
+    EXPECT_TRUE(trace.contains("]: session renewed, new cur-dir=/\n")) << trace.text();
+    EXPECT_EQ(link->getMode(), PHONE_LINK_OBEX);
+    HostFile src("fresh");
+    EXPECT_EQ(t->putFile(t, "/d/new.txt", src.file(), nullptr), 0);
+    EXPECT_EQ(phone.obex().fileContent(user("/d/new.txt")), "fresh");
+    HostFile back;
+    EXPECT_EQ(t->getFile(t, "/d/keep.txt", back.file(), nullptr), 0);
+    EXPECT_EQ(back.text(), "keep");
+}
+
+TEST_P(Velo900FldTest, LateAnswerIsNotTakenForTheNextGetsNorByTheNextActivation) {
+    const char *const files[] = {"a.txt", "b.txt", "c.txt", "d.txt"};
+    for (const char *f : files) phone.obex().addFile(user(std::string("/") + f), std::string("bytes of ") + f);
+    activate();
+    phone.obex().lateAnswers = 1;
+    phone.obex().lateAnswerMs = 4000;
+    HostFile first;
+    EXPECT_EQ(t->getFile(t, "/a.txt", first.file(), nullptr), -12);
+    for (int i = 1; i < 4; ++i) {
+        HostFile sink;
+        EXPECT_EQ(t->getFile(t, (std::string("/") + files[i]).c_str(), sink.file(), nullptr), 0);
+        EXPECT_EQ(sink.text(), std::string("bytes of ") + files[i]);
+    }
+    // Broken again, then an AT service takes the link: the folder's
+    // deactivation sends no DISCONNECT into the stray answer.
+    phone.obex().lateAnswers = 1;
+    HostFile late;
+    EXPECT_EQ(t->getFile(t, "/a.txt", late.file(), nullptr), -12);
+    takeOps();
+    ASSERT_EQ(at->exec(), 0);
+    EXPECT_EQ(link->getMode(), PHONE_LINK_AT);
+    EXPECT_EQ(takeOps(), Ops{});
+    clock.advance(2000);
+    HostFile again;
+    EXPECT_EQ(t->getFile(t, "/c.txt", again.file(), nullptr), 0);
+    EXPECT_EQ(again.text(), "bytes of c.txt");
+}
+
 TEST_P(Velo900FldTest, OptionsAndInstallJava) {
     EXPECT_EQ(t->setOpt(t, 7, nullptr, nullptr), -94);
     EXPECT_EQ(t->setOpt(t, OBXFLD_OPT_INSTALL_JAVA, const_cast<char *>(" \t "), nullptr), -81);

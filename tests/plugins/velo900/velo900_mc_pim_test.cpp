@@ -252,6 +252,48 @@ TEST_F(Velo900McPimTest, AbortMidListing) {
     EXPECT_EQ(listAll().size(), 4u);
 }
 
+TEST_F(Velo900McPimTest, AbortNeverAnsweredLeavesAPhonebookThatListsAndInserts) {
+    store().ownerCard = kOwner;
+    for (int i = 0; i < 4; ++i) store().add(kBen);
+    phone.obex().maxPacket = 255;
+    Str luid;
+    Buf rec;
+    ASSERT_EQ(pim->list(luid.sb, rec.file(), 1), 1);
+    phone.obex().ignoreAbort = true;
+    EXPECT_EQ(pim->setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr), -12);
+    phone.obex().ignoreAbort = false;
+    const uint64_t t0 = clock.now();
+    EXPECT_EQ(listAll().size(), 4u);
+    EXPECT_LE(clock.now() - t0, 3000u);
+    EXPECT_EQ(last, 0);
+    EXPECT_TRUE(trace.contains("IrMC session renewed")) << trace.text();
+    Buf card(kHostCard);
+    Str newLuid, out;
+    EXPECT_EQ(pim->insert(card.file(), newLuid.sb, out.sb), 0);
+    EXPECT_TRUE(store().has(newLuid.text())) << newLuid.text();
+}
+
+TEST_F(Velo900McPimTest, LateStreamAnswerIsNotTakenForTheNextListingNorTheCounter) {
+    store().ownerCard = kOwner;
+    store().add(kAnna);
+    store().add(kBen);
+    ASSERT_EQ(pim->getNewCc(&last), 0);  // activated
+    const int cc = last;
+    phone.obex().lateAnswers = 1;
+    phone.obex().lateAnswerMs = 4000;
+    Str luid;
+    Buf rec;
+    EXPECT_EQ(pim->list(luid.sb, rec.file(), 1), -12);
+    EXPECT_FALSE(pim->isListing());
+    int now = -1;
+    EXPECT_EQ(pim->getNewCc(&now), 0);
+    EXPECT_EQ(now, cc);
+    const auto all = listAll();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_NE(all[0].second.find("N:Berg;Anna"), std::string::npos);
+    EXPECT_NE(all[1].second.find("N:Kurz;Ben"), std::string::npos);
+}
+
 TEST_F(Velo900McPimTest, WithoutLevel4EveryOperationButTheProfileIsRefused) {
     store().infoLog = "Total-Records:0\r\nMaximum-Records:500\r\nIEL:0x06\r\nX-IRMC-FIELDS:\r\n";
     Str s1, s2;

@@ -135,6 +135,69 @@ TEST_F(VeloObxCltTest, OtherHeadersAreAddedWholeAndAHeaderLargerThanAPacketIsRef
     EXPECT_EQ(VeloObxClt_putHdr(clt, OBX_HDR_APP_PARAMS, huge.data(), static_cast<int>(huge.size())), -81);
 }
 
+TEST_F(VeloObxCltTest, HeaderThatPushesOutALaterPacketTakesNoConnectionIdAlong) {
+    connect(2048, 255);
+    int cont = 0;
+    ASSERT_EQ(ObxClt_txReqBeg(clt, OBX_OP_PUT), 0);
+    ASSERT_EQ(ObxClt_txReqHdr(clt, OBX_HDR_NAME, ucs2z("a.bin").data(), static_cast<int>(ucs2z("a.bin").size()) - 2), 0);
+    const std::string body = pattern(300);
+    ASSERT_EQ(VeloObxClt_putBody(clt, OBX_HDR_BODY, body.data(), 300, &cont), 0);
+    ASSERT_EQ(cont, 1);
+    // Packet 2 holds the rest of the body; an App-Parameters header that no
+    // longer fits sends it out.
+    const std::string app(200, 'p');
+    ASSERT_EQ(VeloObxClt_putHdr(clt, OBX_HDR_APP_PARAMS, app.data(), static_cast<int>(app.size())), 0);
+    ASSERT_EQ(VeloObxClt_finish(clt, &cont), 0);
+    EXPECT_EQ(ObxClt_rxRspWhole(clt), 0);
+    ASSERT_EQ(phone.packets.size(), 3u);
+    EXPECT_EQ(phone.packets[0].substr(3, 5), kConnId);
+    EXPECT_EQ(toHex(phone.packets[1]), toHex(packet(0x02, bodyHdr(0x48, body.substr(229)))));
+    // The body ends with an empty End-of-Body after the header.
+    EXPECT_EQ(toHex(phone.packets[2]), toHex(packet(0x82, "\x4C" + u16(203) + app + hex("49 00 03"))));
+    EXPECT_EQ(phone.fileContent("/a.bin"), body);
+}
+
+TEST_F(VeloObxCltTest, AnswerAfterTheTimeOutIsNotTakenForTheNextRequests) {
+    connect(2048, 255);
+    phone.addFile("/one", "first file");
+    phone.addFile("/two", "second file");
+    phone.addFile("/three", "third file");
+    phone.lateAnswers = 1;
+    phone.lateAnswerMs = 4000;
+    uint64_t t0 = clock.now();
+    EXPECT_EQ(putThroughBuilder("a", {"x"}), -12);
+    EXPECT_EQ(clock.now() - t0, 3000u);
+    for (const char *name : {"one", "two", "three"}) {
+        MemBuf *mb = MemBuf_new(16, 0);
+        MemBuf_ctrlDoubleExpand(mb, 1);
+        t0 = clock.now();
+        EXPECT_EQ(VeloObxClt_get(clt, nullptr, name, mb), 0);
+        EXPECT_LE(clock.now() - t0, 3000u);
+        EXPECT_EQ(std::string(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb))), phone.fileContent(std::string("/") + name));
+        MemBuf_delete(mb);
+    }
+    EXPECT_EQ(putThroughBuilder("b", {"y"}), 0);
+    EXPECT_EQ(phone.fileContent("/b"), "y");
+}
+
+TEST_F(VeloObxCltTest, ContinueWithAHeaderPastItsEndIsMalformedAndTheNextRequestIsAnsweredItself) {
+    connect(2048, 255);
+    phone.addFile("/one", "first file");
+    bool once = true;
+    phone.override = [&once](const std::string &req, std::string &rsp) {
+        if (!once || static_cast<unsigned char>(req[0]) != 0x02) return false;  // a packet that is not final
+        once = false;
+        rsp = hex("90 00 06 CB 00 00") + hex("A0 00 03");
+        return true;
+    };
+    EXPECT_EQ(putThroughBuilder("a", {pattern(600)}), -92);
+    EXPECT_EQ(clt->broken, 1);
+    MemBuf *mb = MemBuf_new(16, 0);
+    EXPECT_EQ(VeloObxClt_get(clt, nullptr, "one", mb), 0);
+    EXPECT_EQ(std::string(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb))), "first file");
+    MemBuf_delete(mb);
+}
+
 TEST_F(VeloObxCltTest, BuilderCallsOutsideAnOpenRequest) {
     int cont = 0;
     clt = ObxClt_new(sim.sock(), 2048, 255);  // never connected
