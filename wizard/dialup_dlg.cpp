@@ -211,7 +211,7 @@ int CDialupDlg::SelectByPrefix(const std::string &name) {
 }
 
 void CDialupDlg::FillConnectionList() {
-    std::string preferred = ReadDefaultConnectionName();
+    std::string preferred = ReadWizardEntryName();
     CRasBook book;
     std::vector<std::string> names;
     if (book.EnumEntries(&names) != 0) return;

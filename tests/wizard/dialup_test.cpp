@@ -530,6 +530,10 @@ TEST_F(DialupTest, LargestCountersAndLongestNamesStayWhole) {
 }
 
 TEST_F(DialupTest, PreferredNameSelectsTheFirstMatchAfterTheFirstItem) {
+    // A connection name longer than the wizard keeps for its entries, and
+    // the entry the wizard made under it.
+    const std::string longName(200, 'L');
+    const std::string created(127, 'L');
     const struct {
         const char *preferred;  // nullptr: not set
         std::vector<std::string> entries;
@@ -541,6 +545,8 @@ TEST_F(DialupTest, PreferredNameSelectsTheFirstMatchAfterTheFirstItem) {
         {"Zulu", {"Beta", "Alpha"}, 0},            // no match: the first (sorted) item
         {nullptr, {"Office", "Quintel Connection"}, 1},
         {"", {"Office", "Quintel Connection"}, 1},  // empty: the default name
+        {longName.c_str(), {"A Office", created, "Z Other"}, 1},  // the name the wizard created
+        {created.c_str(), {"A Office", created, "Z Other"}, 1},
     };
     for (const auto &r : rows) {
         FakeRasSandbox ras;
