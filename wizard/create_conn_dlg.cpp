@@ -95,6 +95,8 @@ BOOL SystemRestart(UINT flags, DWORD reason) {
 
 // ------------------------------------------------------------ the filters
 
+namespace {
+
 // Backspace and a first press of Ctrl+C or Ctrl+V get into every filtered
 // edit; 0 when the character is none of them, 1 when it gets in, -1 when
 // it is a held or extended copy or paste key.
@@ -104,6 +106,8 @@ int EditKeyVerdict(UINT ch, UINT flags) {
     if (ch == kCtrlV) return flags == kFirstPressOfV ? 1 : -1;
     return 0;
 }
+
+}  // namespace
 
 bool PhoneEditAcceptsChar(UINT ch, UINT flags) {
     if (int v = EditKeyVerdict(ch, flags)) return v > 0;
