@@ -95,11 +95,28 @@ BOOL SystemRestart(UINT flags, DWORD reason) {
 
 // ------------------------------------------------------------ the filters
 
+namespace {
+
+// Backspace and a first press of Ctrl+C or Ctrl+V get into every filtered
+// edit; 0 when the character is none of them, 1 when it gets in, -1 when
+// it is a held or extended copy or paste key.
+int EditKeyVerdict(UINT ch, UINT flags) {
+    if (ch == kBackspace) return 1;
+    if (ch == kCtrlC) return flags == kFirstPressOfC ? 1 : -1;
+    if (ch == kCtrlV) return flags == kFirstPressOfV ? 1 : -1;
+    return 0;
+}
+
+}  // namespace
+
 bool PhoneEditAcceptsChar(UINT ch, UINT flags) {
-    if (ch == kBackspace) return true;
-    if (ch == kCtrlC) return flags == kFirstPressOfC;
-    if (ch == kCtrlV) return flags == kFirstPressOfV;
+    if (int v = EditKeyVerdict(ch, flags)) return v > 0;
     return ch < 0x80 && IsDialChar(static_cast<char>(ch));
+}
+
+bool ApnEditAcceptsChar(UINT ch, UINT flags) {
+    if (int v = EditKeyVerdict(ch, flags)) return v > 0;
+    return ch < 0x80 && IsApnChar(static_cast<char>(ch));
 }
 
 std::string FilterDialNumber(const std::string &text, size_t maxChars) { return KeepOnly(text, IsDialChar, maxChars); }
@@ -130,19 +147,26 @@ std::string FormatContextCommand(const std::string &contextTemplate, const std::
     return out;
 }
 
-// ------------------------------------------------------------ CPhoneEdit
+// ------------------------------------------------------------ the edits
 
-bool CPhoneEdit::OnWndMsg(UINT msg, WPARAM w, LPARAM l, LRESULT *result) {
+namespace {
+
+std::string PastedDialNumber(const std::string &text) { return FilterDialNumber(text, text.size()); }
+std::string PastedApn(const std::string &text) { return FilterApn(text, text.size()); }
+
+}  // namespace
+
+bool CFilteredEdit::OnWndMsg(UINT msg, WPARAM w, LPARAM l, LRESULT *result) {
     if (msg == WM_CHAR) {
         OnChar(static_cast<UINT>(w), LOWORD(l), HIWORD(l));
         *result = 0;
         return true;
     }
     if (msg == WM_PASTE) {
-        // A pasted text keeps only its dial characters.
+        // A pasted text keeps only the characters of the edit's kind.
         *result = Default();
         std::string text = GetWindowText();
-        std::string kept = FilterDialNumber(text, text.size());
+        std::string kept = m_filter(text);
         if (kept != text) {
             SetWindowText(kept);
             SetSel(static_cast<int>(kept.size()), static_cast<int>(kept.size()));
@@ -152,9 +176,13 @@ bool CPhoneEdit::OnWndMsg(UINT msg, WPARAM w, LPARAM l, LRESULT *result) {
     return CEdit::OnWndMsg(msg, w, l, result);
 }
 
-void CPhoneEdit::OnChar(UINT ch, UINT, UINT flags) {
-    if (PhoneEditAcceptsChar(ch, flags)) Default();
+void CFilteredEdit::OnChar(UINT ch, UINT, UINT flags) {
+    if (m_accepts(ch, flags)) Default();
 }
+
+CPhoneEdit::CPhoneEdit() : CFilteredEdit(PhoneEditAcceptsChar, PastedDialNumber) {}
+
+CApnEdit::CApnEdit() : CFilteredEdit(ApnEditAcceptsChar, PastedApn) {}
 
 // ------------------------------------------------------------ the dialog
 
@@ -174,6 +202,7 @@ void CCreateConnDlg::DoDataExchange(CDataExchange *dx) {
     DDX_Control(dx, IDC_MODEL_LIST, m_modelList);
     DDX_Control(dx, IDC_PORT_LIST, m_portList);
     DDX_Control(dx, IDC_TEL_NUMBER, m_phoneEdit);
+    DDX_Control(dx, IDC_APN_NAME, m_apnEdit);
     DDX_Check(dx, IDC_SAVE_PASSWORD, m_bSavePassword);
     DDX_Text(dx, IDC_TEL_NUMBER, m_strTelNumber);
     DDX_Text(dx, IDC_PASSWORD, m_strPassword);
@@ -199,7 +228,7 @@ bool CCreateConnDlg::OnWndMsg(UINT msg, WPARAM w, LPARAM l, LRESULT *result) {
     return CDialog::OnWndMsg(msg, w, l, result);
 }
 
-std::string CCreateConnDlg::LoadDefaultEntryName() { return ReadDefaultConnectionName(); }
+std::string CCreateConnDlg::LoadDefaultEntryName() { return ReadWizardEntryName(); }
 
 BOOL CCreateConnDlg::OnInitDialog() {
     SetIcon(m_hIcon, TRUE);
@@ -319,15 +348,24 @@ void CCreateConnDlg::OnCreateConnection() {
     CModemSettings settings;
     const CLangMng *lang = AppLangMng();
     UpdateData(TRUE);
-    // Whatever reached the edits (a paste, the resume record), only what a
-    // dial number and an access point name may hold goes on.
-    m_strTelNumber = FilterDialNumber(m_strTelNumber, kFormTextLimit);
-    m_strApn = FilterApn(m_strApn, kFormTextLimit);
-    if (m_strTelNumber.empty()) {
+    // Whatever reached the edits (a text set by a program, the resume
+    // record), only what a dial number and an access point name may hold
+    // goes on, and the edits show what goes on.
+    const std::string telNumber = FilterDialNumber(m_strTelNumber, kFormTextLimit);
+    const std::string apn = FilterApn(m_strApn, kFormTextLimit);
+    if (telNumber != m_strTelNumber || apn != m_strApn) {
+        m_strTelNumber = telNumber;
+        m_strApn = apn;
         TransferToControls();
+    }
+    if (m_strTelNumber.empty()) return;
+    std::string listText = m_portList.GetLBText(m_portList.GetCurSel());
+    // The port may have gone since the list was filled: nothing is created
+    // on a port other than the chosen one, and the form stays open.
+    if (m_nMode == 0 && !PortIsPresent(listText)) {
+        ReportPortGone();
         return;
     }
-    std::string listText = m_portList.GetLBText(m_portList.GetCurSel());
     if (m_modelList.GetCurSel() >= 0)
         ReadModelSettings(kModemSetFile, m_modelList.GetLBText(m_modelList.GetCurSel()), settings);
 
@@ -451,5 +489,27 @@ void CCreateConnDlg::ResumeFromSettings() {
     TransferToControls();
     ::EnableWindow(GetDlgItem(IDC_APN_NAME), m_bEnableApn);
     ClearAutoStart();
+    if (port < 0) {
+        // The resumed port is gone: the form is the user's from here on,
+        // and a creation that the user starts keeps its own resume record.
+        m_bAuto = FALSE;
+        ReportPortGone();
+        return;
+    }
     OnCreateConnection();
+    // A creation that did not start leaves the form to the user likewise.
+    if (!m_creating) m_bAuto = FALSE;
+}
+
+void CCreateConnDlg::ReportPortGone() {
+    std::string hint = GetLangText(AppLangMng(), "Gprs_NoPortHint", "No Port Founded!");
+    AppMessageBox(m_hWnd, hint, nullptr, MB_ICONEXCLAMATION | MB_OK);
+}
+
+bool CCreateConnDlg::PortIsPresent(const std::string &port) {
+    std::vector<std::string> ports;
+    ListPorts(std::string(), ports);
+    for (const std::string &p : ports)
+        if (p == port) return true;
+    return false;
 }

@@ -11,19 +11,44 @@
 
 #include <string>
 
-// The dial-number edit: only the characters of a dial string get through.
-class CPhoneEdit : public CEdit {
+// An edit that lets through only the characters of its kind of text, typed
+// or pasted, so that what it shows is what the form takes.
+class CFilteredEdit : public CEdit {
 public:
+    // accepts: whether a typed character gets through (flags: the high half
+    // of the key message's parameter); filter: a pasted text with every
+    // other character dropped.
+    CFilteredEdit(bool (*accepts)(UINT ch, UINT flags), std::string (*filter)(const std::string &text))
+        : m_accepts(accepts), m_filter(filter) {}
     void OnChar(UINT ch, UINT repeat, UINT flags);
 
 protected:
     bool OnWndMsg(UINT msg, WPARAM w, LPARAM l, LRESULT *result) override;
+
+private:
+    bool (*m_accepts)(UINT ch, UINT flags);
+    std::string (*m_filter)(const std::string &text);
 };
 
 // Whether a typed character reaches the dial number: the dial characters,
 // backspace, and Ctrl+C or Ctrl+V on a first press of the C or V key
 // (flags: the high half of the key message's parameter).
 bool PhoneEditAcceptsChar(UINT ch, UINT flags);
+// Whether a typed character reaches the APN: letters, digits, hyphen and
+// dot, backspace, and Ctrl+C or Ctrl+V as for the dial number.
+bool ApnEditAcceptsChar(UINT ch, UINT flags);
+
+// The dial-number edit: only the characters of a dial string get through.
+class CPhoneEdit : public CFilteredEdit {
+public:
+    CPhoneEdit();
+};
+
+// The APN edit: only the characters of an access point name get through.
+class CApnEdit : public CFilteredEdit {
+public:
+    CApnEdit();
+};
 // The dial number with every character outside the dial characters
 // dropped, at most maxChars long.
 std::string FilterDialNumber(const std::string &text, size_t maxChars);
@@ -51,6 +76,7 @@ public:
     CComboBox m_modelList;
     CComboBox m_portList;
     CPhoneEdit m_phoneEdit;
+    CApnEdit m_apnEdit;
     BOOL m_bSavePassword = FALSE;
     std::string m_strEntryName;
     std::string m_strTelNumber;
@@ -77,6 +103,10 @@ public:
     void OnEnterKey();
     void OnCreateConnection();
     void ResumeFromSettings();
+    // The chosen port is gone: says so over the form.
+    void ReportPortGone();
+    // Whether a COM port of that name is present now.
+    static bool PortIsPresent(const std::string &port);
     LRESULT OnProgressStep(WPARAM w, LPARAM l);
     LRESULT OnCreateDone(WPARAM w, LPARAM l);
     LRESULT OnRestartNeeded(WPARAM w, LPARAM l);

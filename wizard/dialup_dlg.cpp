@@ -120,6 +120,16 @@ std::string DialStateText(const CLangMng *lang, DWORD state) {
     return std::string();
 }
 
+std::string DialErrorText(const CLangMng *lang, UINT error) {
+    char text[1024];
+    std::memset(text, 0, sizeof text);
+    DWORD r = RasApi.RasGetErrorStringA(error, text, sizeof text);
+    text[sizeof text - 1] = '\0';
+    // A failed look-up may have left anything in the buffer.
+    if (r == 0 && text[0] != '\0') return text;
+    return GetLangText(lang, "Gprs_RasErrorCode", "Remote access error") + " " + unsignedText(error) + ".";
+}
+
 // Byte counts are unsigned: a count past 2 GiB stays a positive number.
 std::string ByteCountText(DWORD bytes) { return AddThousandsSeparators(unsignedText(bytes)) + " Byte"; }
 
@@ -201,7 +211,7 @@ int CDialupDlg::SelectByPrefix(const std::string &name) {
 }
 
 void CDialupDlg::FillConnectionList() {
-    std::string preferred = ReadDefaultConnectionName();
+    std::string preferred = ReadWizardEntryName();
     CRasBook book;
     std::vector<std::string> names;
     if (book.EnumEntries(&names) != 0) return;
@@ -275,10 +285,7 @@ LRESULT CDialupDlg::OnRasDialEvent(WPARAM state, LPARAM error) {
         HRASCONN failed = m_hRasConn;
         m_hRasConn = nullptr;
         if (failed) RasApi.RasHangUpA(failed);
-        char text[1024];
-        std::memset(text, 0, sizeof text);
-        RasApi.RasGetErrorStringA(static_cast<UINT>(error), text, sizeof text);
-        text[sizeof text - 1] = '\0';
+        std::string text = DialErrorText(AppLangMng(), static_cast<UINT>(error));
         std::string caption = GetLangText(AppLangMng(), "Gprs_ConnFail", "Dialup Fail");
         AppMessageBox(m_hWnd, text, caption.c_str(), MB_ICONWARNING | MB_OK);
         ::EnableWindow(GetDlgItem(IDC_DISCONNECT), FALSE);

@@ -40,6 +40,10 @@ std::string ConnectDurationText(DWORD milliseconds);
 // The status text of a dialling state: the state's language text or its
 // English default; empty for a state without a text.
 std::string DialStateText(const CLangMng *lang, DWORD state);
+// The text of a dial's error code: the system's own text, or, when the
+// system has none for the code, "Remote access error <code>." (the words
+// from the language layer).
+std::string DialErrorText(const CLangMng *lang, UINT error);
 // A byte count with separators and " Byte".
 std::string ByteCountText(DWORD bytes);
 // A speed with separators and " bps".

@@ -2,6 +2,7 @@
 
 #include "wizard_system.h"
 
+#include <ras.h>
 #include <wincrypt.h>
 
 #include <cstring>
@@ -206,6 +207,27 @@ std::string ReadDefaultConnectionName() {
     return name.empty() ? std::string(kDefaultConnName) : name;
 }
 
+namespace {
+
+// The text cut to at most maxBytes bytes, never inside a character of the
+// system's code page.
+std::string CutToBytes(const std::string &text, size_t maxBytes) {
+    size_t end = 0;
+    while (end < text.size()) {
+        size_t next = end + (::IsDBCSLeadByte(static_cast<BYTE>(text[end])) ? 2 : 1);
+        if (next > text.size() || next > maxBytes) break;
+        end = next;
+    }
+    return text.substr(0, end);
+}
+
+}  // namespace
+
+std::string ReadWizardEntryName() {
+    const size_t limit = kInstalledNameMaxBytes < RAS_MaxEntryName ? kInstalledNameMaxBytes : RAS_MaxEntryName;
+    return CutToBytes(ReadDefaultConnectionName(), limit);
+}
+
 CRegistryKey::CRegistryKey(BOOL flush) : flushOnClose(flush) {}
 
 CRegistryKey::~CRegistryKey() { Close(); }
@@ -230,8 +252,10 @@ BOOL CRegistryKey::Open(HKEY root, const char *path) {
     return TRUE;
 }
 
+const size_t kInstalledNameMaxBytes = CRegistryKey::kReadStringBytes - 1;
+
 LONG CRegistryKey::ReadString(const char *name, std::string &text) {
-    char buf[128];
+    char buf[kReadStringBytes];
     std::memset(buf, 0, sizeof buf);
     DWORD size = sizeof buf;
     DWORD type = 0;

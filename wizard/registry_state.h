@@ -50,6 +50,14 @@ LONG ClearAutoStart();
 
 // "GprsConnName" of HKCU "SOFTWARE\Quintel", or "Quintel Connection".
 std::string ReadDefaultConnectionName();
+// The longest entry name that a slot of the installed-connection list
+// gives back whole, in bytes.
+extern const size_t kInstalledNameMaxBytes;
+// The name under which the wizard creates its entry and which the dial-up
+// dialog prefers: ReadDefaultConnectionName kept to what both the
+// installed-connection list and the phone book hold (cut at a character
+// boundary), so that every entry the wizard creates can be removed.
+std::string ReadWizardEntryName();
 
 // The per-user protection of the saved password, through the wizard's
 // system table; the system's is its data protection for the current user
@@ -70,8 +78,10 @@ public:
     // Opens the key (read, set-value and create-subkey access), creating it
     // when that fails. Closes an open key first.
     BOOL Open(HKEY root, const char *path);
-    // Replaces text only with a REG_SZ value that fits 128 bytes.
+    // Replaces text only with a REG_SZ value that fits kReadStringBytes
+    // bytes with its end.
     LONG ReadString(const char *name, std::string &text);
+    static const size_t kReadStringBytes = 128;
     LONG WriteString(const char *name, const std::string &text);
     BOOL DeleteValue(const char *name);
     void Close();

@@ -387,6 +387,68 @@ TEST_F(DialupTest, DialErrorShowsTheSystemsTextAndReturnsToIdle) {
     EXPECT_TRUE(Contains(m_ras.CallLog(), "RasHangUpA 256")) << m_ras.CallLog();
 }
 
+// The system's error texts as a test sets them: the code's result and the
+// text that the call leaves in the buffer.
+struct ErrorTextAnswer {
+    UINT code;
+    DWORD result;
+    const char *text;
+};
+const ErrorTextAnswer *g_errorTexts = nullptr;
+size_t g_errorTextCount = 0;
+
+DWORD WINAPI TableErrorString(UINT code, LPSTR buffer, DWORD size) {
+    for (size_t i = 0; i < g_errorTextCount; ++i) {
+        if (g_errorTexts[i].code != code) continue;
+        lstrcpynA(buffer, g_errorTexts[i].text, static_cast<int>(size));
+        return g_errorTexts[i].result;
+    }
+    return ERROR_INVALID_PARAMETER;
+}
+
+TEST_F(DialupTest, DialErrorWithoutASystemTextNamesTheCode) {
+    const ErrorTextAnswer answers[] = {
+        // A code the system knows: its own text.
+        {678, 0, "The remote computer did not respond."},
+        // Wine's remote-access module: success and no text.
+        {633, 0, ""},
+        // A refused look-up that left something in the buffer.
+        {40000, ERROR_INVALID_PARAMETER, "half"},
+    };
+    const struct {
+        const char *code;
+        const char *shown;
+    } rows[] = {
+        {"678", "The remote computer did not respond."},
+        {"633", "Remote access error 633."},
+        {"40000", "Remote access error 40000."},
+    };
+    m_ras.AddEntry("Quintel Connection");
+    m_ras.SetControl("Dial", "States", "0,1");
+    m_ras.SetControl("Dial", "ErrorAt", "1");
+    Start();
+    decltype(RasApi.RasGetErrorStringA) system = RasApi.RasGetErrorStringA;
+    RasApi.RasGetErrorStringA = TableErrorString;
+    g_errorTexts = answers;
+    g_errorTextCount = sizeof answers / sizeof answers[0];
+    for (const auto &r : rows) {
+        g_boxes.clear();
+        m_ras.SetControl("Dial", "Error", r.code);
+        Run([&](CDialupDlg *d) {
+            DialThrough(d);
+            EXPECT_EQ(Read(d), kIdle) << r.code;
+            EXPECT_EQ(Text(d, IDC_STATUS), "Not Connected");
+        });
+        ASSERT_EQ(g_boxes.size(), 1u) << r.code;
+        EXPECT_EQ(g_boxes[0].text, r.shown);
+        EXPECT_EQ(g_boxes[0].caption, "Dialup Fail");
+        EXPECT_EQ(g_boxes[0].type, static_cast<UINT>(MB_ICONWARNING | MB_OK));
+    }
+    RasApi.RasGetErrorStringA = system;
+    g_errorTexts = nullptr;
+    g_errorTextCount = 0;
+}
+
 TEST_F(DialupTest, DialErrorInTheTestLanguage) {
     m_ras.AddEntry("Quintel Connection");
     m_ras.SetControl("Dial", "Error", "691");
@@ -468,6 +530,10 @@ TEST_F(DialupTest, LargestCountersAndLongestNamesStayWhole) {
 }
 
 TEST_F(DialupTest, PreferredNameSelectsTheFirstMatchAfterTheFirstItem) {
+    // A connection name longer than the wizard keeps for its entries, and
+    // the entry the wizard made under it.
+    const std::string longName(200, 'L');
+    const std::string created(127, 'L');
     const struct {
         const char *preferred;  // nullptr: not set
         std::vector<std::string> entries;
@@ -479,6 +545,8 @@ TEST_F(DialupTest, PreferredNameSelectsTheFirstMatchAfterTheFirstItem) {
         {"Zulu", {"Beta", "Alpha"}, 0},            // no match: the first (sorted) item
         {nullptr, {"Office", "Quintel Connection"}, 1},
         {"", {"Office", "Quintel Connection"}, 1},  // empty: the default name
+        {longName.c_str(), {"A Office", created, "Z Other"}, 1},  // the name the wizard created
+        {created.c_str(), {"A Office", created, "Z Other"}, 1},
     };
     for (const auto &r : rows) {
         FakeRasSandbox ras;

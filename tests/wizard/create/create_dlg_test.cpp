@@ -11,6 +11,7 @@
 #include "lang_mng.h"
 #include "ras_test_support.h"
 #include "registry_state.h"
+#include "remove_conn_dlg.h"
 #include "resource.h"
 #include "shortcut.h"
 #include "wine_devices.h"
@@ -58,6 +59,21 @@ TEST(PhoneEditFilterTest, OnlyDialCharactersBackspaceAndFirstPressCopyPasteGetTh
     };
     for (const CharCase &c : cases)
         EXPECT_EQ(PhoneEditAcceptsChar(c.ch, c.flags), c.accepted) << "char " << c.ch << " flags " << c.flags;
+}
+
+TEST(ApnEditFilterTest, OnlyApnCharactersBackspaceAndFirstPressCopyPasteGetThrough) {
+    const CharCase cases[] = {
+        {'a', 0x1E, true},  {'Z', 0x2C, true},  {'0', 0x0B, true},  {'9', 0x0A, true},  {'-', 0x0C, true},
+        {'.', 0x34, true},  {8, 0x0E, true},    {3, 0x2E, true},    {22, 0x2F, true},
+        // Near misses: the characters of a command, blanks, a held or
+        // extended copy or paste key, bytes outside ASCII.
+        {'"', 0x28, false}, {';', 0x27, false}, {'+', 0x0D, false}, {'=', 0x0D, false}, {',', 0x33, false},
+        {' ', 0x39, false}, {'_', 0x0C, false}, {'*', 0x09, false}, {'#', 0x04, false}, {13, 0x1C, false},
+        {10, 0x1C, false},  {0, 0, false},      {3, 0x402E, false}, {22, 0x012F, false}, {24, 0x2D, false},
+        {0xE4, 0x28, false}, {0x2D + 0x100, 0, false},
+    };
+    for (const CharCase &c : cases)
+        EXPECT_EQ(ApnEditAcceptsChar(c.ch, c.flags), c.accepted) << "char " << c.ch << " flags " << c.flags;
 }
 
 struct FilterCase {
@@ -192,6 +208,21 @@ std::vector<std::string> Items(CDialog *dlg, int id) {
     }
     return items;
 }
+// The item texts of a list view.
+std::vector<std::string> ListViewItems(HWND list) {
+    std::vector<std::string> items;
+    int n = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        char buf[MAX_PATH] = {0};
+        LVITEMA it;
+        std::memset(&it, 0, sizeof it);
+        it.pszText = buf;
+        it.cchTextMax = sizeof buf;
+        SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&it));
+        items.push_back(buf);
+    }
+    return items;
+}
 // The form as a user fills it for a GPRS phone: APN "internet", the first
 // model, user name and password, the password saved.
 void FillForm(CDialog *dlg) {
@@ -202,13 +233,28 @@ void FillForm(CDialog *dlg) {
     SetText(dlg, IDC_PASSWORD, "secret");
     Toggle(dlg, IDC_SAVE_PASSWORD);
 }
-// Types characters into the dial number as the keyboard does.
-void Type(CDialog *dlg, const std::string &chars) {
-    HWND edit = dlg->GetDlgItem(IDC_TEL_NUMBER);
+// Types characters into an edit as the keyboard does.
+void TypeInto(CDialog *dlg, int id, const std::string &chars) {
+    HWND edit = dlg->GetDlgItem(id);
     for (char c : chars) {
         UINT scan = MapVirtualKeyA(static_cast<UINT>(VkKeyScanA(c) & 0xFF), 0);
         SendMessageA(edit, WM_CHAR, static_cast<unsigned char>(c), static_cast<LPARAM>((scan << 16) | 1));
     }
+}
+// Types characters into the dial number.
+void Type(CDialog *dlg, const std::string &chars) { TypeInto(dlg, IDC_TEL_NUMBER, chars); }
+// Pastes a text into an edit through the clipboard; false when the
+// clipboard could not be had.
+bool PasteInto(CDialog *dlg, int id, const std::string &text) {
+    if (!OpenClipboard(dlg->m_hWnd)) return false;
+    EmptyClipboard();
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    std::memcpy(GlobalLock(mem), text.c_str(), text.size() + 1);
+    GlobalUnlock(mem);
+    SetClipboardData(CF_TEXT, mem);
+    CloseClipboard();
+    SendMessageA(dlg->GetDlgItem(id), WM_PASTE, 0, 0);
+    return true;
 }
 
 const char kModelIni[] =
@@ -498,6 +544,50 @@ TEST_F(CreateDlgTest, TheDialNumberTakesOnlyDialCharactersTypedOrPasted) {
     EXPECT_EQ(limited, std::string(kFormTextLimit, '1'));
 }
 
+TEST_F(CreateDlgTest, TheApnTakesOnlyApnCharactersTypedOrPastedAndTheModemGetsWhatItShows) {
+    std::string modem = AddPortWithModem("COM3", kModem);
+    const struct {
+        const char *input;
+        bool paste;
+        const char *shown;
+    } rows[] = {
+        {"inet\";+CFUN=0;\"x", false, "inetCFUN0x"},
+        {"inet\";+CFUN=0;\"x", true, "inetCFUN0x"},
+        {"web.vodafone.de; ATH", true, "web.vodafone.deATH"},
+        {"my apn_1, \xE4", false, "myapn1"},
+        // Near misses: every character an access point name may hold.
+        {"internet.t-mobile", false, "internet.t-mobile"},
+        {"Web-1.Example.NET", true, "Web-1.Example.NET"},
+    };
+    for (const auto &r : rows) {
+        g_rec = Record();
+        std::string shown, atResult;
+        bool pasted = true;
+        g_rec.script = [&](CDialog *dlg) {
+            Toggle(dlg, IDC_ENABLE_APN);
+            Select(dlg, IDC_MODEL_LIST, 0);
+            if (r.paste)
+                pasted = PasteInto(dlg, IDC_APN_NAME, r.input);
+            else
+                TypeInto(dlg, IDC_APN_NAME, r.input);
+            shown = Text(dlg, IDC_APN_NAME);
+            if (!r.paste && std::strchr(r.input, ';')) Shot(dlg, "apn-typed");
+            Click(dlg, IDOK);
+        };
+        g_rec.onBox = [&](CDialog *dlg, const Box &) { atResult = Text(dlg, IDC_APN_NAME); };
+        CCreateConnDlg dlg(0, nullptr);
+        EXPECT_EQ(Run(dlg), IDOK) << r.input;
+        if (!pasted) continue;  // no clipboard on this display
+        EXPECT_EQ(shown, r.shown) << r.input;
+        ASSERT_EQ(g_rec.boxes.size(), 1u) << r.input;
+        EXPECT_EQ(g_rec.boxes[0].text, kSuccess);
+        // What the edit showed is what the modem and the resume record got.
+        EXPECT_EQ(atResult, r.shown) << r.input;
+        EXPECT_EQ(DriverText(modem, "UserInit"), std::string("AT+CGDCONT=1,\"IP\",\"") + r.shown + "\"") << r.input;
+        EXPECT_STREQ(WizardSettings.APNName, r.shown);
+    }
+}
+
 TEST_F(CreateDlgTest, EnterMovesToTheNextControlAndOnCreateStartsTheCreation) {
     AddPortWithModem("COM3", kModem);
     HWND focusAfterEnter = nullptr, apnEdit = nullptr, next = nullptr;
@@ -682,14 +772,158 @@ TEST_F(CreateDlgTest, CharactersOutsideTheFiltersNeverReachTheModemOrThePhoneBoo
         SetText(dlg, IDC_TEL_NUMBER, "*99#;ATH\r\n" + std::string(100, '7'));
         Click(dlg, IDOK);
     };
+    std::string apnShown, dialShown;
+    g_rec.onBox = [&](CDialog *dlg, const Box &) {
+        apnShown = Text(dlg, IDC_APN_NAME);
+        dialShown = Text(dlg, IDC_TEL_NUMBER);
+    };
     CCreateConnDlg dlg(0, nullptr);
     EXPECT_EQ(Run(dlg), IDOK);
     EXPECT_EQ(DriverText(modem, "UserInit"), "AT+CGDCONT=1,\"IP\",\"internetCFUN0CGDCONT9IPevil\"");
     std::string dial = "*99#AT" + std::string(100, '7');
     dial.resize(kFormTextLimit);
+    // The edits show what went on.
+    EXPECT_EQ(apnShown, "internetCFUN0CGDCONT9IPevil");
+    EXPECT_EQ(dialShown, dial);
     EXPECT_EQ(Book("PhoneNumber"), dial);
     EXPECT_STREQ(WizardSettings.TelName, dial.c_str());
     EXPECT_STREQ(WizardSettings.APNName, "internetCFUN0CGDCONT9IPevil");
+}
+
+TEST_F(CreateDlgTest, APortGoneBeforeCreateIsReportedAndNothingIsCreated) {
+    const struct {
+        const char *name;
+        bool modem;
+        bool unplug;
+    } rows[] = {
+        {"gone-with-modem", true, true},
+        {"gone-without-modem", false, true},
+        // Near miss: the port stays.
+        {"stays", true, false},
+    };
+    AddPortWithModem("COM2", "Qtest Modem Two");
+    for (const auto &r : rows) {
+        g_rec = Record();
+        std::memset(&WizardSettings, 0, sizeof WizardSettings);
+        qt_wiz::ScopedWineSetupApi wine;
+        const std::vector<std::string> othersModems = NewModems();
+        std::string portId = AddPort("Qtest Serial (COM6)", nullptr);
+        // Each row leaves only COM2 and its modem behind.
+        std::shared_ptr<void> rowDevices(nullptr, [&, portId](void *) {
+            for (const std::string &id : NewModems())
+                if (std::find(othersModems.begin(), othersModems.end(), id) == othersModems.end()) RemoveDevice(id);
+            RemoveDevice(portId);
+        });
+        std::string modem = r.modem ? AddPhoneModem(kModem, "COM6") : std::string();
+        const std::vector<std::string> modemsBefore = NewModems();
+        bool endedAtBox = true;
+        View afterBox;
+        g_rec.script = [&](CDialog *dlg) {
+            FillForm(dlg);
+            Select(dlg, IDC_PORT_LIST, 1);  // COM6
+            if (r.unplug) RemoveDevice(portId);
+            Click(dlg, IDOK);
+            if (!r.unplug) return;
+            // The form is still open after the box: the user may cancel.
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (!IsDialogMessageA(dlg->m_hWnd, &msg)) DispatchMessageA(&msg);
+            }
+            endedAtBox = static_cast<CCreateConnDlg *>(dlg)->IsEnded();
+            afterBox = ReadView(dlg);
+            Click(dlg, IDCANCEL);
+        };
+        g_rec.onBox = [&](CDialog *dlg, const Box &) {
+            if (r.unplug) Shot(dlg, "port-gone");
+        };
+        CCreateConnDlg dlg(0, nullptr);
+        INT_PTR result = Run(dlg);
+        if (!r.unplug) {
+            EXPECT_EQ(result, IDOK);
+            ASSERT_EQ(g_rec.boxes.size(), 1u);
+            EXPECT_EQ(g_rec.boxes[0].text, kSuccess);
+            EXPECT_EQ(Book("DeviceName"), kModem);
+            EXPECT_STREQ(WizardSettings.Port, "COM6");
+            continue;
+        }
+        EXPECT_EQ(result, IDCANCEL) << r.name;
+        ASSERT_EQ(g_rec.boxes.size(), 1u) << r.name;
+        EXPECT_EQ(g_rec.boxes[0].text, "No Port Founded!");
+        EXPECT_EQ(g_rec.boxes[0].owner, dlg.m_hWnd ? dlg.m_hWnd : g_rec.boxes[0].owner);
+        EXPECT_NE(g_rec.boxes[0].owner, nullptr);
+        EXPECT_TRUE(g_rec.boxes[0].createEnabled) << "asked before the creation state";
+        EXPECT_FALSE(g_rec.boxes[0].progressVisible);
+        EXPECT_FALSE(endedAtBox) << r.name;
+        EXPECT_EQ(afterBox.dial, "*99***1#");
+        EXPECT_EQ(afterBox.apn, "internet");
+        EXPECT_TRUE(afterBox.enabled[7]) << "Create";
+        // No restart question, no modem installed, no entry, nothing kept.
+        EXPECT_TRUE(g_rec.restarts.empty()) << r.name;
+        EXPECT_EQ(NewModems(), modemsBefore) << r.name;
+        EXPECT_TRUE(BookNames(m_fake.Dir()).empty()) << r.name;
+        EXPECT_EQ(g_pActiveJob, nullptr);
+        EXPECT_STREQ(WizardSettings.Port, "");
+        EXPECT_FALSE(HasRecord());
+        EXPECT_FALSE(HasAutoStart());
+        if (r.modem) {
+            EXPECT_EQ(DriverText(modem, "UserInit"), "AT+OLD") << "the modem is left alone";
+        }
+    }
+}
+
+// ---- the entry name ----
+
+TEST_F(CreateDlgTest, AnEntryNameIsKeptToWhatRemoveConnectionsCanOffer) {
+    const std::string base = m_entry + " ";
+    const struct {
+        size_t length;  // of "GprsConnName"
+        size_t created;
+    } rows[] = {
+        {200, 127},
+        {128, 127},
+        {258, 127},  // the longest name that is read at all
+        // Near misses: names that fit.
+        {127, 127},
+        {base.size() + 1, base.size() + 1},
+    };
+    AddPortWithModem("COM3", kModem);
+    for (const auto &r : rows) {
+        g_rec = Record();
+        std::string name = base + std::string(r.length - base.size(), 'L');
+        std::string created = name.substr(0, r.created);
+        qt_wiz::WriteText(HKEY_CURRENT_USER, kConnNameKeyPath, "GprsConnName", name);
+        wiztest::WriteFileText(m_conns + "\\" + created, "connection");
+        std::string link = m_desktop + "\\" + created + ".lnk";
+        std::vector<std::string> offered;
+        g_rec.script = [&](CDialog *dlg) {
+            if (dynamic_cast<CRemoveConnDlg *>(dlg)) {
+                offered = ListViewItems(dlg->GetDlgItem(IDC_REMOVE_LIST));
+                Click(dlg, IDC_CHECK_ALL);
+                Click(dlg, IDOK);
+                return;
+            }
+            Click(dlg, IDOK);
+        };
+        CCreateConnDlg dlg(0, nullptr);
+        EXPECT_EQ(Run(dlg), IDOK);
+        EXPECT_EQ(dlg.m_strEntryName, created) << r.length;
+        ASSERT_EQ(g_rec.boxes.size(), 1u);
+        EXPECT_EQ(g_rec.boxes[0].text, kSuccess);
+        EXPECT_EQ(BookNames(m_fake.Dir()), (std::vector<std::string>{created})) << r.length;
+        EXPECT_EQ(Slot(0), created) << r.length;
+        EXPECT_NE(GetFileAttributesA(link.c_str()), INVALID_FILE_ATTRIBUTES) << r.length;
+
+        // Remove Connections offers it and removes it with its shortcut.
+        CRemoveConnDlg remove;
+        g_rec.running = &remove;
+        EXPECT_EQ(remove.DoModal(), IDOK);
+        g_rec.running = nullptr;
+        EXPECT_EQ(offered, (std::vector<std::string>{created})) << r.length;
+        EXPECT_TRUE(BookNames(m_fake.Dir()).empty()) << r.length;
+        EXPECT_EQ(GetFileAttributesA(link.c_str()), INVALID_FILE_ATTRIBUTES) << r.length;
+        DeleteFileA((m_conns + "\\" + created).c_str());
+        qt_wiz::DeleteTree(HKEY_CURRENT_USER, kInstalledConnKeyPath);
+    }
 }
 
 // ---- restart and resume ----
@@ -757,26 +991,57 @@ TEST_F(CreateDlgTest, NoModemAsksForARestartAndYesRequestsItThenTheStartupResume
     EXPECT_EQ(g_rec.actions, (std::vector<WizardAction>{WizardAction::Dialup}));
 }
 
-TEST_F(CreateDlgTest, AResumeWhosePortIsGoneUsesTheFirstPort) {
+TEST_F(CreateDlgTest, AResumeWhosePortIsGoneSaysSoAndLeavesTheFormToTheUser) {
     AddPortWithModem("COM2", "Qtest Modem Two");
-    AddPortWithModem("COM7", kModem);
+    std::string modem = AddPortWithModem("COM7", kModem);
     std::memset(&WizardSettings, 0, sizeof WizardSettings);
     std::strcpy(WizardSettings.Port, "COM99");
-    std::strcpy(WizardSettings.ModelName, "Qtest Gone Phone");
-    std::strcpy(WizardSettings.TelName, "*99#");
-    std::string port = "<none>";
-    int model = -2;
-    g_rec.onBox = [&](CDialog *dlg, const Box &) {
-        port = Items(dlg, IDC_PORT_LIST)[static_cast<size_t>(CurSel(dlg, IDC_PORT_LIST))];
-        model = CurSel(dlg, IDC_MODEL_LIST);
+    std::strcpy(WizardSettings.ModelName, "Qtest Phone");
+    std::strcpy(WizardSettings.TelName, "*99***1#");
+    std::strcpy(WizardSettings.UserName, "gprs");
+    WizardSettings.SelAPN = 1;
+    std::strcpy(WizardSettings.APNName, "internet");
+    SetAutoStart();
+    View v;
+    bool bookEmpty = false, jobAtShow = true, autoStartAtShow = true;
+    g_rec.script = [&](CDialog *dlg) {
+        v = ReadView(dlg);
+        bookEmpty = BookNames(m_fake.Dir()).empty();
+        jobAtShow = g_pActiveJob != nullptr;
+        autoStartAtShow = HasAutoStart();
+        Shot(dlg, "resume-port-gone");
+        // The user picks the port the phone is on now and creates.
+        int i = static_cast<int>(SendMessageA(dlg->GetDlgItem(IDC_PORT_LIST), CB_FINDSTRINGEXACT,
+                                              static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("COM7")));
+        Select(dlg, IDC_PORT_LIST, i);
+        Click(dlg, IDOK);
     };
     CCreateConnDlg dlg;
     EXPECT_EQ(Run(dlg), IDOK);
-    EXPECT_EQ(port, "COM2");
-    EXPECT_EQ(model, -1);
-    EXPECT_EQ(Book("DeviceName"), "Qtest Modem Two");
-    // A resumed creation keeps the record it came from unchanged.
-    EXPECT_STREQ(WizardSettings.Port, "COM99");
+    ASSERT_EQ(g_rec.boxes.size(), 2u);
+    EXPECT_EQ(g_rec.boxes[0].text, "No Port Founded!");
+    EXPECT_TRUE(g_rec.boxes[0].defaultCaption);
+    EXPECT_EQ(g_rec.boxes[0].type, static_cast<UINT>(MB_ICONEXCLAMATION | MB_OK));
+    EXPECT_NE(g_rec.boxes[0].owner, nullptr);
+    // Nothing was created on another port; the form came up restored and
+    // open for editing.
+    EXPECT_TRUE(bookEmpty);
+    EXPECT_FALSE(jobAtShow);
+    EXPECT_FALSE(autoStartAtShow);
+    EXPECT_EQ(v.dial, "*99***1#");
+    EXPECT_EQ(v.apn, "internet");
+    EXPECT_EQ(v.user, "gprs");
+    EXPECT_TRUE(v.apnCheck);
+    ASSERT_LT(static_cast<size_t>(v.modelSel), v.models.size());
+    EXPECT_EQ(v.models[static_cast<size_t>(v.modelSel)], "Qtest Phone");
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(v.enabled[i]) << kInputIds[i];
+    EXPECT_FALSE(v.progressVisible);
+    // The creation the user started is on the port the user chose, and the
+    // form kept for a resume is that one.
+    EXPECT_EQ(g_rec.boxes[1].text, kSuccess);
+    EXPECT_EQ(Book("DeviceName"), kModem);
+    EXPECT_EQ(DriverText(modem, "UserInit"), "AT+CGDCONT=1,\"IP\",\"internet\"");
+    EXPECT_STREQ(WizardSettings.Port, "COM7");
 }
 
 TEST_F(CreateDlgTest, AnEntryThatCannotBeWrittenShowsTheFailureAndEnds) {

@@ -210,6 +210,8 @@ std::vector<std::string> DeviceTreeTest::NewModems() const {
     return out;
 }
 
+void DeviceTreeTest::RemoveDevice(const std::string &instanceId) { RemoveDeviceById(instanceId); }
+
 std::string DeviceTreeTest::AddPort(const char *friendlyName, const std::vector<std::string> *hardwareIds) {
     SP_DEVINFO_DATA dev;
     HDEVINFO list = NewDevice(kPortsClassGuid, "Ports", "Qtest port", &dev);

@@ -43,6 +43,9 @@ protected:
     // A present device of the Ports class. friendlyName/hardwareIds: nullptr
     // leaves the property unset. Returns its instance ID.
     std::string AddPort(const char *friendlyName, const std::vector<std::string> *hardwareIds);
+    // Removes a device of the test by its instance ID, as when it is
+    // unplugged.
+    static void RemoveDevice(const std::string &instanceId);
     // A present modem whose driver key holds the given text values
     // (name/value pairs); withDriverKey false gives it no driver key.
     std::string AddModem(const std::vector<std::pair<std::string, std::string>> &driverValues,
