@@ -139,8 +139,9 @@ std::string quotedPrintable(const std::string &head, const std::string &v) {
 // terminating zero: the text is cut between characters and line breaks.
 // A text that this form would not bring back (one that ends with a
 // backslash, which reads as continued, or one whose line after a break
-// begins as an object boundary) is written in the codec's form instead,
-// its name taken from head (up to its ENCODING parameter).
+// begins as an object boundary or as a custom line, which the phonebook's
+// listing turns into a note) is written quoted-printable instead, its
+// name taken from head.
 void appendLine(std::string &out, const std::string &head, const char *utf8) {
     const size_t room = VELO900_LINE_SIZE - 1 - 2;
     std::string line = head, kept;
@@ -162,7 +163,8 @@ void appendLine(std::string &out, const std::string &head, const char *utf8) {
     }
     if (!kept.empty() && kept.back() == '\\') unsafe = true;
     for (size_t at = kept.find("\r\n"); !unsafe && at != std::string::npos; at = kept.find("\r\n", at + 2))
-        unsafe = startsNoCase(kept, at + 2, "END:VCARD") || startsNoCase(kept, at + 2, "BEGIN:VCARD");
+        unsafe = startsNoCase(kept, at + 2, "END:VCARD") || startsNoCase(kept, at + 2, "BEGIN:VCARD") ||
+                 startsNoCase(kept, at + 2, "X-VELORAN-CUSTOM;");
     if (!unsafe) {
         out += line + "\r\n";
         return;
