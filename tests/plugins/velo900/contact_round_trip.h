@@ -94,8 +94,9 @@ inline int measure(const std::string &utf8) {
 }
 
 // The texts of the item's note and custom lines come back as they went
-// when none of them was cut to its line and none of the custom texts is a
-// long one (which, read back, would take the note's place).
+// when none of them was cut to its line or to the room of a record, and
+// none of the custom texts is a long one (which, read back, would take the
+// note's place).
 inline bool notesComeBack(const Velo900PbItem &item) {
     const PbText *texts[] = {&item.note, &item.customs[0], &item.customs[1], &item.customs[2], &item.customs[3]};
     for (const PbText *t : texts) {
@@ -103,7 +104,8 @@ inline bool notesComeBack(const Velo900PbItem &item) {
         size_t line = 60 + u.size();
         for (char c : u)
             if (c == '\n') ++line;  // the backslash before the line break
-        if (line > VELO900_LINE_SIZE - 3) return false;
+        // Cut to its line, or read back into a record's room.
+        if (line > VELO900_LINE_SIZE - 3 || u.size() >= VCARD_PROP_VALUE) return false;
         if (t != &item.note && measure(u) > 61) return false;
     }
     return true;
@@ -172,7 +174,11 @@ inline Trip roundTrip(const std::string &hostCard, std::string *why) {
             for (auto it = f->begin(); it != f->end();) it = it->first.compare(0, 3, "AP.") ? std::next(it) : f->erase(it);
     if (t.first != t.back) *why = "fields differ";
     t.notesCompared = notesComeBack(first);
-    if (t.notesCompared && notesOf(first) != notesOf(second)) *why += " notes differ";
+    if (t.notesCompared && notesOf(first) != notesOf(second)) {
+        *why += " notes differ:";
+        for (const Velo900PbItem *item : {&first, &second})
+            for (const std::string &n : notesOf(*item)) *why += "\n[" + n + "]";
+    }
     return t;
 }
 
