@@ -162,7 +162,7 @@ int readProp(Source &src, RawProp *p, bool v30) {
             int next;
             while ((next = src.peek()) == ' ' || next == '\t') {
                 src.line(more, kLineKeep, &last);
-                appendKept(text, more.substr(1));
+                if (!more.empty()) appendKept(text, more.substr(1));
             }
         }
         if (text.find(':') != std::string::npos) break;
