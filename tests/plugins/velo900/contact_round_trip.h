@@ -120,15 +120,34 @@ inline std::vector<std::string> notesOf(const Velo900PbItem &item) {
     return out;
 }
 
-// A structured field is cut by the record's room when its encoded value
-// fills it.
+// A structured field is cut by the record's room when its value, joined
+// without a limit, is longer than the record's.
 inline bool nameFits(Velo900PbItem &item) {
     VcardProp rec[1];
-    return item.encodeName(rec) == rec || std::strlen(rec[0].value) < VCARD_PROP_VALUE - 1;
+    if (item.encodeName(rec) == rec) return true;
+    VcardName utf8;
+    const VcardName &n = *item.nameParts;
+    CsUtil_localToUtf8(n.family, utf8.family, sizeof utf8.family);
+    CsUtil_localToUtf8(n.given, utf8.given, sizeof utf8.given);
+    CsUtil_localToUtf8(n.middle, utf8.middle, sizeof utf8.middle);
+    CsUtil_localToUtf8(n.prefix, utf8.prefix, sizeof utf8.prefix);
+    CsUtil_localToUtf8(n.suffix, utf8.suffix, sizeof utf8.suffix);
+    std::vector<char> whole(8192);
+    VpiCardName_enc(&utf8, whole.data(), static_cast<int>(whole.size()));
+    return std::strcmp(whole.data(), rec[0].value) == 0;
 }
 inline bool addressFits(Velo900PbItem &item) {
     VcardProp rec[1];
-    return item.encodeAddress(item.apParts, "AP", rec) == rec || std::strlen(rec[0].value) < VCARD_PROP_VALUE - 1;
+    if (item.encodeAddress(item.apParts, "AP", rec) == rec) return true;
+    X520Addr utf8;
+    const X520Addr &a = *item.apParts;
+    const char *from[] = {a.postOffice, a.extended, a.street, a.locality, a.region, a.postalCode, a.country};
+    char *to[] = {utf8.postOffice, utf8.extended, utf8.street, utf8.locality, utf8.region, utf8.postalCode, utf8.country};
+    const int room[] = {128, 128, 384, 128, 128, 128, 128};
+    for (int i = 0; i < 7; ++i) CsUtil_localToUtf8(from[i], to[i], room[i]);
+    std::vector<char> whole(8192);
+    X520Addr_enc(&utf8, whole.data(), static_cast<int>(whole.size()));
+    return std::strcmp(whole.data(), rec[0].value) == 0;
 }
 
 struct Trip {
@@ -172,7 +191,15 @@ inline Trip roundTrip(const std::string &hostCard, std::string *why) {
     if (!addressFits(first))
         for (auto *f : {&t.first, &t.back})
             for (auto it = f->begin(); it != f->end();) it = it->first.compare(0, 3, "AP.") ? std::next(it) : f->erase(it);
-    if (t.first != t.back) *why = "fields differ";
+    if (t.first != t.back) {
+        *why = "fields differ:";
+        for (const auto *f : {&t.first, &t.back})
+            for (const auto &kv : *f) {
+                const auto *other = f == &t.first ? &t.back : &t.first;
+                const auto it = other->find(kv.first);
+                if (it == other->end() || it->second != kv.second) *why += "\n" + kv.first + " [" + kv.second + "]";
+            }
+    }
     t.notesCompared = notesComeBack(first);
     if (t.notesCompared && notesOf(first) != notesOf(second)) {
         *why += " notes differ:";
