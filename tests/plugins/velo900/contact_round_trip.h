@@ -94,7 +94,8 @@ inline int measure(const std::string &utf8) {
 }
 
 // The texts of the item's note and custom lines come back as they went
-// when none of them was cut to its line or to the room of a record, and
+// when none of them was cut to its line, to the room of a record or to its
+// field, and
 // none of the custom texts is a long one (which, read back, would take the
 // note's place).
 inline bool notesComeBack(const Velo900PbItem &item) {
@@ -106,6 +107,8 @@ inline bool notesComeBack(const Velo900PbItem &item) {
             if (c == '\n') ++line;  // the backslash before the line break
         // Cut to its line, or read back into a record's room.
         if (line > VELO900_LINE_SIZE - 3 || u.size() >= VCARD_PROP_VALUE) return false;
+        // A lone CR or LF comes back as CR LF, one byte more for the field.
+        if (t->text && breaksAsCrLf(t->text).size() >= static_cast<size_t>(t->size)) return false;
         if (t != &item.note && measure(u) > 61) return false;
     }
     return true;
