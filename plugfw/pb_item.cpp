@@ -130,6 +130,18 @@ void PbItem::takeCopied(PbText &field, const char *text) {
     if (field.text) StrUtil_strxfrm(field.text, text, field.size);
 }
 
+void PbItem::takeCopiedUtf8(PbText &field, const char *utf8) {
+    if (!field.text || field.size < 1) return;
+    size_t n = std::strlen(utf8);
+    if (n > static_cast<size_t>(field.size - 1)) {
+        n = field.size - 1;
+        // Back to the first byte of the character that would be cut.
+        while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80) --n;
+    }
+    std::memcpy(field.text, utf8, n);
+    field.text[n] = '\0';
+}
+
 void PbItem::putConverted(VcardProp *rec, const char *code, const char *ansi) {
     std::memset(rec, 0, sizeof *rec);
     StrUtil_strxfrm(rec->name, code, sizeof rec->name);

@@ -92,6 +92,9 @@ protected:
     static void takeConverted(PbText &field, const char *utf8);
     // The text copied unchanged into a field, cut to its size.
     static void takeCopied(PbText &field, const char *text);
+    // The UTF-8 text copied unchanged into a field, cut to its size between
+    // characters.
+    static void takeCopiedUtf8(PbText &field, const char *utf8);
 
 public:
     // The fields, read and filled by the item's users as well.

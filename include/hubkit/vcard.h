@@ -13,9 +13,12 @@
  * A value of printable ASCII is written as it is. A value with other bytes
  * (non-ASCII UTF-8, control characters such as a line break) is written
  * ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:" with =XX escapes and soft
- * line breaks ("=" CR LF) that keep each line within 76 characters; with
- * VCARD_ENC_8BIT, a value without control characters is written
- * ";CHARSET=UTF-8;ENCODING=8BIT:" as its UTF-8 bytes instead.
+ * line breaks ("=" CR LF) that keep each line within 76 characters; a line
+ * after a soft line break that would begin like a property ("END:VCARD",
+ * "TEL:", a name followed by ":" or ";") has its first character escaped.
+ * With VCARD_ENC_8BIT, a value without control characters is written
+ * ";CHARSET=UTF-8;ENCODING=8BIT:" as its UTF-8 bytes instead, unless it ends
+ * with a backslash (which would read as continued, below).
  *
  * Read form, what real phones and hosts write:
  * - names and parameters in any case; a group prefix ("item1.TEL") is
@@ -24,6 +27,17 @@
  * - folded lines: a line that begins with a blank or a tab continues the
  *   one before (the line break goes, the blank stays, as vCard 2.1 folds at
  *   white space); empty lines are skipped, so are lines without ":";
+ * - an 8-bit value ("ENCODING=8BIT", "8BIT") whose line ends with a
+ *   backslash goes on on the next line, whatever that begins with: the
+ *   backslash and the line end are one line break (CR LF) of the text, the
+ *   phones' own form; an END:VCARD line is never taken into the value (the
+ *   backslash then stays);
+ * - in a card of VERSION:3.0 (Vcard_dec), folded lines lose the one blank
+ *   or tab that begins them, the name and parameters fold too, and the
+ *   escapes of a text are undone: "\n" ("\N") a line break (CR LF), "\,",
+ *   "\;" and "\\" the character; the structured values (N, ADR, ORG)
+ *   keep "\;" and "\\" for their parts. Vcard_get and Vcard_getk, which
+ *   read one property and know no card, read by the 2.1 rules;
  * - quoted-printable values with soft line breaks; an escape that is cut
  *   or not hexadecimal is kept as its characters; base64 values
  *   ("ENCODING=BASE64", "BASE64", "ENCODING=B"), blanks of their folded
@@ -51,8 +65,9 @@
  *       reading, FAX goes before CELL, PAGER, MSG; WORK before HOME;
  *   "E" place: EMAIL;INTERNET with HOME or WORK;
  *   "A" place: ADR with HOME or WORK.
- * A record's flag is 1 for a preferred property (PREF): "TPC" with flag 1
- * is written "TEL;PREF;CELL:". The two reserved words are written 0 and
+ * A record's flag is 1 for a preferred property (PREF), read and written
+ * for every code: "TPC" with flag 1 is written "TEL;PREF;CELL:", "N" with
+ * flag 1 "N;PREF:". The two reserved words are written 0 and
  * not read. Properties without a code (FN, VERSION, X-...) are not turned
  * into records. */
 #ifndef HUBKIT_VCARD_H

@@ -1,10 +1,12 @@
 // The family's contact item.
 #include "velo900_pb_item.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "hubkit/abs_file_mem.h"
 #include "hubkit/cs_util.h"
@@ -28,19 +30,122 @@ int noteMeasure(const char *utf8) {
     return 2 * CsUtil_utf8ToUcs2(utf8, -1, ucs2.get(), units);
 }
 
-// Rewrites the first place of from into to; nothing when from is absent.
-void rewriteFirst(std::string &text, const char *from, const char *to) {
-    const size_t at = text.find(from);
-    if (at != std::string::npos) text.replace(at, std::strlen(from), to);
+bool startsNoCase(const std::string &s, size_t at, const char *prefix) {
+    for (size_t i = 0; prefix[i]; ++i) {
+        if (at + i >= s.size()) return false;
+        char c = s[at + i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
+// One line of the codec's text, without its CR LF.
+struct Line {
+    size_t at, len;
+    bool property;  // begins a property; false for a value's continuation
+};
+
+// The lines of the codec's text. A line continues a value after a
+// quoted-printable soft line break ("=" at its end) or after an 8-bit
+// text's backslash; every other line begins a property.
+std::vector<Line> linesOf(const std::string &text) {
+    std::vector<Line> lines;
+    bool qp = false, eightBit = false, continues = false;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find("\r\n", at);
+        const size_t next = end == std::string::npos ? text.size() : end + 2;
+        if (end == std::string::npos) end = text.size();
+        Line line{at, end - at, !continues};
+        if (line.property) {
+            const size_t colon = text.find(':', at);
+            std::string head = text.substr(at, (colon < end ? colon : end) - at);
+            for (char &c : head)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            qp = head.find(";ENCODING=QUOTED-PRINTABLE") != std::string::npos ||
+                 head.find(";QUOTED-PRINTABLE") != std::string::npos;
+            eightBit = head.find(";ENCODING=8BIT") != std::string::npos;
+        }
+        const char last = line.len ? text[end - 1] : '\0';
+        continues = (qp && last == '=') || (eightBit && !qp && last == '\\');
+        lines.push_back(line);
+        at = next;
+    }
+    return lines;
+}
+
+// The length of a property line's name with its type parameters: up to the
+// first CHARSET or ENCODING parameter, else up to the colon.
+size_t typeLength(const std::string &text, const Line &line) {
+    const size_t colon = text.find(':', line.at);
+    const size_t head = (colon == std::string::npos || colon > line.at + line.len) ? line.len : colon - line.at;
+    for (size_t i = 0; i < head; ++i)
+        if (text[line.at + i] == ';' &&
+            (startsNoCase(text, line.at + i + 1, "CHARSET=") || startsNoCase(text, line.at + i + 1, "ENCODING=")))
+            return i;
+    return head;
+}
+
+// The first property line after the first line whose name and type
+// parameters are type; lines.size() when there is none.
+size_t findType(const std::string &text, const std::vector<Line> &lines, const char *type) {
+    const size_t n = std::strlen(type);
+    for (size_t i = 1; i < lines.size(); ++i)
+        if (lines[i].property && typeLength(text, lines[i]) == n && text.compare(lines[i].at, n, type) == 0) return i;
+    return lines.size();
+}
+
+bool isNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// The text from at on begins like a property line: a name followed by ":"
+// or ";".
+bool looksLikeHead(const std::string &v, size_t at) {
+    size_t j = at;
+    while (j < v.size() && isNameChar(v[j])) ++j;
+    return j > at && j < v.size() && (v[j] == ':' || v[j] == ';');
+}
+
+// A property of head (ending in its colon) with the value quoted-printable,
+// in lines of at most 76 characters with soft line breaks, as the codec
+// writes it: every line after a soft line break that would begin like a
+// property has its first character escaped.
+std::string quotedPrintable(const std::string &head, const std::string &v) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out, line = head;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(v[i]);
+        const bool lastBlank = (c == ' ' || c == '\t') && i + 1 == v.size();
+        const bool escape = c < 0x20 || c > 0x7E || c == '=' || lastBlank;
+        if (line.size() + (escape ? 3 : 1) > 75) {
+            out += line + "=\r\n";
+            line.clear();
+        }
+        if (escape || (line.empty() && looksLikeHead(v, i))) {
+            line += '=';
+            line += hex[c >> 4];
+            line += hex[c & 15];
+        } else {
+            line += static_cast<char>(c);
+        }
+    }
+    return out + line + "\r\n";
 }
 
 // Appends head, the text with a backslash before each of its line breaks
-// (CR LF, or a CR or LF alone, each written as CR LF), and CR LF. The line
-// fits VELO900_LINE_SIZE bytes with a terminating zero: the text is cut
-// between characters and line breaks.
+// (CR LF, or a CR or LF alone, each written as CR LF), and CR LF, the
+// phone's 8-bit form. The line fits VELO900_LINE_SIZE bytes with a
+// terminating zero: the text is cut between characters and line breaks.
+// A text that this form would not bring back (one that ends with a
+// backslash, which reads as continued, or one whose line after a break
+// begins as an object boundary or as a custom line, which the phonebook's
+// listing turns into a note) is written quoted-printable instead, its
+// name taken from head.
 void appendLine(std::string &out, const std::string &head, const char *utf8) {
     const size_t room = VELO900_LINE_SIZE - 1 - 2;
-    std::string line = head;
+    std::string line = head, kept;
+    bool unsafe = false;
     for (const char *p = utf8; *p;) {
         size_t len = 1;
         std::string piece;
@@ -53,9 +158,20 @@ void appendLine(std::string &out, const std::string &head, const char *utf8) {
         }
         if (line.size() + piece.size() > room) break;
         line += piece;
+        kept += piece.size() == 3 && piece[0] == '\\' ? std::string("\r\n") : piece;
         p += len;
     }
-    out += line + "\r\n";
+    if (!kept.empty() && kept.back() == '\\') unsafe = true;
+    for (size_t at = kept.find("\r\n"); !unsafe && at != std::string::npos; at = kept.find("\r\n", at + 2))
+        unsafe = startsNoCase(kept, at + 2, "END:VCARD") || startsNoCase(kept, at + 2, "BEGIN:VCARD") ||
+                 startsNoCase(kept, at + 2, "X-VELORAN-CUSTOM;");
+    if (!unsafe) {
+        out += line + "\r\n";
+        return;
+    }
+    size_t name = std::min(head.find(";ENCODING="), head.find(";CHARSET="));
+    if (name == std::string::npos) name = head.find(':');
+    out += quotedPrintable(head.substr(0, name) + ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:", kept);
 }
 
 }  // namespace
@@ -108,7 +224,7 @@ int Velo900PbItem::fromVcard(AbsFile *in) {
         const VcardProp *rec = &props[i];
         if (!StrUtil_stricmp(rec->name, "L")) takeConverted(lText, rec->value);
         else if (!StrUtil_stricmp(rec->name, "M")) splitNote(rec);
-        else if (!StrUtil_stricmp(rec->name, "B")) takeCopied(bText, rec->value);
+        else if (!StrUtil_stricmp(rec->name, "B")) takeCopiedUtf8(bText, rec->value);
         else if (!StrUtil_stricmp(rec->name, "N")) decodeName(rec);
         else if (!StrUtil_stricmp(rec->name, "O")) decodeOrg(rec);
         else if (rec->name[0] == 'A') decodeAddress(rec);
@@ -124,13 +240,13 @@ int Velo900PbItem::decodePhone(const VcardProp *rec) {
     const char *codes[] = {"TPC", "THV", "TWV", "TPF", "TPP"};
     for (int i = 0; i < 5; ++i) {
         if (StrUtil_stricmp(rec->name, codes[i])) continue;
-        takeCopied(*same[i], rec->value);
+        takeCopiedUtf8(*same[i], rec->value);
         return 0;
     }
     if (!StrUtil_stricmp(rec->name, "TPV")) {
         // The first voice number is the main one; any later one replaces
         // the second.
-        takeCopied(tpv.empty() ? tpv : voice, rec->value);
+        takeCopiedUtf8(tpv.empty() ? tpv : voice, rec->value);
         return 0;
     }
     // A cell, fax or pager number of a place the phone has no field for
@@ -144,7 +260,7 @@ int Velo900PbItem::decodePhone(const VcardProp *rec) {
         else if (rec->name[2] == 'P') kind = &tpp;
     }
     if (kind && kind->empty()) {
-        takeCopied(*kind, rec->value);
+        takeCopiedUtf8(*kind, rec->value);
         return 0;
     }
     return addCustom(rec);
@@ -214,22 +330,38 @@ int Velo900PbItem::toVcard(AbsFile *out) {
 }
 
 void Velo900PbItem::postProcess(std::string &text) {
-    rewriteFirst(text, "\r\nTEL;PREF;CELL:", "\r\nTEL;CELL:");
+    // The rewrites and the cut act on property lines only, never inside a
+    // value that goes on over several lines.
+    const std::vector<Line> lines = linesOf(text);
+    struct Edit {
+        size_t at, len;
+        const char *with;
+    };
+    std::vector<Edit> edits;
+    size_t i = findType(text, lines, "TEL;PREF;CELL");
+    if (i < lines.size()) edits.push_back({lines[i].at + 4, 5, ""});
     // The second voice number travels as the codec's MSG number.
-    rewriteFirst(text, "\r\nTEL;MSG:", "\r\nTEL;VOICE:");
-    rewriteFirst(text, "\r\nTEL:", "\r\nTEL;PREF:");
-    const size_t end = text.find("\r\nEND:VCARD");
-    if (end != std::string::npos) text.resize(end + 2);
+    i = findType(text, lines, "TEL;MSG");
+    if (i < lines.size()) edits.push_back({lines[i].at + 4, 3, "VOICE"});
+    i = findType(text, lines, "TEL");
+    if (i < lines.size()) edits.push_back({lines[i].at + 3, 0, ";PREF"});
+    for (i = 1; i < lines.size(); ++i)
+        if (lines[i].property && text.compare(lines[i].at, 9, "END:VCARD") == 0) break;
+    if (i < lines.size()) text.resize(lines[i].at);
+    // From the last place to the first, so that the earlier places stay.
+    std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.at > b.at; });
+    for (const Edit &e : edits)
+        if (e.at + e.len <= text.size()) text.replace(e.at, e.len, e.with);
     char utf8[VELO900_LINE_SIZE];
     if (!note.empty()) {
         CsUtil_localToUtf8(note.text, utf8, sizeof utf8);
         appendLine(text, "NOTE;CHARSET=UTF-8;ENCODING=8bit:", utf8);
     }
-    for (int i = 0; i < VELO900_CUSTOMS; ++i) {
-        if (customs[i].empty()) continue;
-        CsUtil_localToUtf8(customs[i].text, utf8, sizeof utf8);
+    for (int k = 0; k < VELO900_CUSTOMS; ++k) {
+        if (customs[k].empty()) continue;
+        CsUtil_localToUtf8(customs[k].text, utf8, sizeof utf8);
         char head[64];
-        std::snprintf(head, sizeof head, "X-VELORAN-CUSTOM;%d;Custom%d;ENCODING=8bit;CHARSET=UTF-8:", i + 1, i + 1);
+        std::snprintf(head, sizeof head, "X-VELORAN-CUSTOM;%d;Custom%d;ENCODING=8bit;CHARSET=UTF-8:", k + 1, k + 1);
         appendLine(text, head, utf8);
     }
     text += "END:VCARD\r\n";

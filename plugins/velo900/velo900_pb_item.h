@@ -39,7 +39,8 @@ public:
 
     // One "M" record: into the note or the next custom text.
     virtual int splitNote(const VcardProp *rec);
-    // The phone's rewrites of the codec's text and its appended lines.
+    // The phone's rewrites of the codec's text, on its property lines only
+    // (never on a line that continues a value), and its appended lines.
     virtual void postProcess(std::string &text);
 
     PbText voice;

@@ -129,11 +129,15 @@ void splitHeader(const std::string &header, RawProp *p) {
     }
 }
 
-bool isQuotedPrintable(const RawProp &p) {
+bool hasParam(const RawProp &p, const char *a, const char *b = nullptr, const char *c = nullptr) {
     for (const std::string &par : p.params)
-        if (par == "QUOTED-PRINTABLE" || par == "ENCODING=QUOTED-PRINTABLE") return true;
+        if (par == a || (b && par == b) || (c && par == c)) return true;
     return false;
 }
+
+bool isQuotedPrintable(const RawProp &p) { return hasParam(p, "QUOTED-PRINTABLE", "ENCODING=QUOTED-PRINTABLE"); }
+bool isBase64(const RawProp &p) { return hasParam(p, "BASE64", "ENCODING=BASE64", "ENCODING=B"); }
+bool isEightBit(const RawProp &p) { return hasParam(p, "8BIT", "ENCODING=8BIT"); }
 
 bool isEndLine(const std::string &line) {
     std::string s = upperCase(line);
@@ -141,18 +145,36 @@ bool isEndLine(const std::string &line) {
     return s == "END:VCARD";
 }
 
+void appendKept(std::string &value, const std::string &more) {
+    if (value.size() < kLineKeep) value += more.substr(0, kLineKeep - value.size());
+}
+
 // The next property: 1, 0 at the end of the file, or the read failure.
-int readProp(Source &src, RawProp *p) {
+// v30: the card is of version 3.0, whose folded lines lose the one blank
+// that begins them (2.1 folds at white space, which stays).
+int readProp(Source &src, RawProp *p, bool v30) {
     std::string text, more;
     int last = -1;
     for (;;) {
         if (!src.line(text, kLineKeep, &last)) return src.error() ? src.error() : 0;
+        if (v30) {
+            // 3.0 folds anywhere, the name and parameters too.
+            int next;
+            while ((next = src.peek()) == ' ' || next == '\t') {
+                src.line(more, kLineKeep, &last);
+                if (!more.empty()) appendKept(text, more.substr(1));
+            }
+        }
         if (text.find(':') != std::string::npos) break;
         // An empty line, or one without a value: passed over.
     }
     const size_t colon = text.find(':');
     splitHeader(text.substr(0, colon), p);
     const bool qp = isQuotedPrintable(*p);
+    // The phone's own continuation of an 8-bit text: a line break travels
+    // as a backslash at the end of the line, and the text goes on on the
+    // next line, whatever that line begins with.
+    const bool continued = !qp && !isBase64(*p) && isEightBit(*p);
     std::string value = text.substr(colon + 1);
     for (;;) {
         const int next = src.peek();
@@ -166,12 +188,25 @@ int readProp(Source &src, RawProp *p) {
                 src.unread(raw);
                 break;
             }
-            if (value.size() < kLineKeep) value += more.substr(0, kLineKeep - value.size());
+            appendKept(value, more);
             continue;
         }
-        if (next == ' ' || next == '\t') {
+        if (continued && last == '\\' && !value.empty() && value.back() == '\\') {
+            // A text that ends with a backslash before the object's end line
+            // keeps it: the end line is no part of the value.
+            std::string raw;
+            if (!src.line(more, kLineKeep, &last, &raw)) break;
+            if (isEndLine(more)) {
+                src.unread(raw);
+                break;
+            }
+            value.pop_back();
+            appendKept(value, "\r\n" + more);
+            continue;
+        }
+        if (!v30 && (next == ' ' || next == '\t')) {
             src.line(more, kLineKeep, &last);
-            if (value.size() < kLineKeep) value += more.substr(0, kLineKeep - value.size());
+            appendKept(value, more);
             continue;
         }
         break;
@@ -233,9 +268,34 @@ bool base64Decode(const std::string &in, std::string *out) {
     return true;
 }
 
-// The value as UTF-8: transfer encoding undone, character set converted.
-// A base64 value that is not base64 is kept as it came.
-std::string decodeValue(const RawProp &p) {
+// Undoes the escapes of a 3.0 text: "\n" (also "\N") is a line break,
+// "\,", "\;" and "\\" the character; a structured value keeps "\;" and
+// "\\", which its parts are split by. A backslash before any other
+// character stays.
+std::string unescape30(const std::string &in, bool structured) {
+    std::string out;
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] != '\\' || i + 1 == in.size()) {
+            out += in[i];
+            continue;
+        }
+        const char c = in[i + 1];
+        if (c == 'n' || c == 'N') out += "\r\n";
+        else if (c == ',') out += ',';
+        else if ((c == ';' || c == '\\') && !structured) out += c;
+        else if (c == ';' || c == '\\') out += in.substr(i, 2);
+        else {
+            out += in[i];
+            continue;
+        }
+        ++i;
+    }
+    return out;
+}
+
+bool isStructured(const std::string &name) { return name == "N" || name == "ADR" || name == "ORG"; }
+
+std::string decodeCharset(const RawProp &p) {
     std::string charset;
     bool qp = false, b64 = false;
     for (const std::string &par : p.params) {
@@ -259,6 +319,14 @@ std::string decodeValue(const RawProp &p) {
         }
     }
     return hk::codec::cp1252ToUtf8(bytes);
+}
+
+// The value as UTF-8: transfer encoding undone, character set converted,
+// and in a 3.0 card the escapes of a text undone. A base64 value that is
+// not base64 is kept as it came.
+std::string decodeValue(const RawProp &p, bool v30) {
+    const std::string v = decodeCharset(p);
+    return v30 && !isBase64(p) ? unescape30(v, isStructured(p.name)) : v;
 }
 
 // Type words of a property: bare parameters and the values of TYPE=.
@@ -347,6 +415,18 @@ bool hasControl(const std::string &v) {
     return false;
 }
 
+bool isNameChar(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// The text from at on begins like a property line: a name (with a group)
+// followed by ":" or ";".
+bool looksLikeHead(const std::string &v, size_t at) {
+    size_t j = at;
+    while (j < v.size() && isNameChar(v[j])) ++j;
+    return j > at && j < v.size() && (v[j] == ':' || v[j] == ';');
+}
+
 // One property line (or its quoted-printable lines) with CR LF.
 void putProperty(std::string &out, const std::string &head, const std::string &raw, int flags) {
     const std::string v = hk::codec::isUtf8(raw) ? raw : hk::codec::cp1252ToUtf8(raw);
@@ -354,7 +434,9 @@ void putProperty(std::string &out, const std::string &head, const std::string &r
         out += head + ":" + v + "\r\n";
         return;
     }
-    if ((flags & VCARD_ENC_8BIT) && !hasControl(v)) {
+    // An 8-bit text that ends with a backslash would read as continued on
+    // the next line (the phones' own form of a line break).
+    if ((flags & VCARD_ENC_8BIT) && !hasControl(v) && v.back() != '\\') {
         out += head + ";CHARSET=UTF-8;ENCODING=8BIT:" + v + "\r\n";
         return;
     }
@@ -374,6 +456,14 @@ void putProperty(std::string &out, const std::string &head, const std::string &r
         if (line.size() + piece.size() > 75) {
             out += line + "=\r\n";
             line.clear();
+            // A line that goes on after a soft line break must not begin
+            // as a property or an object boundary would ("END:VCARD",
+            // "TEL:"): its first character is then escaped.
+            if (piece.size() == 1 && looksLikeHead(v, i)) {
+                piece = "=";
+                piece += hex[c >> 4];
+                piece += hex[c & 15];
+            }
         }
         line += piece;
     }
@@ -555,7 +645,9 @@ int Vcard_getk(AbsFile *file, char *name, int nameSize, char *value, int valueSi
     Source src(file);
     RawProp p;
     for (;;) {
-        const int r = readProp(src, &p);
+        // One property at a time knows no card version: read by the 2.1
+        // rules.
+        const int r = readProp(src, &p, false);
         if (r < 0) return r;
         if (r == 0) return VCARD_ERR_FORMAT;
         if (p.name == "BEGIN" || p.name == "VERSION") continue;
@@ -564,7 +656,7 @@ int Vcard_getk(AbsFile *file, char *name, int nameSize, char *value, int valueSi
             continue;
         }
         copyUtf8(p.name, name, nameSize);
-        copyUtf8(decodeValue(p), value, valueSize);
+        copyUtf8(decodeValue(p, false), value, valueSize);
         if (kind) *kind = kindOf(p.name);
         return 1;
     }
@@ -574,10 +666,10 @@ int Vcard_dec(AbsFile *file, VcardProp *props, int max) {
     if (!usable(file) || (!props && max > 0)) return VCARD_ERR_ARG;
     Source src(file);
     RawProp p;
-    bool begun = false;
+    bool begun = false, v30 = false;
     int count = 0;
     for (;;) {
-        const int r = readProp(src, &p);
+        const int r = readProp(src, &p, v30);
         if (r < 0) return r;
         if (r == 0) return VCARD_ERR_FORMAT;
         if (p.name == "BEGIN" && equalsNoCase(p.value, "VCARD")) {
@@ -585,6 +677,12 @@ int Vcard_dec(AbsFile *file, VcardProp *props, int max) {
             continue;
         }
         if (!begun) continue;
+        if (p.name == "VERSION") {
+            std::string version = p.value;
+            while (!version.empty() && (version.back() == ' ' || version.back() == '\t')) version.pop_back();
+            v30 = version == "3.0";
+            continue;
+        }
         if (p.name == "END" && equalsNoCase(p.value, "VCARD")) return count;
         int pref = 0;
         const std::string code = codeOf(p, &pref);
@@ -592,7 +690,7 @@ int Vcard_dec(AbsFile *file, VcardProp *props, int max) {
         VcardProp &rec = props[count++];
         std::memset(&rec, 0, sizeof rec);
         copyUtf8(code, rec.name, sizeof rec.name);
-        copyUtf8(decodeValue(p), rec.value, sizeof rec.value);
+        copyUtf8(decodeValue(p, v30), rec.value, sizeof rec.value);
         rec.flag = pref;
     }
 }
@@ -611,11 +709,13 @@ int Vcard_encx(AbsFile *file, const VcardProp *props, int count, int flags) {
         if (value.empty()) continue;
         const int pref = rec.flag ? VCARD_TYPE_PREF : 0;
         std::string head;
-        if (!std::strcmp(code, "N")) head = "N";
-        else if (!std::strcmp(code, "O")) head = "ORG";
-        else if (!std::strcmp(code, "L")) head = "TITLE";
-        else if (!std::strcmp(code, "B")) head = "BDAY";
-        else if (!std::strcmp(code, "M")) head = "NOTE";
+        const char *plain = !std::strcmp(code, "N")   ? "N"
+                            : !std::strcmp(code, "O") ? "ORG"
+                            : !std::strcmp(code, "L") ? "TITLE"
+                            : !std::strcmp(code, "B") ? "BDAY"
+                            : !std::strcmp(code, "M") ? "NOTE"
+                                                      : nullptr;
+        if (plain) head = std::string(plain) + telParams(pref);
         else if (telTypes(code) >= 0) head = "TEL" + telParams(telTypes(code) | pref);
         else if (std::strlen(code) == 2 && (code[0] == 'E' || code[0] == 'A') &&
                  (code[1] == 'P' || code[1] == 'H' || code[1] == 'W'))

@@ -2,6 +2,9 @@
 // block of exactly its length (so the sanitizer build catches any read
 // outside it); the records must be well formed and the reader must answer
 // a count, a clear negative code, or a property per call, and never loop.
+// The records of a card that reads must come back the same when written
+// and read again, and the written card must pass the stream splitter
+// whole.
 #pragma once
 
 #include <cstring>
@@ -106,6 +109,45 @@ inline bool startsNoCase(const std::string &s, const char *prefix, size_t at = 0
     return true;
 }
 
+// The records of the input written with flags and read again: empty when
+// every record with a value comes back with its code, value and flag (the
+// writer leaves out empty values), and the written card is one object to
+// the stream splitter; else what went wrong.
+inline std::string checkRoundTrip(const unsigned char *data, size_t size, int flags) {
+    std::unique_ptr<unsigned char[]> block(new unsigned char[size ? size : 1]);
+    if (size) std::memcpy(block.get(), data, size);
+    AbsFileMem *mem = AbsFileMem_new(nullptr, 0);
+    AbsFileMem_reset(mem, block.get(), static_cast<int>(size));
+    std::vector<VcardProp> props(VCARD_MAX_PROPS), back(VCARD_MAX_PROPS);
+    const int n = Vcard_dec(AbsFileMem_file(mem), props.data(), VCARD_MAX_PROPS);
+    AbsFileMem_delete(mem);
+    if (n <= 0) return std::string();
+    MemBuf *out = MemBuf_new(1024, 0);
+    const int w = Vcard_encx(MemBuf_file(out), props.data(), n, flags);
+    const std::string text(MemBuf_buf(out), w > 0 ? static_cast<size_t>(MemBuf_len(out)) : 0);
+    MemBuf_delete(out);
+    if (w <= 0) return "Vcard_encx answered " + std::to_string(w);
+    std::vector<VcardProp> want;
+    for (int i = 0; i < n; ++i)
+        if (props[i].value[0]) want.push_back(props[i]);
+    AbsFileMem *again = AbsFileMem_new(nullptr, 0);
+    AbsFileMem_reset(again, const_cast<char *>(text.data()), static_cast<int>(text.size()));
+    const int m = Vcard_dec(AbsFileMem_file(again), back.data(), VCARD_MAX_PROPS);
+    AbsFileMem_delete(again);
+    if (m != static_cast<int>(want.size()))
+        return "written card reads " + std::to_string(m) + " records of " + std::to_string(want.size()) + ":\n" + text;
+    for (int i = 0; i < m; ++i) {
+        if (std::strcmp(back[i].name, want[i].name) || std::strcmp(back[i].value, want[i].value) ||
+            back[i].flag != want[i].flag)
+            return std::string("record ") + want[i].name + " \"" + want[i].value + "\" comes back as " + back[i].name +
+                   " \"" + back[i].value + "\":\n" + text;
+    }
+    int rc = 0;
+    if (feedStream({text}, &rc) != std::vector<std::string>{text} || rc < 0)
+        return "written card is not one object to the splitter:\n" + text;
+    return std::string();
+}
+
 // Soundness of the stream splitter on any input: whole, cut in two in the
 // middle, and (for short inputs) byte by byte, it hands out the same
 // objects, each from a BEGIN:VCARD to an END:VCARD line end, and each one
@@ -130,6 +172,26 @@ inline std::string checkStream(const unsigned char *data, size_t size) {
     for (const std::vector<std::string> &pieces : splits) {
         if (feedStream(pieces, &rc) != whole || rc < 0) return "objects depend on the pieces";
     }
+    return std::string();
+}
+
+// checkRoundTrip with both writer flags.
+inline std::string checkRoundTrips(const unsigned char *data, size_t size) {
+    for (int flags : {0, static_cast<int>(VCARD_ENC_8BIT)}) {
+        const std::string why = checkRoundTrip(data, size, flags);
+        if (!why.empty()) return why;
+    }
+    return std::string();
+}
+
+// The splitter fed text whole, and cut in two at every byte: each time the
+// one object text (which must be one whole card). Empty when so.
+inline std::string checkSplitsWhole(const std::string &text) {
+    int rc = 0;
+    if (feedStream({text}, &rc) != std::vector<std::string>{text} || rc < 0) return "whole card is not one object";
+    for (size_t cut = 1; cut < text.size(); ++cut)
+        if (feedStream({text.substr(0, cut), text.substr(cut)}, &rc) != std::vector<std::string>{text} || rc < 0)
+            return "card cut at byte " + std::to_string(cut) + " is not one object";
     return std::string();
 }
 

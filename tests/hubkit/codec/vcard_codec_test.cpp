@@ -3,6 +3,8 @@
 // exact text, decode-encode-decode stability, and the name parts.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -373,6 +375,230 @@ TEST(VcardName, PartsAndTextAreCutAtCharacterBoundaries) {
     EXPECT_EQ(VcardName_toStr(&n, text, 0), VCARD_ERR_ARG);
 }
 
+
+// The lines of a written card after its first, each without its CR LF, and
+// whether it follows a soft line break.
+struct Written {
+    std::string text;
+    bool continues;
+};
+std::vector<Written> linesOf(const std::string &card) {
+    std::vector<Written> out;
+    bool soft = false;
+    for (size_t at = 0; at < card.size();) {
+        const size_t end = card.find("\r\n", at);
+        const std::string line = card.substr(at, end - at);
+        out.push_back({line, soft});
+        soft = !line.empty() && line.back() == '=';
+        at = end == std::string::npos ? card.size() : end + 2;
+    }
+    return out;
+}
+
+bool beginsAsProperty(const std::string &line) {
+    size_t j = 0;
+    while (j < line.size() && (std::isalnum(static_cast<unsigned char>(line[j])) || line[j] == '-' || line[j] == '.'))
+        ++j;
+    return j > 0 && j < line.size() && (line[j] == ':' || line[j] == ';');
+}
+
+// Quoted-printable values with a text placed at every offset from the soft
+// line breaks: a line that goes on after a soft line break never begins as a
+// property or an object boundary would (its first character is escaped),
+// the value reads back whole, and the card is one object to the splitter
+// whole and cut at every byte. Texts that only look close are left as they
+// are.
+TEST(VcardEncode, AContinuedLineNeverBeginsAsAPropertyOrABoundary) {
+    struct Case {
+        const char *text;
+        bool escaped;
+    } cases[] = {
+        {"END:VCARD", true},      {"BEGIN:VCARD", true},      {"TEL:+19005551234", true},
+        {"item1.TEL;CELL:1", true}, {"X-IRMC-LUID:7", true},   {"end:vcard", true},
+        {"END VCARD", false},     {":TEL", false},            {"TEL", false},
+        {"\xC3\xA9TEL:1", false},
+    };
+    for (const Case &c : cases) {
+        const std::string first = std::string(1, c.text[0]);
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "=%02X", static_cast<unsigned char>(c.text[0]));
+        int escapedStarts = 0;
+        for (int k = 0; k < 80; ++k) {
+            const std::string value = "\xC3\xA9\n" + std::string(k, 'A') + " " + c.text + " and more";
+            for (int flags : {0, static_cast<int>(VCARD_ENC_8BIT)}) {
+                const std::string card = encode({{"M", value, 0}, {"L", "Chef", 0}}, flags);
+                SCOPED_TRACE(std::string(c.text) + " after " + std::to_string(k) + "\n" + card);
+                for (const Written &w : linesOf(card)) {
+                    if (!w.continues) continue;
+                    EXPECT_FALSE(beginsAsProperty(w.text)) << w.text;
+                    if (w.text.compare(0, 3, hex) == 0 && w.text.compare(3, std::strlen(c.text) - 1, c.text + 1) == 0)
+                        ++escapedStarts;
+                }
+                std::vector<Rec> got;
+                ASSERT_EQ(decode(card, &got), 2);
+                EXPECT_EQ(got[0], (Rec{"M", value, 0}));
+                EXPECT_EQ(got[1], (Rec{"L", "Chef", 0}));
+                EXPECT_EQ(vcard_test::checkSplitsWhole(card), "");
+            }
+        }
+        if (c.escaped) EXPECT_GT(escapedStarts, 0) << c.text;
+        else EXPECT_EQ(escapedStarts, 0) << c.text;
+    }
+}
+
+// The phones' own continuation of an 8-bit text: a backslash at the end of
+// the line is a line break and the next line goes on with the text, whatever
+// it begins with; an end line is never part of the text; other encodings
+// know no such continuation.
+TEST(VcardDecode, ThePhonesContinuedTextsStayInTheirValue) {
+    const std::string head = "BEGIN:VCARD\r\nVERSION:2.1\r\n", end = "END:VCARD\r\n";
+    struct Case {
+        const char *what;
+        std::string lines;
+        std::vector<Rec> records;
+    } cases[] = {
+        {"a note whose second line looks like a number",
+         "NOTE;CHARSET=UTF-8;ENCODING=8bit:Call me\\\r\nTEL:+19005551234\r\nTEL:1\r\n",
+         {{"M", "Call me\r\nTEL:+19005551234", 0}, {"TPV", "1", 0}}},
+        {"a custom line of the phone is passed over whole",
+         "X-VELORAN-CUSTOM;1;Custom1;ENCODING=8bit;CHARSET=UTF-8:a\\\r\nTEL;CELL:+1\\\r\nEMAIL:x@y\r\nTITLE:t\r\n",
+         {{"L", "t", 0}}},
+        {"three lines, an empty one between", "NOTE;ENCODING=8BIT:a\\\r\n\\\r\nc\r\n",
+         {{"M", "a\r\n\r\nc", 0}}},
+        {"a backslash before the end line stays and the card ends",
+         "NOTE;CHARSET=UTF-8;ENCODING=8bit:ends \\\r\n",
+         {{"M", "ends \\", 0}}},
+        {"two backslashes: one stays, the other is the line break", "NOTE;ENCODING=8bit:a\\\\\r\nb\r\n",
+         {{"M", "a\\\r\nb", 0}}},
+        {"near miss: a plain text keeps its backslash", "NOTE:Call me\\\r\nTEL:+19005551234\r\n",
+         {{"M", "Call me\\", 0}, {"TPV", "+19005551234", 0}}},
+        {"near miss: quoted-printable knows only its soft line break",
+         "NOTE;ENCODING=QUOTED-PRINTABLE:a\\\r\nTEL:2\r\n", {{"M", "a\\", 0}, {"TPV", "2", 0}}},
+        {"near miss: base64", "NOTE;ENCODING=BASE64:YQ==\\\r\nTEL:3\r\n", {{"M", "a", 0}, {"TPV", "3", 0}}},
+    };
+    for (const Case &c : cases) {
+        std::vector<Rec> got;
+        const std::string card = head + c.lines + end;
+        EXPECT_EQ(decode(card, &got), static_cast<int>(c.records.size())) << c.what;
+        EXPECT_EQ(got, c.records) << c.what;
+        EXPECT_EQ(vcard_test::checkDecode(reinterpret_cast<const unsigned char *>(card.data()), card.size()), "")
+            << c.what;
+    }
+}
+
+// A 3.0 card: folded lines lose the one blank that begins them (the name
+// and parameters fold too), and the escapes of a text are undone; the
+// structured values keep "\;" and "\\" for their parts. The same lines in a
+// 2.1 card are read as before.
+TEST(VcardDecode, Version30CardsAreUnfoldedAndUnescaped) {
+    const std::string lines =
+        "N:O\\;Brien;Pat\\, Jr.\r\n"
+        "NOTE:U\r\n nspecified\\nsecond\\, line\\; with \\\\ and \\x\r\n"
+        "TEL;TYPE=\r\n CELL:+1 555\r\n"
+        "\t 0100\r\n"
+        "ORG:Acme\\, Inc.;Sales\\nEast\r\n"
+        "ADR;TYPE=WORK:;;Main St\\, 1\\;b;Town;;;\r\n"
+        "EMAIL;TYPE=INTERNET:jane@exa\r\n mple.com\r\n";
+    struct Case {
+        const char *version;
+        std::vector<Rec> records;
+    } cases[] = {
+        {"3.0",
+         {{"N", "O\\;Brien;Pat, Jr.", 0},
+          {"M", "Unspecified\r\nsecond, line; with \\ and \\x", 0},
+          {"TPC", "+1 555 0100", 0},
+          {"O", "Acme, Inc.;Sales\r\nEast", 0},
+          {"AW", ";;Main St, 1\\;b;Town;;;", 0},
+          {"EP", "jane@example.com", 0}}},
+        {"2.1",
+         {{"N", "O\\;Brien;Pat\\, Jr.", 0},
+          {"M", "U nspecified\\nsecond\\, line\\; with \\\\ and \\x", 0},
+          {"O", "Acme\\, Inc.;Sales\\nEast", 0},
+          {"AW", ";;Main St\\, 1\\;b;Town;;;", 0},
+          {"EP", "jane@exa mple.com", 0}}},
+    };
+    for (const Case &c : cases) {
+        std::vector<Rec> got;
+        decode("BEGIN:VCARD\r\nVERSION:" + std::string(c.version) + "\r\n" + lines + "END:VCARD\r\n", &got);
+        EXPECT_EQ(got, c.records) << c.version;
+    }
+    // The parts of the 3.0 name and address.
+    std::vector<Rec> got;
+    decode("BEGIN:VCARD\r\nVERSION:3.0\r\n" + lines + "END:VCARD\r\n", &got);
+    VcardName name;
+    VcardName_dec(&name, got[0].value.c_str());
+    EXPECT_STREQ(name.family, "O;Brien");
+    EXPECT_STREQ(name.given, "Pat, Jr.");
+    X520Addr addr;
+    X520Addr_dec(&addr, got[4].value.c_str());
+    EXPECT_STREQ(addr.street, "Main St, 1;b");
+    EXPECT_STREQ(addr.locality, "Town");
+}
+
+// Every record's preference is written as it was read, and reads back.
+TEST(VcardEncode, EveryRecordKeepsItsPreference) {
+    const std::vector<Rec> recs = {{"N", "Doe;Jane", 1}, {"O", "Acme", 1},  {"L", "Boss", 1},
+                                   {"B", "19700101", 1}, {"M", "note", 1},  {"TPC", "1", 1},
+                                   {"EW", "w@x", 1},     {"AH", ";;s", 1},  {"N", "Doe;John", 0}};
+    const std::string card = encode(recs, 0);
+    EXPECT_EQ(card,
+              "BEGIN:VCARD\r\nVERSION:2.1\r\nN;PREF:Doe;Jane\r\nORG;PREF:Acme\r\nTITLE;PREF:Boss\r\n"
+              "BDAY;PREF:19700101\r\nNOTE;PREF:note\r\nTEL;PREF;CELL:1\r\nEMAIL;INTERNET;PREF;WORK:w@x\r\n"
+              "ADR;PREF;HOME:;;s\r\nN:Doe;John\r\nEND:VCARD\r\n");
+    std::vector<Rec> got;
+    decode(card, &got);
+    EXPECT_EQ(got, recs);
+}
+
+// An 8-bit text that ends with a backslash would read as continued; it is
+// written quoted-printable and comes back as it went.
+TEST(VcardEncode, AnEightBitTextEndingInABackslashIsWrittenQuotedPrintable) {
+    struct Case {
+        std::vector<Rec> recs;
+        std::string card;
+    } cases[] = {
+        {{{"L", "Gr\xC3\xBC\xC3\x9F\\", 0}, {"TPV", "1", 0}},
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nTITLE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Gr=C3=BC=C3=9F\\\r\n"
+         "TEL:1\r\nEND:VCARD\r\n"},
+        {{{"N", "M\xC3\xBCller\\\\", 0}},
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller\\\\\r\nEND:VCARD\r\n"},
+        {{{"L", "Gr\xC3\xBC\xC3\x9F\\ x", 0}},
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nTITLE;CHARSET=UTF-8;ENCODING=8BIT:Gr\xC3\xBC\xC3\x9F\\ x\r\nEND:VCARD\r\n"},
+    };
+    for (const Case &c : cases) {
+        const std::string card = encode(c.recs, VCARD_ENC_8BIT);
+        EXPECT_EQ(card, c.card);
+        std::vector<Rec> got;
+        decode(card, &got);
+        EXPECT_EQ(got, c.recs);
+    }
+}
+
+// Cards of hosts and phones, read, written (plain and 8-bit) and read again,
+// come back record for record; each written card is one object to the
+// splitter, whole and cut at every byte.
+TEST(VcardRoundTrip, HostCardsComeBackAsTheyWent) {
+    const std::string cards[] = {
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C3=A9" + std::string(60, 'A') +
+            " END:VCARD and more=0D=0ATEL:+1\r\nTITLE:Chef\r\nEND:VCARD\r\n",
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Doe;Jane\r\nNOTE;CHARSET=UTF-8;ENCODING=8bit:Call me\\\r\nTEL:+19005551234\r\n"
+        "END:VCARD\r\n",
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:O\\;Brien;Pat;;;\r\nNOTE:Un\r\n specified\\nsecond\\, line\\\\\r\n"
+        "TEL;TYPE=CELL,VOICE:+1\r\nADR;TYPE=WORK:;;Main St\\, 1;Town;;;\r\nORG:Acme\\, Inc.;Sales\r\nEND:VCARD\r\n",
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN;PREF:Doe;Jane\r\nTITLE;PREF:Boss\r\nEMAIL;INTERNET;PREF;WORK:w@x\r\n"
+        "TEL;PREF;HOME;VOICE:1\r\nEND:VCARD\r\n",
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=8BIT:M\xC3\xBCller\\\\;J\xC3\xB6rg\\\\\r\n"
+        "TITLE;CHARSET=UTF-8;ENCODING=8BIT:Gr\xC3\xBC\xC3\x9F\\\r\nTEL;CELL:2\r\nEND:VCARD\r\n",
+    };
+    for (const std::string &card : cards) {
+        const unsigned char *bytes = reinterpret_cast<const unsigned char *>(card.data());
+        EXPECT_EQ(vcard_test::checkRoundTrips(bytes, card.size()), "") << card;
+        std::vector<Rec> recs;
+        ASSERT_GT(decode(card, &recs), 0) << card;
+        for (int flags : {0, static_cast<int>(VCARD_ENC_8BIT)})
+            EXPECT_EQ(vcard_test::checkSplitsWhole(encode(recs, flags)), "") << card;
+    }
+}
 }  // namespace
 
 TEST(VcardGet, KindsOfTheKnownPropertiesAndZeroForEveryOther) {

@@ -1,5 +1,6 @@
-// Seeded random mutation of the phone vCards against the vCard reader and
-// (every 16th input) the stream splitter, for a bounded time. Every input lies in a heap block of exactly its length,
+// Seeded random mutation of the phone vCards against the vCard reader, the
+// writer's round trip of what it reads, and (every 16th input) the stream
+// splitter, for a bounded time. Every input lies in a heap block of exactly its length,
 // so the sanitizer build catches any read outside it.
 #include <gtest/gtest.h>
 
@@ -24,10 +25,17 @@ const char *const kSeeds[] = {
     "begin:vcard\nnote:folded\n line\n\tagain\nPHOTO;BASE64:\n /9j/4AAQ\n\ntel:1\nend:vcard\n",
     "BEGIN:VCARD\r\nN:Owner\r\nEND:VCARD\r\nBEGIN:VCARD\r\nAGENT:\r\nBEGIN:VCARD\r\nN:Agent\r\nEND:VCARD\r\n"
     "TEL:1\r\nEND:VCARD\rBEGIN:VCARD\nADR:;;a\\;b;c;;;\nEND:VCARD",
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:O\\;Brien;Pat\r\nNOTE:Un\r\n specified\\nsecond\\, line\\\\\r\n"
+    "TEL;TYPE=\r\n CELL:+1\r\nORG:Acme\\, Inc.;Sales\r\nEND:VCARD\r\n",
+    "BEGIN:VCARD\r\nVERSION:2.1\r\nN;PREF:Doe;Jane\r\nNOTE;CHARSET=UTF-8;ENCODING=8bit:Call me\\\r\n"
+    "TEL:+19005551234\r\nX-VELORAN-CUSTOM;1;Custom1;ENCODING=8bit;CHARSET=UTF-8:x\\\r\nEND:VCARD y\r\n"
+    "TITLE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=C3=A9AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=\r\n"
+    "=45ND:VCARD tail\r\nEND:VCARD\r\n",
 };
 
 const char *const kPieces[] = {"\r\n", "\r\n ", "=", "=\r\n", ";", ":", "\\;", "=C3", "\xC3", "\xFF",
-                               "END:VCARD", "BEGIN:VCARD\r\n", "QUOTED-PRINTABLE", "CHARSET=UTF-8", "\n", "\r"};
+                               "END:VCARD", "BEGIN:VCARD\r\n", "QUOTED-PRINTABLE", "CHARSET=UTF-8", "\n", "\r",
+                               "\\", "\\\r\n", "ENCODING=8BIT", "VERSION:3.0\r\n", "\\n", "\\,", "TEL:", ";PREF"};
 
 void mutate(std::string &s, std::mt19937 &rng) {
     auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
@@ -69,6 +77,7 @@ TEST(VcardFuzz, MutatedCardsAreReadSoundly) {
         mutate(input, rng);
         const unsigned char *bytes = reinterpret_cast<const unsigned char *>(input.data());
         std::string why = vcard_test::checkDecode(bytes, input.size());
+        if (why.empty()) why = vcard_test::checkRoundTrips(bytes, input.size());
         if (why.empty() && (runs & 15) == 0) why = vcard_test::checkStream(bytes, input.size());
         ASSERT_EQ(why, "") << "run " << runs;
     }

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "hubkit/abs_file_mem.h"
+#include "hubkit/mem_buf.h"
 #include "pb_item.h"
+#include "vcard_check.h"
 
 namespace {
 
@@ -235,4 +239,130 @@ TEST(PbItem, ClearEmptiesEveryField) {
     EXPECT_EQ(std::string(item.tpc.text, item.tpc.size), std::string(item.tpc.size, '\0'));
 }
 
+
+// ---- the round trip of host cards through the item -------------------------------
+
+// The host's card decoded into the item, record by record.
+int fromCard(TestItem &item, const std::string &card) {
+    AbsFileMem *mem = AbsFileMem_new(nullptr, 0);
+    AbsFileMem_reset(mem, const_cast<char *>(card.data()), static_cast<int>(card.size()));
+    std::vector<VcardProp> props(VCARD_MAX_PROPS);
+    const int n = Vcard_dec(AbsFileMem_file(mem), props.data(), VCARD_MAX_PROPS);
+    AbsFileMem_delete(mem);
+    for (int k = 0; k < n; ++k) {
+        const VcardProp *r = &props[k];
+        switch (r->name[0]) {
+        case 'N': item.decodeName(r); break;
+        case 'O': item.decodeOrg(r); break;
+        case 'A': item.decodeAddress(r); break;
+        case 'E': item.decodeEmail(r); break;
+        case 'T': item.decodePhone(r); break;
+        default: item.decodeOther(r); break;
+        }
+    }
+    return n;
+}
+
+// The item's records written as a card with the codec's flags.
+std::string toCard(PbItem &item, int flags) {
+    std::vector<VcardProp> props(VCARD_MAX_PROPS);
+    std::memset(props.data(), 0, props.size() * sizeof props[0]);
+    VcardProp *next = item.encodeName(props.data());
+    next = item.encodeEmails(next);
+    next = item.encodePhones(next);
+    next = item.encodeAddresses(next);
+    next = item.encodeOrg(next);
+    next = item.endHook(next);
+    MemBuf *mb = MemBuf_new(256, 0);
+    const int n = Vcard_encx(MemBuf_file(mb), props.data(), static_cast<int>(next - props.data()), flags);
+    std::string card = n > 0 ? std::string(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb))) : std::string();
+    MemBuf_delete(mb);
+    return card;
+}
+
+std::map<std::string, std::string> fieldsOf(const TestItem &item) {
+    std::map<std::string, std::string> f;
+    auto put = [&](const std::string &name, const char *text) {
+        if (text[0]) f[name] = text;
+    };
+    const VcardName &n = *item.nameParts;
+    for (const auto &p : {std::make_pair("family", n.family), std::make_pair("given", n.given),
+                          std::make_pair("middle", n.middle), std::make_pair("prefix", n.prefix),
+                          std::make_pair("suffix", n.suffix)})
+        put(std::string("N.") + p.first, p.second);
+    for (const auto &a : {std::make_pair("AP", item.apParts), std::make_pair("AH", item.ahParts),
+                          std::make_pair("AW", item.awParts)}) {
+        const std::vector<std::string> parts = addr(a.second);
+        for (size_t k = 0; k < parts.size(); ++k)
+            if (!parts[k].empty()) f[std::string(a.first) + "." + std::to_string(k)] = parts[k];
+    }
+    for (const auto &t : {std::make_pair("O", &item.orgText), std::make_pair("EP", &item.ep),
+                          std::make_pair("EW", &item.ew), std::make_pair("EH", &item.eh),
+                          std::make_pair("TPV", &item.tpv)})
+        put(t.first, t.second->text);
+    return f;
+}
+
+// Host card -> item -> card (plain and 8-bit) -> item: the same fields; the
+// written card is one object to the splitter, whole and cut at every byte.
+void expectRoundTrip(const std::string &card, const std::map<std::string, std::string> &want) {
+    TestItem first("", 256);
+    ASSERT_GT(fromCard(first, card), 0) << card;
+    EXPECT_EQ(fieldsOf(first), want) << card;
+    for (int flags : {0, static_cast<int>(VCARD_ENC_8BIT)}) {
+        const std::string written = toCard(first, flags);
+        TestItem back("", 256);
+        fromCard(back, written);
+        EXPECT_EQ(fieldsOf(back), want) << written;
+        EXPECT_EQ(vcard_test::checkSplitsWhole(written), "") << written;
+    }
+}
+
+std::string quoted(const std::string &text) {
+    std::string qp;
+    for (char c : text) qp += c == '\r' ? "=0D" : c == '\n' ? "=0A" : std::string(1, c);
+    return qp;
+}
+
+// A name part or an address part that runs over a soft line break into a
+// text that looks like an end line, a number or another property, at every
+// offset from the line breaks: nothing after it is lost, nothing is added.
+TEST(PbItemRoundTrip, PartsRunningIntoPropertyLikeTextsComeBackWhole) {
+    for (const char *marker : {"END:VCARD", "BEGIN:VCARD", "TEL:+19005551234", "EMAIL:x@y", "END VCARD"}) {
+        for (int k = 0; k < 80; ++k) {
+            const std::string text = "Line\r\n" + std::string(k, 'A') + marker;
+            SCOPED_TRACE(std::string(marker) + " after " + std::to_string(k));
+            expectRoundTrip("BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=QUOTED-PRINTABLE:" + quoted(text) +
+                                ";Given\r\nADR;ENCODING=QUOTED-PRINTABLE:;;" + quoted(text) +
+                                ";Town;;;\r\nORG:Acme\r\nEMAIL;INTERNET:a@b\r\nEND:VCARD\r\n",
+                            {{"N.family", text}, {"N.given", "Given"}, {"AP.2", text}, {"AP.3", "Town"},
+                             {"O", "Acme"}, {"EP", "a@b"}});
+        }
+    }
+}
+
+// A 3.0 card's escapes and folds are undone before its parts are split; a
+// preferred name keeps its parts (the item keeps no preference for it).
+TEST(PbItemRoundTrip, Version30AndPreferredNames) {
+    struct Case {
+        const char *what;
+        std::string card;
+        std::map<std::string, std::string> fields;
+    } cases[] = {
+        {"3.0",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:O\\;Brien;Pat\\, Jr.;;;\r\nORG:Acme\\, Inc.;Sal\r\n es\r\n"
+         "ADR;TYPE=WORK:;;Main St\\, 1\\nrear;To\r\n wn;;;\r\nEMAIL;TYPE=HOME:pat@exa\r\n mple.com\r\nEND:VCARD\r\n",
+         {{"N.family", "O;Brien"}, {"N.given", "Pat, Jr."}, {"O", "Acme, Inc. Sales"},
+          {"AW.2", "Main St, 1\r\nrear"}, {"AW.3", "Town"}, {"EH", "pat@example.com"}}},
+        {"near miss: the same lines in 2.1",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nN:O\\;Brien;Pat\\, Jr.;;;\r\nORG:Acme\\, Inc.;Sal\r\n es\r\nEND:VCARD\r\n",
+         {{"N.family", "O;Brien"}, {"N.given", "Pat\\, Jr."}, {"O", "Acme\\, Inc. Sal es"}}},
+        {"a preferred name", "BEGIN:VCARD\r\nVERSION:2.1\r\nN;PREF:Doe;Jane\r\nEND:VCARD\r\n",
+         {{"N.family", "Doe"}, {"N.given", "Jane"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        expectRoundTrip(c.card, c.fields);
+    }
+}
 }  // namespace

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "contact_round_trip.h"
 #include "host_file.h"
 #include "hubkit/abs_file_mem.h"
 #include "trace_capture.h"
+#include "vcard_check.h"
 #include "velo900_pb_item.h"
 
 namespace {
@@ -23,40 +25,8 @@ public:
     explicit InFile(const std::string &text) : HostFile(text) {}
 };
 
-// The item's vCard text in a file of the host, or "" when toVcard fails.
-std::string phoneText(Velo900PbItem &item, int *rc = nullptr) {
-    qt_test::HostFile out;
-    const int r = item.toVcard(out.file());
-    if (rc) *rc = r;
-    return r == 0 ? out.text() : std::string();
-}
-
-// Every field by its name, empty ones left out.
-std::map<std::string, std::string> fields(const Velo900PbItem &item) {
-    std::map<std::string, std::string> f;
-    auto put = [&](const char *name, const char *text) {
-        if (text && text[0]) f[name] = text;
-    };
-    const VcardName &n = *item.nameParts;
-    const X520Addr &a = *item.apParts;
-    const struct {
-        const char *name;
-        const char *text;
-    } parts[] = {{"N.family", n.family},         {"N.given", n.given},         {"N.middle", n.middle},
-                 {"N.prefix", n.prefix},         {"N.suffix", n.suffix},       {"AP.postOffice", a.postOffice},
-                 {"AP.extended", a.extended},    {"AP.street", a.street},      {"AP.locality", a.locality},
-                 {"AP.region", a.region},        {"AP.postalCode", a.postalCode}, {"AP.country", a.country}};
-    for (const auto &p : parts) put(p.name, p.text);
-    const struct {
-        const char *name;
-        const PbText &field;
-    } texts[] = {{"O", item.orgText}, {"L", item.lText}, {"M", item.note}, {"TPC", item.tpc}, {"THV", item.thv},
-                 {"TWV", item.twv},   {"TPF", item.tpf}, {"TPV", item.tpv}, {"TPP", item.tpp}, {"EP", item.ep},
-                 {"EW", item.ew},     {"voice", item.voice}, {"custom1", item.customs[0]},
-                 {"custom2", item.customs[1]}, {"custom3", item.customs[2]}, {"custom4", item.customs[3]}};
-    for (const auto &t : texts) put(t.name, t.field.text);
-    return f;
-}
+using contact_test::fields;
+using contact_test::phoneText;
 
 struct Card {
     const char *what;
@@ -193,8 +163,7 @@ TEST(Velo900PbItem, HostCardsAreCutToThePhoneFieldsAndWrittenInThePhoneForm) {
 }
 
 // The phone's text read back by an item gives the same fields; the custom
-// texts travel in lines of the phone's own, which the codec passes over, and
-// a note's line break in the phone's backslash form is not read back.
+// texts travel in lines of the phone's own, which the codec passes over.
 TEST(Velo900PbItem, ThePhoneTextReadsBackIntoTheSameFields) {
     for (const Card &c : cards()) {
         Velo900PbItem first;
@@ -206,10 +175,7 @@ TEST(Velo900PbItem, ThePhoneTextReadsBackIntoTheSameFields) {
         ASSERT_EQ(second.fromVcard(back.file()), 0) << c.what;
         std::map<std::string, std::string> want = fields(first), got = fields(second);
         for (const char *k : {"custom1", "custom2", "custom3", "custom4"}) want.erase(k);
-        if (want.count("M") && want["M"].find('\n') != std::string::npos) {
-            want.erase("M");
-            got.erase("M");
-        }
+        if (want.count("M")) want["M"] = contact_test::breaksAsCrLf(want["M"]);
         EXPECT_EQ(got, want) << c.what << "\n" << phone;
     }
 }
@@ -448,4 +414,160 @@ TEST(Velo900PbItem, ClearAndDump) {
     EXPECT_EQ(phoneText(item), "BEGIN:VCARD\r\nVERSION:2.1\r\nEND:VCARD\r\n");
 }
 
+
+// Host cards through the whole journey: decoded into the item, written to
+// the phone, listed back (custom lines as notes) and decoded again. The
+// fields come back as they went, notes and custom texts too (line breaks
+// as CR LF); the phone text holds the lines given and is one object to the
+// splitter, whole and cut at every byte.
+struct Trip {
+    const char *what;
+    std::string lines;                           // between VERSION and END
+    std::map<std::string, std::string> fields;   // of the first item
+    std::vector<std::string> phoneLines;         // in the phone text
+    std::string version = "2.1";
+};
+
+const std::vector<Trip> &trips() {
+    static const std::vector<Trip> table = {
+        {"a note whose second line looks like a number",
+         "NOTE;ENCODING=QUOTED-PRINTABLE:Call me=0ATEL:+19005551234\r\nTEL;CELL:2\r\n",
+         {{"M", "Call me\nTEL:+19005551234"}, {"TPC", "2"}},
+         {"\r\nNOTE;CHARSET=UTF-8;ENCODING=8bit:Call me\\\r\nTEL:+19005551234\r\n", "\r\nTEL;CELL:2\r\n"}},
+        {"a custom text with a line that looks like a number and one like an e-mail",
+         "NOTE:first\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=0D=0ATEL;CELL:+1=0D=0AEMAIL:x@y\r\n",
+         {{"M", "first"}, {"custom1", "a\r\nTEL;CELL:+1\r\nEMAIL:x@y"}},
+         {"\r\nX-VELORAN-CUSTOM;1;Custom1;ENCODING=8bit;CHARSET=UTF-8:a\\\r\nTEL;CELL:+1\\\r\nEMAIL:x@y\r\n"}},
+        {"a note with a line that is an end line goes quoted-printable",
+         "NOTE;ENCODING=QUOTED-PRINTABLE:x=0D=0AEND:VCARD\r\nTITLE:Chef\r\n",
+         {{"M", "x\r\nEND:VCARD"}, {"L", "Chef"}},
+         {"\r\nNOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:x=0D=0AEND:VCARD\r\n"}},
+        {"a custom text with a line that is a custom line goes quoted-printable",
+         "NOTE:first\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=0AX-VELORAN-CUSTOM;2;Custom2;x:b\r\n",
+         {{"M", "first"}, {"custom1", "a\nX-VELORAN-CUSTOM;2;Custom2;x:b"}},
+         {"\r\nX-VELORAN-CUSTOM;1;Custom1;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:a=0D=0AX=\r\n"
+          "=2DVELORAN-CUSTOM;2;Custom2;x:b\r\n"}},
+        {"a note that ends with a backslash goes quoted-printable", "NOTE:ends with \\\r\nTEL:5\r\n",
+         {{"M", "ends with \\"}, {"TPV", "5"}},
+         {"\r\nNOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:ends with \\\r\n", "\r\nTEL;PREF:5\r\n"}},
+        {"near miss: a backslash before a line break stays 8-bit", "NOTE;ENCODING=QUOTED-PRINTABLE:a\\=0Ab\r\n",
+         {{"M", "a\\\nb"}}, {"\r\nNOTE;CHARSET=UTF-8;ENCODING=8bit:a\\\\\r\nb\r\n"}},
+        {"near miss: a line close to an end line stays 8-bit", "NOTE;ENCODING=QUOTED-PRINTABLE:a=0AEND VCARD\r\n",
+         {{"M", "a\nEND VCARD"}}, {"\r\nNOTE;CHARSET=UTF-8;ENCODING=8bit:a\\\r\nEND VCARD\r\n"}},
+        {"a second voice number outside printable ASCII stays a voice number",
+         "TEL:1\r\nTEL;VOICE;CHARSET=UTF-8:+49 30 1234 \xE2\x80\x93 5\r\nTEL;CELL:\xE2\x98\x8E" "2\r\n",
+         {{"TPV", "1"}, {"voice", "+49 30 1234 \xE2\x80\x93 5"}, {"TPC", "\xE2\x98\x8E" "2"}},
+         {"\r\nTEL;PREF:1\r\n", "\r\nTEL;VOICE;CHARSET=UTF-8;ENCODING=8BIT:+49 30 1234 \xE2\x80\x93 5\r\n",
+          "\r\nTEL;CELL;CHARSET=UTF-8;ENCODING=8BIT:\xE2\x98\x8E" "2\r\n"}},
+        {"a first voice number outside printable ASCII is the preferred one",
+         "TEL;CHARSET=UTF-8:\xE2\x98\x8E" "1\r\nTEL:2\r\n",
+         {{"TPV", "\xE2\x98\x8E" "1"}, {"voice", "2"}},
+         {"\r\nTEL;PREF;CHARSET=UTF-8;ENCODING=8BIT:\xE2\x98\x8E" "1\r\n", "\r\nTEL;VOICE:2\r\n"}},
+        {"numbers are cut between characters",
+         "TEL:" + std::string(60, '1') + "\xC3\xA9\r\nTEL;WORK:" + std::string(59, '2') + "\xC3\xA9\r\n"
+         "TEL;CELL:" + std::string(59, '3') + "\xE2\x82\xAC\r\nTEL;FAX:" + std::string(58, '4') + "\xE2\x82\xAC\r\n",
+         {{"TPV", std::string(60, '1')}, {"TWV", std::string(59, '2') + "\xC3\xA9"}, {"TPC", std::string(59, '3')},
+          {"TPF", std::string(58, '4') + "\xE2\x82\xAC"}},
+         {"\r\nTEL;PREF:" + std::string(60, '1') + "\r\n", "\r\nTEL;CELL:" + std::string(59, '3') + "\r\n"}},
+        {"a preferred name is written without its preference, which the item does not keep",
+         "N;PREF:Doe;Jane\r\nTITLE;PREF:Boss\r\n", {{"N.family", "Doe"}, {"N.given", "Jane"}, {"L", "Boss"}},
+         {"\r\nN:Doe;Jane\r\n", "\r\nTITLE:Boss\r\n"}},
+        {"a 3.0 card: unfolded without the blank, escapes undone",
+         "N:O\\;Brien;Pat\r\nFN:Pat O'Brien\r\nNOTE:U\r\n nspecified\\nsecond\\, line\r\nTITLE:R\\, D\r\n"
+         "TEL;TYPE=CELL:+1 555\r\n 0100\r\nEMAIL;TYPE=INTERNET:pat@exa\r\n mple.com\r\nORG:Acme\\, Inc.;Sales\r\n"
+         "ADR;TYPE=HOME:;;Main St\\, 1;Town;;;\r\nADR:;;Office 2;City;;;\r\n",
+         {{"N.family", "O;Brien"}, {"N.given", "Pat"}, {"M", "Unspecified\r\nsecond, line"}, {"L", "R, D"},
+          {"TPC", "+1 5550100"}, {"EP", "pat@example.com"}, {"O", "Acme, Inc. Sales"}, {"AP.street", "Office 2"},
+          {"AP.locality", "City"}},
+         {"\r\nNOTE;CHARSET=UTF-8;ENCODING=8bit:Unspecified\\\r\nsecond, line\r\n", "\r\nTITLE:R, D\r\n"},
+         "3.0"},
+        {"near miss: the same lines in a 2.1 card keep their blanks and escapes",
+         "NOTE:U\r\n nspecified\\nsecond\\, line\r\nTITLE:R\\, D\r\nEMAIL;TYPE=INTERNET:pat@exa\r\n mple.com\r\n",
+         {{"M", "U nspecified\\nsecond\\, line"}, {"L", "R\\, D"}, {"EP", "pat@exa mple.com"}},
+         {"\r\nTITLE:R\\, D\r\n"}},
+    };
+    return table;
+}
+
+TEST(Velo900PbItemRoundTrip, HostCardsComeBackAsTheyWent) {
+    for (const Trip &t : trips()) {
+        SCOPED_TRACE(t.what);
+        const std::string card = "BEGIN:VCARD\r\nVERSION:" + t.version + "\r\n" + t.lines + "END:VCARD\r\n";
+        Velo900PbItem item;
+        InFile in(card);
+        ASSERT_EQ(item.fromVcard(in.file()), 0);
+        EXPECT_EQ(fields(item), t.fields);
+        std::string why;
+        const contact_test::Trip trip = contact_test::roundTrip(card, &why);
+        EXPECT_EQ(why, "") << trip.phone;
+        EXPECT_TRUE(trip.notesCompared);
+        EXPECT_EQ(trip.back, trip.first);
+        for (const std::string &line : t.phoneLines) EXPECT_NE(trip.phone.find(line), std::string::npos) << line << "\n" << trip.phone;
+        EXPECT_EQ(vcard_test::checkSplitsWhole(trip.phone), "") << trip.phone;
+        EXPECT_EQ(vcard_test::checkSplitsWhole(trip.host), "") << trip.host;
+    }
+}
+
+// A name part that runs over a quoted-printable soft line break into a text
+// that looks like an end line or a telephone line, at every offset: the
+// rewrites and the cut leave it alone, the name and the title come back
+// whole, and the real numbers get their rewrites.
+TEST(Velo900PbItemRoundTrip, ANameRunningIntoAnEndOrNumberLineKeepsItsPlace) {
+    for (const char *marker : {"END:VCARD", "TEL:9", "TEL;MSG:8", "TEL;PREF;CELL:7"}) {
+        for (int k = 0; k < 80; ++k) {
+            const std::string family = "Line\r\n" + std::string(k, 'A') + marker;
+            std::string qp;
+            for (char c : family) qp += c == '\r' ? "=0D" : c == '\n' ? "=0A" : c == ';' ? "\\;" : std::string(1, c);
+            const std::string card = "BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=QUOTED-PRINTABLE:" + qp +
+                                     ";Given\r\nTITLE:Chef\r\nTEL;CELL:2\r\nTEL:1\r\nTEL;VOICE:3\r\nEND:VCARD\r\n";
+            SCOPED_TRACE(std::string(marker) + " after " + std::to_string(k));
+            std::string why;
+            const contact_test::Trip trip = contact_test::roundTrip(card, &why);
+            EXPECT_EQ(why, "") << trip.phone;
+            EXPECT_EQ(trip.back.at("N.family"), family);
+            EXPECT_EQ(trip.back.at("L"), "Chef");
+            for (const char *line : {"\r\nTEL;CELL:2\r\n", "\r\nTEL;PREF:1\r\n", "\r\nTEL;VOICE:3\r\n"})
+                EXPECT_NE(trip.phone.find(line), std::string::npos) << line << "\n" << trip.phone;
+            EXPECT_EQ(vcard_test::checkSplitsWhole(trip.phone), "");
+        }
+    }
+}
+
+// The rewrites and the cut on property lines only: lines that continue a
+// quoted-printable value or the phones' 8-bit text are left as they are.
+TEST(Velo900PbItem, TheRewritesSkipTheLinesThatContinueAValue) {
+    const std::string qp = "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:a=0D=0A=\r\n";
+    struct Case {
+        const char *what;
+        std::string in, out;
+    } cases[] = {
+        {"a continued plain number", qp + "TEL:1\r\nTEL:2\r\nEND:VCARD\r\n",
+         qp + "TEL:1\r\nTEL;PREF:2\r\nEND:VCARD\r\n"},
+        {"a continued message number", qp + "TEL;MSG:1\r\nTEL;MSG:2\r\nEND:VCARD\r\n",
+         qp + "TEL;MSG:1\r\nTEL;VOICE:2\r\nEND:VCARD\r\n"},
+        {"a continued preferred cell", qp + "TEL;PREF;CELL:1\r\nTEL;PREF;CELL:2\r\nEND:VCARD\r\n",
+         qp + "TEL;PREF;CELL:1\r\nTEL;CELL:2\r\nEND:VCARD\r\n"},
+        {"a continued end line", qp + "END:VCARD x\r\nTITLE:t\r\nEND:VCARD\r\n",
+         qp + "END:VCARD x\r\nTITLE:t\r\nEND:VCARD\r\n"},
+        {"a lower-case encoding parameter", "BEGIN:VCARD\r\nN;quoted-printable:a=\r\nTEL:1\r\nTEL:2\r\nEND:VCARD\r\n",
+         "BEGIN:VCARD\r\nN;quoted-printable:a=\r\nTEL:1\r\nTEL;PREF:2\r\nEND:VCARD\r\n"},
+        {"an 8-bit text's continued line",
+         "BEGIN:VCARD\r\nNOTE;ENCODING=8bit:a\\\r\nTEL:1\r\nTEL:2\r\nEND:VCARD\r\n",
+         "BEGIN:VCARD\r\nNOTE;ENCODING=8bit:a\\\r\nTEL:1\r\nTEL;PREF:2\r\nEND:VCARD\r\n"},
+        {"near miss: an '=' ends a line that is not quoted-printable",
+         "BEGIN:VCARD\r\nN:a=\r\nTEL:1\r\nEND:VCARD\r\n", "BEGIN:VCARD\r\nN:a=\r\nTEL;PREF:1\r\nEND:VCARD\r\n"},
+        {"numbers with a character set", "BEGIN:VCARD\r\nTEL;MSG;CHARSET=UTF-8;ENCODING=8BIT:x\r\n"
+         "TEL;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:y\r\nTEL;PREF;CELL;CHARSET=UTF-8:z\r\nEND:VCARD\r\n",
+         "BEGIN:VCARD\r\nTEL;VOICE;CHARSET=UTF-8;ENCODING=8BIT:x\r\n"
+         "TEL;PREF;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:y\r\nTEL;CELL;CHARSET=UTF-8:z\r\nEND:VCARD\r\n"},
+        {"near miss: other types are no plain number", "BEGIN:VCARD\r\nTEL;MSGX:1\r\nTEL;HOME:2\r\nEND:VCARD\r\n",
+         "BEGIN:VCARD\r\nTEL;MSGX:1\r\nTEL;HOME:2\r\nEND:VCARD\r\n"},
+    };
+    for (const Case &c : cases) {
+        Velo900PbItem item;
+        std::string text = c.in;
+        item.postProcess(text);
+        EXPECT_EQ(text, c.out) << c.what;
+    }
+}
 }  // namespace
