@@ -30,14 +30,15 @@ else()
   set(QT_TEST_LABEL native)
 endif()
 
-# qt_gtest(name SOURCES ... LIBS ... [TIMEOUT s] [RESOURCE_LOCK name]):
+# qt_gtest(name SOURCES ... LIBS ... [TIMEOUT s] [RESOURCE_LOCK name]
+#          [FILTER gtest-filter] [PREFIX text]):
 # one GoogleTest
 # program whose cases ctest runs one by one. Under cross-compiling the cases
 # are listed and run through the emulator (Wine) at test time, never at build
 # time. Cases of programs that share a resource lock (a registry key, the
 # device tree) never run at the same time, also under ctest -j.
 function(qt_gtest name)
-  cmake_parse_arguments(A "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT;RESOURCE_LOCK;FILTER;PREFIX" "SOURCES;LIBS" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 60)
   endif()
@@ -49,7 +50,15 @@ function(qt_gtest name)
   else()
     set(lock)
   endif()
+  set(select)
+  if(A_FILTER)
+    list(APPEND select TEST_FILTER "${A_FILTER}")
+  endif()
+  if(A_PREFIX)
+    list(APPEND select TEST_PREFIX "${A_PREFIX}")
+  endif()
   gtest_discover_tests(${name}
+    ${select}
     DISCOVERY_MODE PRE_TEST
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 120
