@@ -7,6 +7,11 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 add_subdirectory(${QT_GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+if(WIN32)
+  # The win32-thread C++ library has no std::mutex: GoogleTest gets a start-up
+  # gate of its own for its thread helper.
+  target_compile_options(gtest PUBLIC -include ${PROJECT_SOURCE_DIR}/tests/support/gtest_notification.h)
+endif()
 
 # Our own main: a run in which no test matched the filter fails.
 add_library(qt_gtest_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/gtest_main.cpp)
@@ -25,14 +30,15 @@ else()
   set(QT_TEST_LABEL native)
 endif()
 
-# qt_gtest(name SOURCES ... LIBS ... [TIMEOUT s] [RESOURCE_LOCK name]):
+# qt_gtest(name SOURCES ... LIBS ... [TIMEOUT s] [RESOURCE_LOCK name]
+#          [FILTER gtest-filter] [PREFIX text]):
 # one GoogleTest
 # program whose cases ctest runs one by one. Under cross-compiling the cases
 # are listed and run through the emulator (Wine) at test time, never at build
 # time. Cases of programs that share a resource lock (a registry key, the
 # device tree) never run at the same time, also under ctest -j.
 function(qt_gtest name)
-  cmake_parse_arguments(A "" "TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT;RESOURCE_LOCK;FILTER;PREFIX" "SOURCES;LIBS" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 60)
   endif()
@@ -44,7 +50,15 @@ function(qt_gtest name)
   else()
     set(lock)
   endif()
+  set(select)
+  if(A_FILTER)
+    list(APPEND select TEST_FILTER "${A_FILTER}")
+  endif()
+  if(A_PREFIX)
+    list(APPEND select TEST_PREFIX "${A_PREFIX}")
+  endif()
   gtest_discover_tests(${name}
+    ${select}
     DISCOVERY_MODE PRE_TEST
     NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 120

@@ -32,14 +32,28 @@ void wipe(std::string &s) {
 
 }  // namespace
 
-bool SystemProtectPassword(const std::string &clear, std::vector<BYTE> *sealed) {
+DataProtectionApi BindDataProtection(HMODULE (*load)(const char *name)) {
+    DataProtectionApi api{nullptr, nullptr};
+    HMODULE crypt = load ? load("crypt32.dll") : nullptr;
+    if (!crypt) return api;
+    // Held until the program ends, like every module bound by name here.
+    auto protect = reinterpret_cast<DataProtectionApi::ProtectFn>(
+        reinterpret_cast<void *>(::GetProcAddress(crypt, "CryptProtectData")));
+    auto unprotect = reinterpret_cast<DataProtectionApi::UnprotectFn>(
+        reinterpret_cast<void *>(::GetProcAddress(crypt, "CryptUnprotectData")));
+    if (protect && unprotect) api = {protect, unprotect};
+    return api;
+}
+
+bool ProtectPasswordWith(const DataProtectionApi &api, const std::string &clear, std::vector<BYTE> *sealed) {
+    if (!api.protect) return false;
     // The text with its terminating zero, so an empty password is a
     // protected value too.
     std::vector<BYTE> plain(clear.begin(), clear.end());
     plain.push_back(0);
     DATA_BLOB in{static_cast<DWORD>(plain.size()), plain.data()};
     DATA_BLOB out{0, nullptr};
-    BOOL ok = ::CryptProtectData(&in, L"", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
+    BOOL ok = api.protect(&in, L"", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out);
     wipe(plain.data(), plain.size());
     if (!ok) return false;
     sealed->assign(out.pbData, out.pbData + out.cbData);
@@ -47,18 +61,37 @@ bool SystemProtectPassword(const std::string &clear, std::vector<BYTE> *sealed) 
     return true;
 }
 
-bool SystemUnprotectPassword(const std::vector<BYTE> &sealed, std::string *clear) {
-    if (sealed.empty()) return false;
+bool UnprotectPasswordWith(const DataProtectionApi &api, const std::vector<BYTE> &sealed, std::string *clear) {
+    if (!api.unprotect || sealed.empty()) return false;
     std::vector<BYTE> copy(sealed);
     DATA_BLOB in{static_cast<DWORD>(copy.size()), copy.data()};
     DATA_BLOB out{0, nullptr};
-    if (!::CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
-        return false;
+    if (!api.unprotect(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) return false;
     bool ok = out.cbData > 0 && out.pbData[out.cbData - 1] == 0;
     if (ok) clear->assign(reinterpret_cast<const char *>(out.pbData), out.cbData - 1);
     wipe(out.pbData, out.cbData);
     ::LocalFree(out.pbData);
     return ok;
+}
+
+namespace {
+
+HMODULE loadSystemModule(const char *name) { return ::LoadLibraryA(name); }
+
+// Bound on first use, once per process.
+const DataProtectionApi &systemDataProtection() {
+    static const DataProtectionApi api = BindDataProtection(loadSystemModule);
+    return api;
+}
+
+}  // namespace
+
+bool SystemProtectPassword(const std::string &clear, std::vector<BYTE> *sealed) {
+    return ProtectPasswordWith(systemDataProtection(), clear, sealed);
+}
+
+bool SystemUnprotectPassword(const std::vector<BYTE> &sealed, std::string *clear) {
+    return UnprotectPasswordWith(systemDataProtection(), sealed, clear);
 }
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <wincrypt.h>
+
 #include <string>
 #include <vector>
 
@@ -59,9 +61,27 @@ extern const size_t kInstalledNameMaxBytes;
 // boundary), so that every entry the wizard creates can be removed.
 std::string ReadWizardEntryName();
 
+// The system's per-user data protection, bound at run time from
+// crypt32.dll: Windows 98 and ME have none, and there both entries are null.
+struct DataProtectionApi {
+    using ProtectFn = BOOL(WINAPI *)(DATA_BLOB *, LPCWSTR, DATA_BLOB *, PVOID, CRYPTPROTECT_PROMPTSTRUCT *,
+                                     DWORD, DATA_BLOB *);
+    using UnprotectFn = BOOL(WINAPI *)(DATA_BLOB *, LPWSTR *, DATA_BLOB *, PVOID, CRYPTPROTECT_PROMPTSTRUCT *,
+                                       DWORD, DATA_BLOB *);
+    ProtectFn protect;
+    UnprotectFn unprotect;
+};
+// Loads crypt32.dll with load and takes both functions, or neither.
+DataProtectionApi BindDataProtection(HMODULE (*load)(const char *name));
+// Protects (restores) a password for the current user without a prompt;
+// false when the protection is missing or fails, and nothing is given out.
+bool ProtectPasswordWith(const DataProtectionApi &api, const std::string &clear, std::vector<BYTE> *sealed);
+bool UnprotectPasswordWith(const DataProtectionApi &api, const std::vector<BYTE> &sealed, std::string *clear);
+
 // The per-user protection of the saved password, through the wizard's
 // system table; the system's is its data protection for the current user
-// without a prompt.
+// without a prompt, bound once. Where it is missing (Windows 98 and ME) no
+// password is stored: the user types it again in the restored form.
 bool SystemProtectPassword(const std::string &clear, std::vector<BYTE> *sealed);
 bool SystemUnprotectPassword(const std::vector<BYTE> &sealed, std::string *clear);
 bool ProtectPassword(const std::string &clear, std::vector<BYTE> *sealed);

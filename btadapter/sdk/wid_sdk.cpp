@@ -48,7 +48,7 @@ void BtDeviceManager::Sink::inquiryDone() { owner_->OnInquiryDone(); }
 
 void BtDeviceManager::Sink::discoveryDone(const BtAddr &addr, uint16_t result) {
     {
-        std::lock_guard<std::mutex> g(owner_->resultLock_);
+        std::lock_guard<hk::Mutex> g(owner_->resultLock_);
         owner_->lastAddr_ = addr;
         owner_->lastResult_ = result;
     }
@@ -87,14 +87,14 @@ void BtDeviceManager::StopInquiry() { WidStack_get()->stopInquiry(&sink_); }
 
 bool BtDeviceManager::StartDiscovery(const BtAddr &addr, const BtUuid *cls) {
     {
-        std::lock_guard<std::mutex> g(resultLock_);
+        std::lock_guard<hk::Mutex> g(resultLock_);
         lastResult_ = 0xFFFF;
     }
     return WidStack_get()->startDiscovery(&sink_, addr, cls);
 }
 
 uint16_t BtDeviceManager::GetLastDiscoveryResult(BtAddr *addr, uint16_t *result) {
-    std::lock_guard<std::mutex> g(resultLock_);
+    std::lock_guard<hk::Mutex> g(resultLock_);
     if (addr) *addr = lastAddr_;
     if (result) *result = lastResult_;
     return lastResult_;
@@ -144,7 +144,7 @@ void BtRfcommPort::DetachPort() {
 }
 
 BtRfcommPort::PortResult BtRfcommPort::OpenClient(uint8_t scn, const BtAddr &addr, uint16_t mtu) {
-    std::lock_guard<std::mutex> g(portLock_);
+    std::lock_guard<hk::Mutex> g(portLock_);
     if (port_ > 0) return ALREADY_OPENED;
     const int port = WidStack_get()->openPort(&sink_, scn, addr, mtu);
     if (port <= 0) return FAILED;
@@ -155,7 +155,7 @@ BtRfcommPort::PortResult BtRfcommPort::OpenClient(uint8_t scn, const BtAddr &add
 BtRfcommPort::PortResult BtRfcommPort::Close() {
     int port;
     {
-        std::lock_guard<std::mutex> g(portLock_);
+        std::lock_guard<hk::Mutex> g(portLock_);
         port = port_;
         port_ = 0;
     }
@@ -169,7 +169,7 @@ BtRfcommPort::PortResult BtRfcommPort::Write(const void *bytes, uint16_t count,
     if (written) *written = 0;
     int port;
     {
-        std::lock_guard<std::mutex> g(portLock_);
+        std::lock_guard<hk::Mutex> g(portLock_);
         port = port_;
     }
     if (port <= 0) return NOT_OPENED;

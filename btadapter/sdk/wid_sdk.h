@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "hubkit/hk_thread.h"
+
 #include "wid_stack.h"
 
 // Opens and closes the driver interface: 0, or negative without a stack.
@@ -90,7 +92,7 @@ private:
 
     Sink sink_;
     CWBtAPI *api_ = nullptr;
-    std::mutex resultLock_;  // the last discovery event, written by the stack
+    hk::Mutex resultLock_;  // the last discovery event, written by the stack
     BtAddr lastAddr_{};
     uint16_t lastResult_ = 0xFFFF;
 };
@@ -135,6 +137,6 @@ private:
     };
 
     Sink sink_;
-    std::mutex portLock_;
+    hk::Mutex portLock_;
     int port_ = 0;  // the stack's port number, 0 when closed
 };

@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "hubkit/hk_thread.h"
+
 #include "bluvane_lib.h"
 #include "hubkit/dax_vos.h"
 #include "bv_fixture.h"
@@ -33,10 +35,12 @@ TEST_F(BluvaneTest, CallerTrafficWhileStackThreadsDeliverEvents) {
     // An OBEX adapter finds the phone but not its service, again and again.
     Sock *b = newAdapter(2);
 
-    std::thread other([&] {
+    std::atomic<unsigned long> otherId{0};
+    hk::Thread other([&] {
+        otherId = hk::thisThreadId();
         for (int i = 0; i < 8; ++i) EXPECT_EQ(connect(b), -25);
     });
-    std::thread noise([&] {
+    hk::Thread noise([&] {
         for (int i = 0; i < 100; ++i) {
             stack.portEventAfter(0, 0x4);
             std::this_thread::yield();
@@ -65,8 +69,8 @@ TEST_F(BluvaneTest, CallerTrafficWhileStackThreadsDeliverEvents) {
     EXPECT_EQ(stack.inquiries(), 1 + 7);
     const auto threads = stack.eventThreads();
     EXPECT_EQ(threads.size(), 2u);
-    EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
-    EXPECT_EQ(threads.count(other.get_id()), 0u);
+    EXPECT_EQ(threads.count(hk::thisThreadId()), 0u);
+    EXPECT_EQ(threads.count(otherId.load()), 0u);
     EXPECT_TRUE(trace.contains("): OnEventReceived(00000004), but not care\n"));
 }
 
@@ -91,7 +95,7 @@ TEST_F(BluvaneTest, LinkLostWhileTheCallerWaitsOnAnotherThread) {
     ASSERT_NE(s, nullptr);
     std::atomic<int> result{1};
     stack.dropLinkAfter(2000);
-    std::thread reader([&] {
+    hk::Thread reader([&] {
         char buf[16];
         result.store(s->recv(s, buf, sizeof buf, 0));
     });

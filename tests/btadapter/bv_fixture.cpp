@@ -8,12 +8,12 @@
 namespace bv_test {
 
 void EchoPeer::fromHost(const std::string &bytes) {
-    std::lock_guard<std::mutex> g(lock_);
+    std::lock_guard<hk::Mutex> g(lock_);
     pending_ += bytes;
 }
 
 std::string EchoPeer::toHost(size_t max) {
-    std::lock_guard<std::mutex> g(lock_);
+    std::lock_guard<hk::Mutex> g(lock_);
     std::string out = pending_.substr(0, max);
     pending_.erase(0, out.size());
     return out;

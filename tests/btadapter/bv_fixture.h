@@ -23,7 +23,7 @@ public:
     std::string toHost(size_t max) override;
 
 private:
-    std::mutex lock_;
+    hk::Mutex lock_;
     std::string pending_;
 };
 

@@ -2,12 +2,14 @@
 // test set it up and keeps the device list it was shown.
 #include <cstring>
 #include <mutex>
+
+#include "hubkit/hk_thread.h"
 #include <string>
 
 #include "pairpick_fake.h"
 
 namespace {
-std::mutex g_lock;
+hk::Mutex g_lock;
 int g_answer = -1;
 std::string g_address;
 std::string g_list;
@@ -17,7 +19,7 @@ int g_calls = 0;
 extern "C" {
 
 PAIRPICK_FAKE_API int Pairpick_dlg(void *parent, const char *deviceList, char *address, int size) {
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<hk::Mutex> g(g_lock);
     ++g_calls;
     g_list = deviceList ? deviceList : "";
     if (g_answer >= 0 && address && size > 0) {
@@ -28,18 +30,18 @@ PAIRPICK_FAKE_API int Pairpick_dlg(void *parent, const char *deviceList, char *a
 }
 
 PAIRPICK_FAKE_API void PairpickFake_answer(int result, const char *address) {
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<hk::Mutex> g(g_lock);
     g_answer = result;
     g_address = address ? address : "";
 }
 
 PAIRPICK_FAKE_API int PairpickFake_calls(void) {
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<hk::Mutex> g(g_lock);
     return g_calls;
 }
 
 PAIRPICK_FAKE_API int PairpickFake_lastList(char *out, int size) {
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<hk::Mutex> g(g_lock);
     if (out && size > 0) {
         std::strncpy(out, g_list.c_str(), static_cast<size_t>(size) - 1);
         out[size - 1] = '\0';
@@ -48,7 +50,7 @@ PAIRPICK_FAKE_API int PairpickFake_lastList(char *out, int size) {
 }
 
 PAIRPICK_FAKE_API void PairpickFake_reset(void) {
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<hk::Mutex> g(g_lock);
     g_answer = -1;
     g_address.clear();
     g_list.clear();

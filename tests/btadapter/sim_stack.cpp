@@ -44,8 +44,8 @@ BtAddr btAddr(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint8_t e, uint8_t f) 
 }
 
 SimBtStack::SimBtStack(qt_test::VirtualClock &clock) : clock_(clock) {
-    threads_[Api] = std::thread([this] { run(Api); });
-    threads_[Port] = std::thread([this] { run(Port); });
+    threads_[Api] = hk::Thread([this] { run(Api); });
+    threads_[Port] = hk::Thread([this] { run(Port); });
     clock_.setSleepHook([this] { afterSleep(); });
     WidStack_install(this);
 }
@@ -54,20 +54,20 @@ SimBtStack::~SimBtStack() {
     WidStack_install(nullptr);
     clock_.setSleepHook(nullptr);
     {
-        std::lock_guard<std::mutex> g(m_);
+        std::lock_guard<hk::Mutex> g(m_);
         stopping_ = true;
     }
     cv_.notify_all();
-    for (std::thread &t : threads_) t.join();
+    for (hk::Thread &t : threads_) t.join();
 }
 
 void SimBtStack::addDevice(const SimDevice &d) {
-    std::lock_guard<std::mutex> g(m_);
+    std::lock_guard<hk::Mutex> g(m_);
     devices_.push_back(d);
 }
 
 void SimBtStack::clearDevices() {
-    std::lock_guard<std::mutex> g(m_);
+    std::lock_guard<hk::Mutex> g(m_);
     devices_.clear();
 }
 
@@ -122,7 +122,7 @@ void SimBtStack::pollPeersLocked() {
 }
 
 void SimBtStack::run(Lane lane) {
-    std::unique_lock<std::mutex> l(m_);
+    std::unique_lock<hk::Mutex> l(m_);
     // The far ends are asked once in every pass that a pause asked for, and
     // now and then besides (for what they send on their own).
     uint64_t polled = 0;
@@ -137,7 +137,7 @@ void SimBtStack::run(Lane lane) {
         Item it;
         if (takeDue(lane, &it)) {
             busy_[lane] = it.sink;
-            eventThreads_.insert(std::this_thread::get_id());
+            eventThreads_.insert(hk::thisThreadId());
             l.unlock();
             it.call(it.sink);
             l.lock();
@@ -155,7 +155,7 @@ void SimBtStack::run(Lane lane) {
 }
 
 void SimBtStack::afterSleep() {
-    std::unique_lock<std::mutex> l(m_);
+    std::unique_lock<hk::Mutex> l(m_);
     if (stopping_) return;
     const uint64_t api = ++passRequested_[Api];
     const uint64_t port = ++passRequested_[Port];
@@ -180,23 +180,23 @@ void SimBtStack::dropPortItemsLocked(int port) {
 // ---- WidStack ------------------------------------------------------------------
 
 int SimBtStack::open() {
-    std::lock_guard<std::mutex> g(m_);
+    std::lock_guard<hk::Mutex> g(m_);
     ++opens_;
     return absent ? -51 : 0;
 }
 
 void SimBtStack::close() {
-    std::lock_guard<std::mutex> g(m_);
+    std::lock_guard<hk::Mutex> g(m_);
     ++closes_;
 }
 
 bool SimBtStack::connectServer() {
-    std::lock_guard<std::mutex> g(m_);
+    std::lock_guard<hk::Mutex> g(m_);
     return !absent;
 }
 
 bool SimBtStack::deviceReady() {
-    std::lock_guard<std::mutex> g(m_);
+    std::lock_guard<hk::Mutex> g(m_);
     if (absent) return false;
     if (notReadyAsks > 0) {
         --notReadyAsks;
@@ -206,7 +206,7 @@ bool SimBtStack::deviceReady() {
 }
 
 bool SimBtStack::startInquiry(WidStackSink *sink) {
-    std::lock_guard<std::mutex> g(m_);
+    std::lock_guard<hk::Mutex> g(m_);
     if (absent || inquiryStartFails) return false;
     ++inquiries_;
     auto &q = lanes_[Api];
@@ -232,7 +232,7 @@ bool SimBtStack::startInquiry(WidStackSink *sink) {
 }
 
 void SimBtStack::stopInquiry(WidStackSink *sink) {
-    std::lock_guard<std::mutex> g(m_);
+    std::lock_guard<hk::Mutex> g(m_);
     ++inquiryStops_;
     auto &q = lanes_[Api];
     q.erase(std::remove_if(q.begin(), q.end(),
@@ -241,7 +241,7 @@ void SimBtStack::stopInquiry(WidStackSink *sink) {
 }
 
 bool SimBtStack::startDiscovery(WidStackSink *sink, const BtAddr &addr, const BtUuid *cls) {
-    std::lock_guard<std::mutex> g(m_);
+    std::lock_guard<hk::Mutex> g(m_);
     if (absent || discoveryStartFails) return false;
     ++discoveries_;
     lastDiscoveryClass_ = cls ? uuid16Of(*cls) : 0;
@@ -254,7 +254,7 @@ bool SimBtStack::startDiscovery(WidStackSink *sink, const BtAddr &addr, const Bt
 }
 
 int SimBtStack::readRecords(const BtAddr &addr, const BtUuid *cls, WidRecordInfo *out, int max) {
-    std::lock_guard<std::mutex> g(m_);
+    std::lock_guard<hk::Mutex> g(m_);
     const SimDevice *d = deviceLocked(addr);
     if (!d) return 0;
     int n = 0;
@@ -270,18 +270,18 @@ int SimBtStack::readRecords(const BtAddr &addr, const BtUuid *cls, WidRecordInfo
 }
 
 bool SimBtStack::assignScn(const BtUuid &, uint8_t) {
-    std::lock_guard<std::mutex> g(m_);
+    std::lock_guard<hk::Mutex> g(m_);
     return !absent && !assignScnFails;
 }
 
 bool SimBtStack::registerSecurity(const char *serviceName) {
-    std::lock_guard<std::mutex> g(m_);
+    std::lock_guard<hk::Mutex> g(m_);
     securityNames_.push_back(serviceName ? serviceName : "");
     return !absent && !securityFails;
 }
 
 int SimBtStack::openPort(WidStackSink *sink, uint8_t scn, const BtAddr &addr, uint16_t mtu) {
-    std::lock_guard<std::mutex> g(m_);
+    std::lock_guard<hk::Mutex> g(m_);
     ++portOpens_;
     lastScn_ = scn;
     lastMtu_ = mtu;
@@ -315,7 +315,7 @@ int SimBtStack::openPort(WidStackSink *sink, uint8_t scn, const BtAddr &addr, ui
 }
 
 void SimBtStack::closePort(int port) {
-    std::lock_guard<std::mutex> g(m_);
+    std::lock_guard<hk::Mutex> g(m_);
     if (ports_.erase(port)) ++portCloses_;
     dropPortItemsLocked(port);
 }
@@ -324,7 +324,7 @@ int SimBtStack::write(int port, const void *bytes, int count, uint16_t *written)
     if (written) *written = 0;
     SimPeer *peer = nullptr;
     {
-        std::lock_guard<std::mutex> g(m_);
+        std::lock_guard<hk::Mutex> g(m_);
         auto p = ports_.find(port);
         if (absent || writeFails || p == ports_.end() || !p->second.connected || count < 0)
             return -1;
@@ -339,7 +339,7 @@ int SimBtStack::write(int port, const void *bytes, int count, uint16_t *written)
 }
 
 void SimBtStack::detach(WidStackSink *sink) {
-    std::unique_lock<std::mutex> l(m_);
+    std::unique_lock<hk::Mutex> l(m_);
     for (auto &q : lanes_)
         q.erase(std::remove_if(q.begin(), q.end(), [sink](const Item &it) { return it.sink == sink; }),
                 q.end());
@@ -355,13 +355,13 @@ void SimBtStack::detach(WidStackSink *sink) {
 }
 
 void SimBtStack::portEventAfter(uint32_t ms, uint32_t bits) {
-    std::lock_guard<std::mutex> g(m_);
+    std::lock_guard<hk::Mutex> g(m_);
     for (auto &p : ports_)
         schedule(Port, ms, p.second.sink, p.first, false, [bits](WidStackSink *s) { s->portEvent(bits); });
 }
 
 void SimBtStack::dataAfter(uint32_t ms, const std::string &bytes) {
-    std::lock_guard<std::mutex> g(m_);
+    std::lock_guard<hk::Mutex> g(m_);
     for (auto &p : ports_) {
         schedule(Port, ms, p.second.sink, p.first, false, [bytes](WidStackSink *s) {
             s->portData(bytes.data(), static_cast<int>(bytes.size()));
@@ -373,7 +373,7 @@ void SimBtStack::dataAfter(uint32_t ms, const std::string &bytes) {
 
 #define SIM_GETTER(type, name, field)            \
     type SimBtStack::name() const {              \
-        std::lock_guard<std::mutex> g(m_);       \
+        std::lock_guard<hk::Mutex> g(m_);       \
         return field;                            \
     }
 SIM_GETTER(int, opens, opens_)
@@ -390,7 +390,7 @@ SIM_GETTER(BtAddr, lastPortAddress, lastPortAddress_)
 SIM_GETTER(uint16_t, lastDiscoveryClass, lastDiscoveryClass_)
 SIM_GETTER(std::vector<std::string>, securityNames, securityNames_)
 SIM_GETTER(std::string, written, written_)
-SIM_GETTER(std::set<std::thread::id>, eventThreads, eventThreads_)
+SIM_GETTER(std::set<unsigned long>, eventThreads, eventThreads_)
 #undef SIM_GETTER
 
 }  // namespace qt_sim

@@ -10,7 +10,6 @@
 // at their virtual times and cost no real time).
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -18,7 +17,7 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
+#include "hubkit/hk_thread.h"
 #include <vector>
 
 #include "virtual_clock.h"
@@ -120,7 +119,7 @@ public:
     std::vector<std::string> securityNames() const;
     std::string written() const;          // all bytes the host wrote
     // Threads that delivered events (never the caller's).
-    std::set<std::thread::id> eventThreads() const;
+    std::set<unsigned long> eventThreads() const;
 
     // WidStack
     int open() override;
@@ -168,8 +167,8 @@ private:
     void dropPortItemsLocked(int port);
 
     qt_test::VirtualClock &clock_;
-    mutable std::mutex m_;
-    std::condition_variable cv_;
+    mutable hk::Mutex m_;
+    hk::CondVar cv_;
     bool stopping_ = false;
     std::deque<Item> lanes_[2];
     WidStackSink *busy_[2] = {nullptr, nullptr};
@@ -179,7 +178,7 @@ private:
     std::vector<SimDevice> devices_;
     std::map<int, OpenPort> ports_;
     int nextPort_ = 1;
-    std::thread threads_[2];
+    hk::Thread threads_[2];
 
     int opens_ = 0, closes_ = 0, inquiries_ = 0, inquiryStops_ = 0, discoveries_ = 0;
     int portOpens_ = 0, portCloses_ = 0;
@@ -189,7 +188,7 @@ private:
     uint16_t lastDiscoveryClass_ = 0;
     std::vector<std::string> securityNames_;
     std::string written_;
-    std::set<std::thread::id> eventThreads_;
+    std::set<unsigned long> eventThreads_;
 };
 
 }  // namespace qt_sim

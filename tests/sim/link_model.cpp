@@ -38,17 +38,17 @@ LinkModel *LinkModel::fromSock(Sock *s) {
 }
 
 void LinkModel::setTurnLatency(uint32_t ms) {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    std::lock_guard<hk::RecursiveMutex> g(lock_);
     rate_.turnLatencyMs = ms;
 }
 
 LinkStats LinkModel::stats() const {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    std::lock_guard<hk::RecursiveMutex> g(lock_);
     return stats_;
 }
 
 void LinkModel::resetStats() {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    std::lock_guard<hk::RecursiveMutex> g(lock_);
     stats_ = LinkStats();
 }
 
@@ -57,7 +57,7 @@ double LinkModel::wireMs(uint64_t bytes) const {
 }
 
 int LinkModel::rxTimeout() const {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    std::lock_guard<hk::RecursiveMutex> g(lock_);
     return rxTimeout_;
 }
 
@@ -125,7 +125,7 @@ int LinkModel::waitEndpoint(int ms) {
 }
 
 int LinkModel::send(const char *buf, int len) {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    std::lock_guard<hk::RecursiveMutex> g(lock_);
     pollEndpoint();  // what the phone sent before this is no answer to it
     int r = endpoint_->send(endpoint_, buf, len, 0);
     if (r <= 0) return r;
@@ -140,7 +140,7 @@ int LinkModel::send(const char *buf, int len) {
 }
 
 int LinkModel::recv(char *buf, int max) {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    std::lock_guard<hk::RecursiveMutex> g(lock_);
     const uint64_t deadline = nowNs() + static_cast<uint64_t>(rxTimeout_) * kNsPerMs;
     pollEndpoint();
     while (rx_.empty()) {
@@ -182,7 +182,7 @@ int LinkModel::recv(char *buf, int max) {
 void LinkModel::sDestroy(Sock *s) {
     LinkModel *m = fromSock(s);
     if (!m) return;
-    std::lock_guard<std::recursive_mutex> g(m->lock_);
+    std::lock_guard<hk::RecursiveMutex> g(m->lock_);
     m->rx_.clear();
     if (m->endpoint_->destroy) m->endpoint_->destroy(m->endpoint_);
 }
@@ -192,7 +192,7 @@ int LinkModel::sW3(Sock *) { return 0; }
 int LinkModel::sConnect(Sock *s, int a, int b, int c) {
     LinkModel *m = fromSock(s);
     if (!m) return -81;
-    std::lock_guard<std::recursive_mutex> g(m->lock_);
+    std::lock_guard<hk::RecursiveMutex> g(m->lock_);
     int r = m->endpoint_->connect(m->endpoint_, a, b, c);
     if (r >= 0) {
         m->rx_.clear();
@@ -206,7 +206,7 @@ int LinkModel::sConnect(Sock *s, int a, int b, int c) {
 int LinkModel::sDisconnect(Sock *s, int a, int b) {
     LinkModel *m = fromSock(s);
     if (!m) return -81;
-    std::lock_guard<std::recursive_mutex> g(m->lock_);
+    std::lock_guard<hk::RecursiveMutex> g(m->lock_);
     m->rx_.clear();
     return m->endpoint_->disconnect(m->endpoint_, a, b);
 }
@@ -237,7 +237,7 @@ int LinkModel::sSetOpt(Sock *s, int level, int opt, int *value, int len) {
     LinkModel *m = fromSock(s);
     if (!m || !value || len < 4) return -81;
     if (level == SOCK_SOL && opt == SOCK_OPT_RX_TIMEOUT) {
-        std::lock_guard<std::recursive_mutex> g(m->lock_);
+        std::lock_guard<hk::RecursiveMutex> g(m->lock_);
         m->rxTimeout_ = std::max<int>(*value, SOCK_MIN_RX_TIMEOUT);
         return 0;
     }
@@ -247,7 +247,7 @@ int LinkModel::sSetOpt(Sock *s, int level, int opt, int *value, int len) {
 int LinkModel::sRxTimeoutFn(Sock *s, int ms, int set) {
     LinkModel *m = fromSock(s);
     if (!m) return -94;
-    std::lock_guard<std::recursive_mutex> g(m->lock_);
+    std::lock_guard<hk::RecursiveMutex> g(m->lock_);
     int prev = m->rxTimeout_;
     if (set) m->rxTimeout_ = ms < 0 ? 0 : ms;
     return prev;

@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+
+#include "hubkit/hk_thread.h"
 #include <string>
 
 #include "hubkit/sock.h"
@@ -106,7 +108,7 @@ private:
     Sock sock_{};
     Sock *endpoint_;
     LinkRate rate_;
-    mutable std::recursive_mutex lock_;
+    mutable hk::RecursiveMutex lock_;
     uint64_t fracNs_ = 0;  // the model's time beyond the clock's millisecond
     uint64_t txFreeNs_ = 0;
     uint64_t lastTxDoneNs_ = 0;

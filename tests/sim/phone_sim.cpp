@@ -120,12 +120,12 @@ PhoneSim *PhoneSim::fromSock(Sock *s) {
 }
 
 void PhoneSim::setHandler(const std::string &key, CommandHandler h) {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    std::lock_guard<hk::RecursiveMutex> g(lock_);
     handlers_[upper(key)] = std::move(h);
 }
 
 void PhoneSim::removeHandler(const std::string &key) {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    std::lock_guard<hk::RecursiveMutex> g(lock_);
     handlers_.erase(upper(key));
 }
 
@@ -134,14 +134,14 @@ void PhoneSim::setReply(const std::string &key, const Reply &reply) {
 }
 
 void PhoneSim::expectData(DataHandler handler) {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    std::lock_guard<hk::RecursiveMutex> g(lock_);
     dataHandler_ = std::move(handler);
     inData_ = true;
     dataBuf_.clear();
 }
 
 void PhoneSim::setByteHook(ByteHook hook) {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    std::lock_guard<hk::RecursiveMutex> g(lock_);
     byteHook_ = std::move(hook);
 }
 
@@ -150,12 +150,12 @@ void PhoneSim::queueUnsolicited(const std::string &line) { emit("\r\n" + line + 
 void PhoneSim::queueRaw(const std::string &bytes) { emit(bytes); }
 
 void PhoneSim::closeLink() {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    std::lock_guard<hk::RecursiveMutex> g(lock_);
     linkClosed_ = true;
 }
 
 void PhoneSim::setChunkSizes(std::vector<int> sizes) {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    std::lock_guard<hk::RecursiveMutex> g(lock_);
     chunks_.clear();
     for (int s : sizes)
         if (s > 0) chunks_.push_back(s);
@@ -163,22 +163,22 @@ void PhoneSim::setChunkSizes(std::vector<int> sizes) {
 }
 
 std::vector<std::string> PhoneSim::commands() const {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    std::lock_guard<hk::RecursiveMutex> g(lock_);
     return commands_;
 }
 
 void PhoneSim::clearCommands() {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    std::lock_guard<hk::RecursiveMutex> g(lock_);
     commands_.clear();
 }
 
 std::string PhoneSim::received() const {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    std::lock_guard<hk::RecursiveMutex> g(lock_);
     return received_;
 }
 
 size_t PhoneSim::pendingBytes() const {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    std::lock_guard<hk::RecursiveMutex> g(lock_);
     size_t n = 0;
     for (const Segment &s : out_) n += s.bytes.size();
     return n;
@@ -186,12 +186,12 @@ size_t PhoneSim::pendingBytes() const {
 
 void PhoneSim::emit(const std::string &bytes) {
     if (bytes.empty()) return;
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    std::lock_guard<hk::RecursiveMutex> g(lock_);
     out_.push_back({DaxVos_now() + replyDelay_, bytes});
 }
 
 void PhoneSim::feed(const char *data, size_t len) {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+    std::lock_guard<hk::RecursiveMutex> g(lock_);
     if (logging_) received_.append(data, len);
     if (byteHook_) {
         ByteHook hook = byteHook_;  // the hook may replace itself
@@ -257,7 +257,7 @@ void PhoneSim::handleCommandLine(const std::string &line) {
 int PhoneSim::deliver(char *out, int max, bool wait) {
     uint32_t waitMs = 0;
     {
-        std::lock_guard<std::recursive_mutex> g(lock_);
+        std::lock_guard<hk::RecursiveMutex> g(lock_);
         if (!connected_ || linkClosed_) return 0;
         if (closeAfter_ == 0) {
             linkClosed_ = true;
@@ -293,7 +293,7 @@ int PhoneSim::deliver(char *out, int max, bool wait) {
     }
     DaxVos_delay(static_cast<int>(waitMs));
     {
-        std::lock_guard<std::recursive_mutex> g(lock_);
+        std::lock_guard<hk::RecursiveMutex> g(lock_);
         bool ready = !out_.empty() && out_.front().due <= DaxVos_now();
         if (!ready) return -12;
     }
@@ -313,7 +313,7 @@ std::string PhoneSim::takeOutput(size_t max) {
 void PhoneSim::sDestroy(Sock *s) {
     PhoneSim *p = fromSock(s);
     if (!p) return;
-    std::lock_guard<std::recursive_mutex> g(p->lock_);
+    std::lock_guard<hk::RecursiveMutex> g(p->lock_);
     p->connected_ = false;
     ++p->destroyCount_;
 }
@@ -323,7 +323,7 @@ int PhoneSim::sW3(Sock *) { return 0; }
 int PhoneSim::sConnect(Sock *s, int, int, int) {
     PhoneSim *p = fromSock(s);
     if (!p) return -81;
-    std::lock_guard<std::recursive_mutex> g(p->lock_);
+    std::lock_guard<hk::RecursiveMutex> g(p->lock_);
     ++p->connectCount_;
     int r = 0;
     if (!p->connectResults_.empty()) {
@@ -341,7 +341,7 @@ int PhoneSim::sConnect(Sock *s, int, int, int) {
 int PhoneSim::sDisconnect(Sock *s, int, int) {
     PhoneSim *p = fromSock(s);
     if (!p) return -81;
-    std::lock_guard<std::recursive_mutex> g(p->lock_);
+    std::lock_guard<hk::RecursiveMutex> g(p->lock_);
     ++p->disconnectCount_;
     p->connected_ = false;
     if (p->dropOnDisconnect_) p->out_.clear();
@@ -351,7 +351,7 @@ int PhoneSim::sDisconnect(Sock *s, int, int) {
 int PhoneSim::sSend(Sock *s, const void *buf, int len, int) {
     PhoneSim *p = fromSock(s);
     if (!p || !buf || len < 0) return -12;
-    std::lock_guard<std::recursive_mutex> g(p->lock_);
+    std::lock_guard<hk::RecursiveMutex> g(p->lock_);
     if (!p->connected_ || p->linkClosed_) return 0;
     p->feed(static_cast<const char *>(buf), static_cast<size_t>(len));
     return len;
@@ -367,7 +367,7 @@ int PhoneSim::sGetOpt(Sock *s, int level, int opt, int *value, int len) {
     PhoneSim *p = fromSock(s);
     if (!p || !value || len < 4) return -81;
     if (level != SOCK_SOL) return -94;
-    std::lock_guard<std::recursive_mutex> g(p->lock_);
+    std::lock_guard<hk::RecursiveMutex> g(p->lock_);
     switch (opt) {
     case SOCK_OPT_TRACE_RX: *value = p->traceRx_ ? 1 : 0; return 0;
     case SOCK_OPT_IGNORED: *value = 0; return 0;
@@ -380,7 +380,7 @@ int PhoneSim::sSetOpt(Sock *s, int level, int opt, int *value, int len) {
     PhoneSim *p = fromSock(s);
     if (!p || !value || len < 4) return -81;
     if (level != SOCK_SOL) return -94;
-    std::lock_guard<std::recursive_mutex> g(p->lock_);
+    std::lock_guard<hk::RecursiveMutex> g(p->lock_);
     switch (opt) {
     case SOCK_OPT_TRACE_RX: p->traceRx_ = *value != 0; return 0;
     case SOCK_OPT_IGNORED: return 0;
@@ -394,7 +394,7 @@ int PhoneSim::sSetOpt(Sock *s, int level, int opt, int *value, int len) {
 int PhoneSim::sRxTimeoutFn(Sock *s, int ms, int set) {
     PhoneSim *p = fromSock(s);
     if (!p) return -94;
-    std::lock_guard<std::recursive_mutex> g(p->lock_);
+    std::lock_guard<hk::RecursiveMutex> g(p->lock_);
     int prev = p->rxTimeout_;
     if (set) p->rxTimeout_ = ms;
     return prev;

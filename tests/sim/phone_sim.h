@@ -16,6 +16,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+
+#include "hubkit/hk_thread.h"
 #include <string>
 #include <vector>
 
@@ -210,7 +212,7 @@ private:
     std::string dataBuf_;
     std::string lineBuf_;
 
-    mutable std::recursive_mutex lock_;
+    mutable hk::RecursiveMutex lock_;
     std::deque<Segment> out_;
     uint32_t replyDelay_ = 0;
     bool silent_ = false;

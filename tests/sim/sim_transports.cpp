@@ -10,27 +10,27 @@ SimTransports::SimTransports(Sock *serial, Sock *irda, Sock *ttp)
 SimTransports::~SimTransports() { DaxSock_setFactory(nullptr, nullptr); }
 
 void SimTransports::setSerial(Sock *s) {
-    std::lock_guard<std::mutex> g(lock_);
+    std::lock_guard<hk::Mutex> g(lock_);
     serial_ = s;
 }
 
 void SimTransports::setIrda(Sock *s) {
-    std::lock_guard<std::mutex> g(lock_);
+    std::lock_guard<hk::Mutex> g(lock_);
     irda_ = s;
 }
 
 void SimTransports::setTtp(Sock *s) {
-    std::lock_guard<std::mutex> g(lock_);
+    std::lock_guard<hk::Mutex> g(lock_);
     ttp_ = s;
 }
 
 std::vector<TransportRequest> SimTransports::requests() const {
-    std::lock_guard<std::mutex> g(lock_);
+    std::lock_guard<hk::Mutex> g(lock_);
     return requests_;
 }
 
 std::vector<TransportRequest> SimTransports::requests(int kind) const {
-    std::lock_guard<std::mutex> g(lock_);
+    std::lock_guard<hk::Mutex> g(lock_);
     std::vector<TransportRequest> out;
     for (const TransportRequest &r : requests_)
         if (r.kind == kind) out.push_back(r);
@@ -38,13 +38,13 @@ std::vector<TransportRequest> SimTransports::requests(int kind) const {
 }
 
 void SimTransports::clear() {
-    std::lock_guard<std::mutex> g(lock_);
+    std::lock_guard<hk::Mutex> g(lock_);
     requests_.clear();
 }
 
 Sock *SimTransports::make(void *ctx, int kind, int port, int baud) {
     auto *self = static_cast<SimTransports *>(ctx);
-    std::lock_guard<std::mutex> g(self->lock_);
+    std::lock_guard<hk::Mutex> g(self->lock_);
     self->requests_.push_back({kind, port, baud});
     switch (kind) {
     case DAX_KIND_SERIAL: return self->serial_;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <mutex>
+
+#include "hubkit/hk_thread.h"
 #include <vector>
 
 #include "hubkit/dax_sock.h"
@@ -39,7 +41,7 @@ public:
 private:
     static Sock *make(void *ctx, int kind, int port, int baud);
 
-    mutable std::mutex lock_;
+    mutable hk::Mutex lock_;
     Sock *serial_;
     Sock *irda_;
     Sock *ttp_;

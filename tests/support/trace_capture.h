@@ -1,6 +1,8 @@
 // Collects the base library's trace output while alive.
 #pragma once
 #include <mutex>
+
+#include "hubkit/hk_thread.h"
 #include <string>
 
 #include "hubkit/stdout.h"
@@ -20,7 +22,7 @@ public:
 
 private:
     static void sinkThunk(void *ctx, const char *text, size_t len);
-    mutable std::mutex lock_;
+    mutable hk::Mutex lock_;
     std::string text_;
 };
 

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+
+#include "hubkit/hk_thread.h"
 #include <vector>
 
 #include "hubkit/dax_vos.h"
@@ -36,11 +38,11 @@ private:
     static uint64_t nowThunk(void *ctx);
     static void sleepThunk(void *ctx, uint32_t ms);
 
-    mutable std::mutex lock_;
+    mutable hk::Mutex lock_;
     uint64_t now_;
     std::vector<uint32_t> sleeps_;
     DaxClock table_;
-    std::mutex hookLock_;
+    hk::Mutex hookLock_;
     std::shared_ptr<std::function<void()>> hook_;
 };
 

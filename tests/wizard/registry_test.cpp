@@ -179,6 +179,72 @@ TEST_F(RegistryTest, WithoutProtectionNoPasswordIsStoredAndAnOldOneGoes) {
     EXPECT_TRUE(RegHasValue(HKEY_CURRENT_USER, kResumeKeyPath, "Port"));
 }
 
+// The system's data protection as the wizard binds it, and as Windows 98
+// and ME leave it: no crypt32.dll at all, or one without the two functions.
+HMODULE loadByName(const char *name) { return ::LoadLibraryA(name); }
+HMODULE loadNothing(const char *) { return nullptr; }
+HMODULE loadKernelForCrypt(const char *) { return ::GetModuleHandleA("kernel32.dll"); }
+
+TEST_F(RegistryTest, BoundDataProtectionRestoresThePasswordForTheSameUser) {
+    const DataProtectionApi api = BindDataProtection(loadByName);
+    ASSERT_NE(api.protect, nullptr);
+    ASSERT_NE(api.unprotect, nullptr);
+    std::vector<BYTE> sealed;
+    ASSERT_TRUE(ProtectPasswordWith(api, kPassword, &sealed));
+    EXPECT_FALSE(Contains(sealed, kPassword));
+    std::string clear;
+    ASSERT_TRUE(UnprotectPasswordWith(api, sealed, &clear));
+    EXPECT_EQ(clear, kPassword);
+}
+
+DataProtectionApi g_absent;
+bool absentProtect(const std::string &clear, std::vector<BYTE> *sealed) {
+    return ProtectPasswordWith(g_absent, clear, sealed);
+}
+bool absentUnprotect(const std::vector<BYTE> &sealed, std::string *clear) {
+    return UnprotectPasswordWith(g_absent, sealed, clear);
+}
+
+TEST_F(RegistryTest, WithoutDataProtectionTheRecordKeepsNoPassword) {
+    const struct {
+        const char *what;
+        HMODULE (*load)(const char *);
+    } cases[] = {
+        {"no crypt32.dll", loadNothing},
+        {"a crypt32.dll without the functions", loadKernelForCrypt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        g_absent = BindDataProtection(c.load);
+        EXPECT_EQ(g_absent.protect, nullptr);
+        EXPECT_EQ(g_absent.unprotect, nullptr);
+        std::vector<BYTE> sealed{1, 2, 3};
+        EXPECT_FALSE(ProtectPasswordWith(g_absent, kPassword, &sealed));
+        EXPECT_EQ(sealed, (std::vector<BYTE>{1, 2, 3}));
+
+        // A record saved by a start that had the protection ...
+        wiztest::EditSystem([&](WizardSystem &s) { s.passwordProtection = {}; });
+        Fill(WizardSettings);
+        SaveWizardSettings();
+        ASSERT_TRUE(RegHasValue(HKEY_CURRENT_USER, kResumeKeyPath, "userPsw"));
+        // ... is saved again where it is missing: no password, in no form.
+        wiztest::EditSystem([&](WizardSystem &s) { s.passwordProtection = {absentProtect, absentUnprotect}; });
+        SaveWizardSettings();
+        EXPECT_FALSE(RegHasValue(HKEY_CURRENT_USER, kResumeKeyPath, "userPsw"));
+        for (const char *name : {"Port", "APNName", "ModelName", "TelName", "UserName", "SavePsw", "SelAPN"}) {
+            DWORD type = 0;
+            std::vector<BYTE> data;
+            ASSERT_TRUE(RegReadRaw(HKEY_CURRENT_USER, kResumeKeyPath, name, &type, &data)) << name;
+            EXPECT_FALSE(Contains(data, kPassword)) << name;
+        }
+        std::memset(&WizardSettings, 0x5A, sizeof WizardSettings);
+        ASSERT_EQ(LoadWizardSettings(), 1);
+        EXPECT_STREQ(WizardSettings.userPsw, "");
+        EXPECT_STREQ(WizardSettings.UserName, "web user");
+        EXPECT_EQ(WizardSettings.SavePsw, 1);
+    }
+}
+
 TEST_F(RegistryTest, EmptyPasswordRoundTrips) {
     Fill(WizardSettings);
     WizardSettings.userPsw[0] = '\0';

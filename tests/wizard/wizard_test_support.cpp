@@ -7,6 +7,9 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#ifdef QT_SYSTEM_WINDOWS_VERSION
+#include <gtest/gtest.h>
+#endif
 #include <cstring>
 
 namespace wiztest {
@@ -314,6 +317,7 @@ const Version kWinXp{"WinXp", VER_PLATFORM_WIN32_NT, 5, 1};
 const Version kWin2003{"Win2003", VER_PLATFORM_WIN32_NT, 5, 2};
 const Version kWinVista{"WinVista", VER_PLATFORM_WIN32_NT, 6, 0};
 
+#ifndef QT_SYSTEM_WINDOWS_VERSION
 namespace {
 
 const Version *g_version = nullptr;
@@ -327,6 +331,36 @@ bool readVersion(OsVersionInfo *out) {
 }
 
 }  // namespace
+#endif
+
+#ifdef QT_SYSTEM_WINDOWS_VERSION
+const Version *TestedVersion(const Version *fallback) {
+    OsVersionInfo got{};
+    if (!ReadSystemOsVersion(&got)) return fallback;
+    for (const Version *v : {&kWin95, &kWin98, &kWinMe, &kWinNt4, &kWin2000, &kWinXp, &kWin2003, &kWinVista}) {
+        if (v->platform == got.platform && v->major == got.major && v->minor == got.minor) return v;
+    }
+    return fallback;
+}
+
+// A program of the suites that run under the Windows version that the test
+// prefix sets for it (tests/wine/versions.reg): the system answers,
+// and a case that asks for another version than the system's fails.
+VersionScope::VersionScope(const Version *v) {
+    OsVersionInfo got{};
+    if (!ReadSystemOsVersion(&got)) {
+        ADD_FAILURE() << "the system's version cannot be read";
+    } else if (!v) {
+        ADD_FAILURE() << "an unreadable version is no system's";
+    } else if (got.platform != v->platform || got.major != v->major || got.minor != v->minor) {
+        ADD_FAILURE() << "the system reports " << got.platform << " " << got.major << "." << got.minor << ", not "
+                      << v->name;
+    }
+}
+
+VersionScope::~VersionScope() = default;
+#else
+const Version *TestedVersion(const Version *fallback) { return fallback; }
 
 VersionScope::VersionScope(const Version *v) {
     g_version = v;
@@ -337,6 +371,7 @@ VersionScope::~VersionScope() {
     wiztest::EditSystem([&](WizardSystem &s) { s.readOsVersion = nullptr; });
     g_version = nullptr;
 }
+#endif
 
 bool TrayIconPresent(HWND hwnd) {
     NOTIFYICONDATAA n;

@@ -105,6 +105,11 @@ struct Version {
 
 extern const Version kWin95, kWin98, kWinMe, kWinNt4, kWin2000, kWinXp, kWin2003, kWinVista;
 
+// The version a suite's cases run under: in the programs that run under
+// the version the test prefix sets for them, that system's (the fallback
+// when it is none of the above); elsewhere the fallback.
+const Version *TestedVersion(const Version *fallback);
+
 // Makes the wizard see a version until destroyed; nullptr: the version
 // cannot be read.
 class VersionScope {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+
+#include "hubkit/hk_thread.h"
 #include <string>
 
 #include "os/os.h"
@@ -12,7 +14,7 @@
 namespace {
 
 struct TraceState {
-    std::mutex lock;
+    hk::Mutex lock;
     StdoutSink sink = nullptr;
     void *ctx = nullptr;
     std::FILE *file = nullptr;  // from HUBKIT_TRACE
@@ -42,7 +44,7 @@ bool traceOn() {
     int on = g_on.load(std::memory_order_relaxed);
     if (on == 0) {
         TraceState &s = state();
-        std::lock_guard<std::mutex> g(s.lock);
+        std::lock_guard<hk::Mutex> g(s.lock);
         configureLocked(s);
         on = (s.sink || s.file) ? 2 : 1;
         g_on.store(on);
@@ -52,7 +54,7 @@ bool traceOn() {
 
 void emit(const char *text, size_t len) {
     TraceState &s = state();
-    std::lock_guard<std::mutex> g(s.lock);
+    std::lock_guard<hk::Mutex> g(s.lock);
     if (s.sink) {
         s.sink(s.ctx, text, len);
     } else if (s.file) {
@@ -102,7 +104,7 @@ void Stdout_dump(const void *data, int len) {
 
 void Stdout_setSink(StdoutSink sink, void *ctx) {
     TraceState &s = state();
-    std::lock_guard<std::mutex> g(s.lock);
+    std::lock_guard<hk::Mutex> g(s.lock);
     configureLocked(s);
     s.sink = sink;
     s.ctx = ctx;

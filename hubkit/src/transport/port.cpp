@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "hubkit/hk_thread.h"
+
 #include "hubkit/dax232.h"
 #include "hubkit/dax_sock.h"
 #include "hubkit/dax_vos.h"
@@ -19,7 +21,7 @@ constexpr int kMaxRxTimeout = 60000;
 constexpr int kMaxPort = 255;
 constexpr int kPathSize = 256;
 
-std::mutex g_lock;
+hk::Mutex g_lock;
 DaxSockFactory g_factory = nullptr;
 void *g_factoryCtx = nullptr;
 char g_portPath[kMaxPort + 1][kPathSize];
@@ -36,7 +38,7 @@ void closeLink(DaxPort *p) {
 
 void portPath(int port, char *out, int size) {
     {
-        std::lock_guard<std::mutex> g(g_lock);
+        std::lock_guard<hk::Mutex> g(g_lock);
         if (port >= 1 && port <= kMaxPort && g_portPath[port][0]) {
             std::strncpy(out, g_portPath[port], static_cast<size_t>(size) - 1);
             out[size - 1] = '\0';
@@ -181,7 +183,7 @@ DaxPort *DaxPort_make(int kind, int port, int baud, int rxBufSize, int txBufSize
     DaxSockFactory f;
     void *ctx;
     {
-        std::lock_guard<std::mutex> g(g_lock);
+        std::lock_guard<hk::Mutex> g(g_lock);
         f = g_factory;
         ctx = g_factoryCtx;
     }
@@ -212,7 +214,7 @@ int DaxPort_setRxTimeout(DaxPort *p, int ms) {
 extern "C" {
 
 void DaxSock_setFactory(DaxSockFactory fn, void *ctx) {
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<hk::Mutex> g(g_lock);
     g_factory = fn;
     g_factoryCtx = ctx;
 }
@@ -220,7 +222,7 @@ void DaxSock_setFactory(DaxSockFactory fn, void *ctx) {
 int Dax232_mapPort(int port, const char *path) {
     if (port < 1 || port > kMaxPort) return HK_ERR_BAD_ARG;
     if (path && std::strlen(path) >= kPathSize) return HK_ERR_BAD_ARG;
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<hk::Mutex> g(g_lock);
     if (path) std::strcpy(g_portPath[port], path);
     else g_portPath[port][0] = '\0';
     return 0;

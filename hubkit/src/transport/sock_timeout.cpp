@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "hubkit/hk_thread.h"
+
 namespace {
 
 struct Entry {
@@ -12,11 +14,11 @@ struct Entry {
 };
 
 constexpr int kMax = 8;
-std::mutex g_lock;
+hk::Mutex g_lock;
 Entry g_table[kMax];
 
 DaxSockRxTimeoutFn find(Sock *sock) {
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<hk::Mutex> g(g_lock);
     for (const Entry &e : g_table)
         if (e.destroy && e.destroy == sock->destroy) return e.fn;
     return nullptr;
@@ -28,7 +30,7 @@ extern "C" {
 
 int DaxSock_registerTransport(void (*destroyFn)(Sock *), DaxSockRxTimeoutFn fn) {
     if (!destroyFn || !fn) return HK_ERR_BAD_ARG;
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<hk::Mutex> g(g_lock);
     for (Entry &e : g_table) {
         if (e.destroy == destroyFn) {
             e.fn = fn;

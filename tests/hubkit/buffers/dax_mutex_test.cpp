@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 
 #include "hubkit/dax_mutex.h"
+#include "hubkit/hk_thread.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ TEST(DaxMutex, OtherThreadWaitsUntilEveryLockIsUndone) {
     ASSERT_EQ(DaxMutex_lock(m, -1), 0);
 
     std::atomic<int> tryResult{1}, unlockResult{1};
-    std::thread t([&] {
+    hk::Thread t([&] {
         tryResult = DaxMutex_lock(m, 0);
         unlockResult = DaxMutex_unlock(m);  // not the holder
     });
@@ -36,12 +36,12 @@ TEST(DaxMutex, OtherThreadWaitsUntilEveryLockIsUndone) {
     EXPECT_EQ(unlockResult.load(), -23);
 
     ASSERT_EQ(DaxMutex_unlock(m), 0);
-    std::thread t2([&] { tryResult = DaxMutex_lock(m, 0); });
+    hk::Thread t2([&] { tryResult = DaxMutex_lock(m, 0); });
     t2.join();
     EXPECT_EQ(tryResult.load(), -12);  // still held once
 
     std::atomic<bool> got{false};
-    std::thread t3([&] {
+    hk::Thread t3([&] {
         if (DaxMutex_lock(m, -1) == 0) {
             got = true;
             DaxMutex_unlock(m);
@@ -58,7 +58,7 @@ TEST(DaxMutex, BoundedWaitRunsOutWhileHeldElsewhere) {
     ASSERT_NE(m, nullptr);
     ASSERT_EQ(DaxMutex_lock(m, -1), 0);
     std::atomic<int> r{1};
-    std::thread t([&] { r = DaxMutex_lock(m, 20); });
+    hk::Thread t([&] { r = DaxMutex_lock(m, 20); });
     t.join();
     EXPECT_EQ(r.load(), -12);
     EXPECT_EQ(DaxMutex_unlock(m), 0);
@@ -79,7 +79,7 @@ TEST(DaxMutex, GuardsACounterAcrossThreads) {
             DaxMutex_unlock(m);
         }
     };
-    std::thread a(work), b(work);
+    hk::Thread a(work), b(work);
     a.join();
     b.join();
     EXPECT_EQ(counter, 40000);

@@ -376,7 +376,7 @@ protected:
     qt_wiz::ScopedTempCwd m_cwd;
     wiztest::FakeRasSandbox m_fake;
     rastest::BoundRasApi m_ras;
-    rastest::VersionScope m_version{&rastest::kWinXp};
+    rastest::VersionScope m_version{wiztest::TestedVersion(&rastest::kWinXp)};
     std::unique_ptr<rastest::ConnectionFolderScope> m_folders;
     // The system table as it stood before the hooks of the case.
     WizardSystem m_system{};

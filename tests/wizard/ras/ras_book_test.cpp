@@ -14,7 +14,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
+#include "hubkit/hk_thread.h"
 
 using namespace rastest;
 using namespace wiztest;
@@ -269,7 +269,7 @@ TEST_F(RasBookTest, AFailedWriteAsksTheMainWindowForARestartOnceAndWaits) {
     ASSERT_EQ(AppMainWindowHandle(), main.hwnd());
     std::atomic<bool> finished{false};
     BOOL result = TRUE;
-    std::thread worker([&] {
+    hk::Thread worker([&] {
         result = CreateRasEntry("Quintel Connection", "*99#", "user", "pw", "modem", "Phone Modem", TRUE, FALSE);
         finished = true;
     });
