@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "at_info.h"
 #include "bt_bind.h"
 #include "hubkit/at_cursor.h"
+#include "hubkit/at_info.h"
 #include "hubkit/dax232.h"
 #include "hubkit/dax_irda.h"
 #include "hubkit/dax_vos.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "at_info.h"
+#include "hubkit/at_info.h"
 #include "hubkit/net_util.h"
 #include "hubkit/stdout.h"
 #include "hubkit/str_util.h"

@@ -1,7 +1,7 @@
 // Device information over AT commands.
 #include "other/oth_info_3.h"
 
-#include "at_info.h"
+#include "hubkit/at_info.h"
 #include "hubkit/gdc_te.h"
 #include "hubkit/hk_result.h"
 #include "hubkit/iso8601.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "at_info.h"
 #include "hubkit/abs_file_mem.h"
+#include "hubkit/at_info.h"
 #include "hubkit/at_lex.h"
 #include "hubkit/gsm_util.h"
 #include "hubkit/ira_util.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "at_info.h"
+#include "hubkit/at_info.h"
 #include "hubkit/at_lex.h"
 #include "hubkit/cs_util.h"
 #include "hubkit/dax_vos.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "at_info.h"
+#include "hubkit/at_info.h"
 #include "hubkit/at_lex.h"
 #include "hubkit/cs_util.h"
 #include "hubkit/dax_vos.h"

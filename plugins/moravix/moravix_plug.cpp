@@ -1,6 +1,6 @@
 #include "moravix_plug.h"
 
-#include "at_info.h"
+#include "hubkit/at_info.h"
 #include "hubkit/hk_result.h"
 #include "other/oth_pb_3.h"
 #include "other/oth_sms_3.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "at_info.h"
+#include "hubkit/at_info.h"
 #include "hubkit/hk_result.h"
 #include "hubkit/net_util.h"
 #include "hubkit/stdout.h"

@@ -1,6 +1,6 @@
 #include "velo900_info.h"
 
-#include "at_info.h"
+#include "hubkit/at_info.h"
 #include "hubkit/stdout.h"
 #include "hubkit/str_util.h"
 

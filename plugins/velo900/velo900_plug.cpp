@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "at_info.h"
+#include "hubkit/at_info.h"
 #include "hubkit/crc32.h"
 #include "hubkit/net_util.h"
 #include "hubkit/stdout.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "at_info.h"
 #include "fuzz_target.h"
 #include "hubkit/abs_file_mem.h"
+#include "hubkit/at_info.h"
 
 QT_FUZZ_TARGET(at_query) {
     if (size < 1 || size > 1024) return 0;

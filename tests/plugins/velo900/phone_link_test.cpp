@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "at_info.h"
+#include "hubkit/at_info.h"
 #include "hubkit/dax_sock.h"
 #include "hubkit/obx_clt.h"
 #include "hubkit/mem_buf.h"

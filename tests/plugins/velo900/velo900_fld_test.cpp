@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "at_info.h"
 #include "fld_listing.h"
 #include "host_file.h"
+#include "hubkit/at_info.h"
 #include "hubkit/mem_buf.h"
 #include "itf_mng_item.h"
 #include "kivo/itf_table.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "at_info.h"
 #include "hubkit/abs_file_mem.h"
+#include "hubkit/at_info.h"
 #include "hubkit/at_te.h"
 #include "hubkit/net_util.h"
 #include "phone_sim.h"

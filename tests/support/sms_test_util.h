@@ -1,4 +1,5 @@
-// Small helpers of the SMS suites: hexadecimal text and UCS-2 byte pairs.
+// Small helpers of the SMS and codec suites: hexadecimal text and UCS-2
+// byte pairs.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 // AT query functions and answer parsers.
-#include "at_info.h"
+#include "hubkit/at_info.h"
 
 #include <climits>
 #include <cstdio>
