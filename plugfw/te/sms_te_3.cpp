@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "at_info.h"
+#include "hubkit/at_cursor.h"
 #include "hubkit/at_lex.h"
 #include "hubkit/cs_util.h"
 #include "hubkit/dax_vos.h"
@@ -43,9 +44,40 @@ enum {
 // does not begin with a digit.
 int decimal(const char *text) {
     if (!text || *text < '0' || *text > '9') return -1;
+    int len = 0;
+    while (len < 9 && text[len] >= '0' && text[len] <= '9') ++len;
     int v = 0;
-    for (int i = 0; i < 9 && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10 + (text[i] - '0');
+    AtCursor_decimal(text, len, INT_MAX, &v);
     return v;
+}
+
+// A cursor over an answer text with the AT answer lexer's separators, for
+// token reads.
+void atTokens(AtCursor *c, const char *text, int len) {
+    AtCursor_init(c, text, len);
+    AtCursor_setLexer(c, AT_LEX_SEPARATORS, AT_LEX_BLANKS, 1);
+}
+
+// Comma-separated fields of the rest of an answer text, each a quoted
+// text or a word, at most count: the number of fields filled (empty ones
+// included).
+int headerFields(AtCursor *c, AtField *fields, int count) {
+    std::memset(fields, 0, sizeof(AtField) * static_cast<size_t>(count));
+    AtCursor_setLexer(c, ",", AT_LEX_BLANKS, 0);
+    int filled = 0;
+    while (filled < count) {
+        const int t = AtCursor_next(c, fields[filled].text, sizeof fields[filled].text);
+        if (t < 0) break;
+        if (t == ',') {
+            fields[filled].text[0] = '\0';
+            ++filled;  // an empty field
+            continue;
+        }
+        fields[filled].kind = t;
+        ++filled;
+        if (AtCursor_next(c, nullptr, 0) < 0) break;  // the separating ","
+    }
+    return filled;
 }
 
 // One line of an answer: 2 a data line, 0 the final OK, -9 a final
@@ -190,13 +222,9 @@ int SmsTe3::failed(int line, int rc) {
     return rc;
 }
 
-SmsTe3::SmsTe3(AtTe *atTe)
-    : at(atTe), token(StrBuf_new(128)), lexSrc(AbsFileMem_new(nullptr, 0)) {}
+SmsTe3::SmsTe3(AtTe *atTe) : at(atTe) {}
 
-SmsTe3::~SmsTe3() {
-    StrBuf_delete(token);
-    AbsFileMem_delete(lexSrc);
-}
+SmsTe3::~SmsTe3() {}
 
 void SmsTe3_setUseList(SmsTe3 *te, int flag) {
     if (te) te->useIndexScan = flag == 0 ? 1 : 0;
@@ -223,14 +251,6 @@ void SmsTe3::parseTextTime(const char *text, GsmObsTime *t) {
     std::memset(t, 0, sizeof *t);
     parseStamp(text, t);
 }
-
-int SmsTe3::lexStart(const char *text, int len) {
-    if (!token || !lexSrc) return HK_ERR_NO_MEMORY;
-    if (AbsFileMem_reset(lexSrc, text, len) < 0) return HK_ERR_BAD_ARG;
-    return lexNext();
-}
-
-int SmsTe3::lexNext() { return AtLex_do(AbsFileMem_file(lexSrc), token); }
 
 int SmsTe3::drainAnswer() {
     char rest[SMS_TE_SUBMIT_RSP_SIZE];
@@ -408,12 +428,17 @@ int SmsTe3::getStorage(int *storage, int *usedOut, int *totalOut) {
     int rc = AtTe_getAny(at, "+CPMS?", "+CPMS:", kCms, answer, sizeof answer, &err);
     if (rc < 0) return failed(__LINE__, rc);
 
-    if (lexStart(answer, rc) != LEX_QUOTED) return failed(__LINE__, HK_ERR_MALFORMED);
-    int code = memCode(StrBuf_str(token));
-    if (lexNext() != ',' || lexNext() != LEX_NUMBER) return failed(__LINE__, HK_ERR_MALFORMED);
-    int u = decimal(StrBuf_str(token));
-    if (lexNext() != ',' || lexNext() != LEX_NUMBER) return failed(__LINE__, HK_ERR_MALFORMED);
-    int t = decimal(StrBuf_str(token));
+    AtCursor c;
+    atTokens(&c, answer, rc);
+    char tok[sizeof answer];
+    if (AtCursor_next(&c, tok, sizeof tok) != LEX_QUOTED) return failed(__LINE__, HK_ERR_MALFORMED);
+    int code = memCode(tok);
+    if (AtCursor_next(&c, nullptr, 0) != ',' || AtCursor_next(&c, tok, sizeof tok) != LEX_NUMBER)
+        return failed(__LINE__, HK_ERR_MALFORMED);
+    int u = decimal(tok);
+    if (AtCursor_next(&c, nullptr, 0) != ',' || AtCursor_next(&c, tok, sizeof tok) != LEX_NUMBER)
+        return failed(__LINE__, HK_ERR_MALFORMED);
+    int t = decimal(tok);
     used = u;
     total = t;
     if (storage) *storage = code;
@@ -432,15 +457,19 @@ int SmsTe3::selectStorage(int storage, int *usedOut, int *totalOut) {
     int rc = AtTe_getAny(at, cmd, "+CPMS:", kCms, answer, sizeof answer, &err);
     if (rc < 0) return failed(__LINE__, rc);
 
-    int tok = lexStart(answer, rc);
+    AtCursor c;
+    atTokens(&c, answer, rc);
+    char text[sizeof answer];
+    int tok = AtCursor_next(&c, text, sizeof text);
     if (tok == LEX_QUOTED) {  // phones that repeat the storage name
-        if (lexNext() != ',') return failed(__LINE__, HK_ERR_MALFORMED);
-        tok = lexNext();
+        if (AtCursor_next(&c, nullptr, 0) != ',') return failed(__LINE__, HK_ERR_MALFORMED);
+        tok = AtCursor_next(&c, text, sizeof text);
     }
     if (tok != LEX_NUMBER) return failed(__LINE__, HK_ERR_MALFORMED);
-    int u = decimal(StrBuf_str(token));
-    if (lexNext() != ',' || lexNext() != LEX_NUMBER) return failed(__LINE__, HK_ERR_MALFORMED);
-    int t = decimal(StrBuf_str(token));
+    int u = decimal(text);
+    if (AtCursor_next(&c, nullptr, 0) != ',' || AtCursor_next(&c, text, sizeof text) != LEX_NUMBER)
+        return failed(__LINE__, HK_ERR_MALFORMED);
+    int t = decimal(text);
     used = u;
     total = t;
     if (usedOut) *usedOut = u;
@@ -827,17 +856,18 @@ int SmsTe3::parseTextHeader(const char *line, int len, int readForm, int *type, 
     const char *prefix = readForm ? "+CMGR:" : "+CMGL:";
     int skip = StrUtil_startsWithNoCase(line, len, prefix) ? 6 : 0;
     if (skip > len) return SMS_TE_ERR_BAD_HEADER;
-    if (!token || !lexSrc || AbsFileMem_reset(lexSrc, line + skip, len - skip) < 0)
-        return SMS_TE_ERR_BAD_HEADER;
+    AtCursor c;
+    atTokens(&c, line + skip, len - skip);
     if (!readForm) {
-        int tok = lexNext();
+        char text[16];
+        int tok = AtCursor_next(&c, text, sizeof text);
         if (tok != LEX_NUMBER && tok != LEX_WORD) return SMS_TE_ERR_BAD_HEADER;
-        int idx = decimal(StrBuf_str(token));
-        if (lexNext() != ',') return SMS_TE_ERR_BAD_HEADER;
+        int idx = decimal(text);
+        if (AtCursor_next(&c, nullptr, 0) != ',') return SMS_TE_ERR_BAD_HEADER;
         if (index) *index = idx;
     }
     AtField fields[TEXT_FIELDS];
-    int count = splitFields(AbsFileMem_file(lexSrc), fields, TEXT_FIELDS);
+    int count = headerFields(&c, fields, TEXT_FIELDS);
     if (count < 2) return SMS_TE_ERR_BAD_HEADER;
 
     int st = statusCode(fields[0].text);
@@ -1229,9 +1259,11 @@ int SmsTe3::getSca(char *buf, int size) {
     int rc = AtTe_getAny(at, "+CSCA?", "+CSCA:", kCms, answer, sizeof answer, &err);
     if (rc < 0) return failed(__LINE__, rc);
     // The number is quoted, or bare on some phones.
-    int tok = lexStart(answer, rc);
+    AtCursor c;
+    atTokens(&c, answer, rc);
+    char number[sizeof answer];
+    int tok = AtCursor_next(&c, number, sizeof number);
     if (tok != LEX_QUOTED && tok != LEX_WORD && tok != LEX_NUMBER) return failed(__LINE__, HK_ERR_MALFORMED);
-    const char *number = StrBuf_str(token);
     // In text mode with the UCS2 set the phone gives it as hexadecimal
     // UCS-2; a text that does not decode to a dialling number is kept as
     // it came.
