@@ -132,14 +132,15 @@ int statusField(const std::string &f, bool quoted) {
 
 // A run of 1 to max digits at text[*pos]: its value, or -1.
 int digitRun(const char *text, int *pos, int max, int *digits) {
-    int v = 0, n = 0;
-    while (text[*pos] >= '0' && text[*pos] <= '9') {
+    int n = 0;
+    while (text[*pos + n] >= '0' && text[*pos + n] <= '9')
         if (++n > max) return -1;
-        v = v * 10 + (text[*pos] - '0');
-        ++*pos;
-    }
     if (digits) *digits = n;
-    return n ? v : -1;
+    if (n == 0) return -1;
+    int v = 0;
+    AtCursor_decimal(text + *pos, n, INT_MAX, &v);
+    *pos += n;
+    return v;
 }
 
 // A text-mode time stamp "yy/MM/dd,hh:mm:ss" or "yyyy/M/d,h:m:s", each
