@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "hubkit/at_cursor.h"
 #include "hubkit/at_info.h"
 #include "hubkit/at_lex.h"
 #include "hubkit/cs_util.h"
@@ -39,12 +41,43 @@ int trace(int line, int rc) {
 
 // The value of a digits-only token, capped at INT_MAX.
 int numberValue(const char *s) {
-    long long v = 0;
-    for (; *s >= '0' && *s <= '9'; ++s) {
-        v = v * 10 + (*s - '0');
-        if (v > INT_MAX) return INT_MAX;
-    }
-    return static_cast<int>(v);
+    int v = 0;
+    AtCursor_decimal(s, -1, INT_MAX, &v);
+    return v;
+}
+
+// Token reads of an answer text: with the AT answer lexer's separators
+// (digit runs are numbers), or as the BNF lexer reads a text field (no
+// separators, digits form words).
+int atToken(AtCursor *c, char *tok, int size) {
+    AtCursor_setLexer(c, AT_LEX_SEPARATORS, AT_LEX_BLANKS, 1);
+    return AtCursor_next(c, tok, size);
+}
+
+int textToken(AtCursor *c, char *tok, int size) {
+    AtCursor_setLexer(c, nullptr, AT_LEX_BLANKS, 0);
+    return AtCursor_next(c, tok, size);
+}
+
+// "(first-last)" or "first-last" of a test command's answer: true with
+// range[0] first and range[1] last (a last value below the first makes the
+// first the last).
+bool indexRange(AtCursor *c, int range[2]) {
+    AtCursor_setLexer(c, ",;(-)", AT_LEX_BLANKS, 1);
+    char tok[kAnswerSize];
+    int t = AtCursor_next(c, tok, sizeof tok);
+    const bool paren = t == '(';
+    if (paren) t = AtCursor_next(c, tok, sizeof tok);
+    if (t != LEX_NUMBER) return false;
+    int first = numberValue(tok);
+    if (AtCursor_next(c, nullptr, 0) != '-') return false;
+    if (AtCursor_next(c, tok, sizeof tok) != LEX_NUMBER) return false;
+    const int last = numberValue(tok);
+    if (paren && AtCursor_next(c, nullptr, 0) != ')') return false;
+    if (last < first) first = last;
+    range[0] = first;
+    range[1] = last;
+    return true;
 }
 
 bool isText(int token) { return token == LEX_QUOTED || token == LEX_WORD; }
@@ -263,8 +296,6 @@ int PbTe3_encodeText(const char *text, int charset, int hexUtf8, char *out, int 
 
 PbTe3::PbTe3(AtTe *atTe)
     : at(atTe),
-      tokenBuf(StrBuf_new(128)),
-      lexFile(AbsFileMem_new(nullptr, 0)),
       charset(0),
       firstIndex(0),
       lastIndex(0),
@@ -278,10 +309,7 @@ PbTe3::PbTe3(AtTe *atTe)
       savedCharset(0),
       abortRequested(0) {}
 
-PbTe3::~PbTe3() {
-    AbsFileMem_delete(lexFile);
-    StrBuf_delete(tokenBuf);
-}
+PbTe3::~PbTe3() {}
 
 void PbTe3_setAsciiGsm(PbTe3 *te, int on) {
     if (te) te->asciiGsm = on ? 1 : 0;
@@ -339,21 +367,21 @@ int PbTe3::getStorage(int *storage, int *used, int *total) {
     if (used) *used = -1;
     if (total) *total = -1;
     if (!storage) return HK_ERR_BAD_ARG;
-    if (!tokenBuf || !lexFile) return HK_ERR_NO_MEMORY;
     int r = settle();
     if (r < 0) return r;
     char answer[kAnswerSize];
     answer[0] = '\0';
     r = AtTe_getAny(at, "+CPBS?", "+CPBS:", kErrPrefix, answer, sizeof answer, nullptr);
     if (r < 0) return r;
-    AbsFileMem_reset(lexFile, answer, r);
-    AbsFile *f = AbsFileMem_file(lexFile);
-    if (AtLex_do(f, tokenBuf) != LEX_QUOTED) return HK_ERR_MALFORMED;
-    *storage = memCode(StrBuf_str(tokenBuf));
-    if (AtLex_do(f, tokenBuf) != ',' || AtLex_do(f, tokenBuf) != LEX_NUMBER) return 0;
-    if (used) *used = numberValue(StrBuf_str(tokenBuf));
-    if (AtLex_do(f, tokenBuf) != ',' || AtLex_do(f, tokenBuf) != LEX_NUMBER) return 0;
-    if (total) *total = numberValue(StrBuf_str(tokenBuf));
+    AtCursor c;
+    AtCursor_init(&c, answer, r);
+    char tok[kAnswerSize];
+    if (atToken(&c, tok, sizeof tok) != LEX_QUOTED) return HK_ERR_MALFORMED;
+    *storage = memCode(tok);
+    if (atToken(&c, nullptr, 0) != ',' || atToken(&c, tok, sizeof tok) != LEX_NUMBER) return 0;
+    if (used) *used = numberValue(tok);
+    if (atToken(&c, nullptr, 0) != ',' || atToken(&c, tok, sizeof tok) != LEX_NUMBER) return 0;
+    if (total) *total = numberValue(tok);
     return 0;
 }
 
@@ -372,23 +400,23 @@ int PbTe3::queryRange(int *last, int *first, int *numberLength, int *textLength,
     if (numberLength) *numberLength = 0;
     if (textLength) *textLength = 0;
     if (emailLength) *emailLength = -1;
-    if (!tokenBuf || !lexFile) return HK_ERR_NO_MEMORY;
     int r = settle();
     if (r < 0) return r;
     char answer[kAnswerSize];
     answer[0] = '\0';
     r = AtTe_getAny(at, "+CPBR=?", "+CPBR:", kErrPrefix, answer, sizeof answer, nullptr);
     if (r < 0) return r;
-    AbsFileMem_reset(lexFile, answer, r);
-    AbsFile *f = AbsFileMem_file(lexFile);
+    AtCursor c;
+    AtCursor_init(&c, answer, r);
     int range[2] = {0, 0};
-    if (parseRange(f, range) != 0) return trace(177, HK_ERR_BAD_RANGE);
+    if (!indexRange(&c, range)) return trace(177, HK_ERR_BAD_RANGE);
     if (first) *first = range[0];
     if (last) *last = range[1];
     int *lengths[3] = {numberLength, textLength, emailLength};
+    char tok[kAnswerSize];
     for (int *out : lengths) {
-        if (AtLex_do(f, tokenBuf) != ',' || AtLex_do(f, tokenBuf) != LEX_NUMBER) break;
-        if (out) *out = numberValue(StrBuf_str(tokenBuf));
+        if (atToken(&c, nullptr, 0) != ',' || atToken(&c, tok, sizeof tok) != LEX_NUMBER) break;
+        if (out) *out = numberValue(tok);
     }
     return 0;
 }
@@ -517,17 +545,21 @@ int PbTe3::readLines(int *index, PbEntry *entry) {
 
 namespace {
 
-// parseEntry with the lexer's token text and source given.
-int parseEntryWith(StrBuf *tok, AbsFileMem *lexFile, int charset, int hexUtf8, const char *line,
-                   int length, int *index, PbEntry *entry) {
+// One "+CPBR:" entry line.
+int parseEntryLine(int charset, int hexUtf8, const char *line, int length, int *index,
+                   PbEntry *entry) {
     if (!entry) return HK_ERR_BAD_ARG;
     std::memset(entry, 0, sizeof *entry);
-    if (!line || length < 6 || !tok || !lexFile) return HK_ERR_MALFORMED;
-    AbsFileMem_reset(lexFile, line + 6, length - 6);
-    AbsFile *f = AbsFileMem_file(lexFile);
-    if (AtLex_do(f, tok) != LEX_NUMBER) return HK_ERR_MALFORMED;
-    const int at_index = numberValue(StrBuf_str(tok));
-    if (AtLex_do(f, tok) != ',') return HK_ERR_MALFORMED;
+    if (!line || length < 6) return HK_ERR_MALFORMED;
+    AtCursor c;
+    AtCursor_init(&c, line + 6, length - 6);
+    // Room for any token of the line whole.
+    std::vector<char> buffer(static_cast<size_t>(length - 6) + 1);
+    char *tok = buffer.data();
+    const int size = static_cast<int>(buffer.size());
+    if (atToken(&c, tok, size) != LEX_NUMBER) return HK_ERR_MALFORMED;
+    const int at_index = numberValue(tok);
+    if (atToken(&c, nullptr, 0) != ',') return HK_ERR_MALFORMED;
 
     // The number and its type. Phones leave either empty ("" or nothing
     // between the commas), and some put one more field before the number:
@@ -535,30 +567,30 @@ int parseEntryWith(StrBuf *tok, AbsFileMem *lexFile, int charset, int hexUtf8, c
     // that layout.
     char number[sizeof entry->number];
     number[0] = '\0';
-    int t = AtLex_do(f, tok);
+    int t = atToken(&c, tok, size);
     if (isText(t)) {
-        StrUtil_strxfrm(number, StrBuf_str(tok), sizeof number);
-        if (AtLex_do(f, tok) != ',') return HK_ERR_MALFORMED;
+        StrUtil_strxfrm(number, tok, sizeof number);
+        if (atToken(&c, nullptr, 0) != ',') return HK_ERR_MALFORMED;
     } else if (t != ',') {
         return HK_ERR_MALFORMED;
     }
     int type = -1;
-    t = AtLex_do(f, tok);
+    t = atToken(&c, tok, size);
     if (isText(t)) {
-        StrUtil_strxfrm(number, StrBuf_str(tok), sizeof number);
-        if (AtLex_do(f, tok) != ',') return HK_ERR_MALFORMED;
-        t = AtLex_do(f, tok);
+        StrUtil_strxfrm(number, tok, sizeof number);
+        if (atToken(&c, nullptr, 0) != ',') return HK_ERR_MALFORMED;
+        t = atToken(&c, tok, size);
     }
     if (t == LEX_NUMBER) {
-        type = numberValue(StrBuf_str(tok));
-        if (AtLex_do(f, tok) != ',') return HK_ERR_MALFORMED;
+        type = numberValue(tok);
+        if (atToken(&c, nullptr, 0) != ',') return HK_ERR_MALFORMED;
     } else if (t != ',') {
         return HK_ERR_MALFORMED;
     }
 
-    if (!isText(BnfLex_get1(f, tok, nullptr))) return HK_ERR_MALFORMED;
+    if (!isText(textToken(&c, tok, size))) return HK_ERR_MALFORMED;
     char name[sizeof entry->name];
-    if (PbTe3_decodeText(StrBuf_str(tok), charset, hexUtf8, name, sizeof name) < 0) return HK_ERR_MALFORMED;
+    if (PbTe3_decodeText(tok, charset, hexUtf8, name, sizeof name) < 0) return HK_ERR_MALFORMED;
     internationalNumber(number, sizeof number, type);
     std::memcpy(entry->number, number, sizeof number);
     std::memcpy(entry->name, name, sizeof name);
@@ -566,9 +598,8 @@ int parseEntryWith(StrBuf *tok, AbsFileMem *lexFile, int charset, int hexUtf8, c
     // text; a flag or group number, or a date or time of a call register,
     // stands there on other phones and is no address. One that does not
     // decode is left out.
-    if (AtLex_do(f, tok) == ',' && BnfLex_get1(f, tok, nullptr) == LEX_QUOTED) {
-        if (PbTe3_decodeText(StrBuf_str(tok), charset, hexUtf8, entry->email,
-                             sizeof entry->email) < 0 ||
+    if (atToken(&c, nullptr, 0) == ',' && textToken(&c, tok, size) == LEX_QUOTED) {
+        if (PbTe3_decodeText(tok, charset, hexUtf8, entry->email, sizeof entry->email) < 0 ||
             isStampOrNumber(entry->email))
             entry->email[0] = '\0';
     }
@@ -579,17 +610,12 @@ int parseEntryWith(StrBuf *tok, AbsFileMem *lexFile, int charset, int hexUtf8, c
 }  // namespace
 
 int PbTe3::parseEntry(const char *line, int length, int *index, PbEntry *entry) {
-    return parseEntryWith(tokenBuf, lexFile, charset, hexUtf8, line, length, index, entry);
+    return parseEntryLine(charset, hexUtf8, line, length, index, entry);
 }
 
 int PbTe3_parseEntry(const char *line, int length, int charset, int hexUtf8, int *index,
                      PbEntry *entry) {
-    StrBuf *tok = StrBuf_new(128);
-    AbsFileMem *src = AbsFileMem_new(nullptr, 0);
-    const int r = parseEntryWith(tok, src, charset, hexUtf8, line, length, index, entry);
-    AbsFileMem_delete(src);
-    StrBuf_delete(tok);
-    return r;
+    return parseEntryLine(charset, hexUtf8, line, length, index, entry);
 }
 
 int PbTe3::read(int index, PbEntry *entry) {

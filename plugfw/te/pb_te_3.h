@@ -18,12 +18,10 @@
 // terminal's (-9 refused, the +CME number being the terminal's error detail;
 // -12 time-out; -71 link closed), -92 an answer or entry line that does not
 // parse, -1 an index range of "+CPBR=?" that does not parse, -81 a missing
-// argument, -95 an unknown option, -2 out of memory.
+// argument, -95 an unknown option.
 #pragma once
 
-#include "hubkit/abs_file_mem.h"
 #include "hubkit/at_te.h"
-#include "hubkit/str_buf.h"
 
 // One phonebook entry: three terminated texts. Every fill zeroes it first.
 struct PbEntry {
@@ -93,8 +91,6 @@ public:
 protected:
     // ---- state (in this order) ----------------------------------------
     AtTe *at;             // the phone's AT terminal, not owned
-    StrBuf *tokenBuf;     // token text of the answer lexer
-    AbsFileMem *lexFile;  // the answer being tokenised
     int charset;          // character set in force on the link
     int firstIndex;       // first index of the storage (listing)
     int lastIndex;        // last index of the storage (listing)

@@ -19,10 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "hubkit/abs_file_mem.h"
 #include "hubkit/at_te.h"
 #include "hubkit/hk_result.h"
-#include "hubkit/str_buf.h"
 #include "sms.h"
 
 enum {
@@ -127,8 +125,6 @@ protected:
 
     // ---- state (in this order) ----------------------------------------
     AtTe *at;
-    StrBuf *token;     // each token of an answer
-    AbsFileMem *lexSrc;  // the answer being tokenised
     int total = 0;     // capacity of the current storage (last +CPMS)
     int used = 0;      // messages in it (last +CPMS)
     int found = 0;     // messages delivered by the running index scan
@@ -166,9 +162,6 @@ protected:
     int readPdu(int index, unsigned char *tpdu, int size, int *tpduLen, int *status);
     int readText(int index, unsigned char *tpdu, int size, int *tpduLen, int *status);
 
-    // Points the lexer at text and reads its first token.
-    int lexStart(const char *text, int len);
-    int lexNext();
     // Reads the rest of an answer up to its final result (0, -9, faults).
     int drainAnswer();
     // The steps of a PDU-mode submit, for operations that add to them:

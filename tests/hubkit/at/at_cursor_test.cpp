@@ -189,6 +189,68 @@ TEST(AtCursor, TokensWithTheCursorsLexer) {
     EXPECT_EQ(HK_ERR_BAD_ARG, AtCursor_next(nullptr, tok, sizeof tok));
 }
 
+// The tokens of a whole text with one lexer setting, as a transcript: Q, W
+// or N with the token text, a separator as itself, E at the end. Tokens are
+// copied into a buffer of size characters (the terminator included).
+std::string tokens(const char *text, int len, const char *seps, int numbers, int size = 64) {
+    AtCursor c;
+    AtCursor_init(&c, text, len);
+    AtCursor_setLexer(&c, seps, AT_LEX_BLANKS, numbers);
+    std::string out;
+    for (int guard = 0; guard < 64; ++guard) {
+        char tok[64] = "#";
+        const int t = AtCursor_next(&c, tok, size);
+        if (!out.empty()) out += ' ';
+        if (t == LEX_END) return out + "E";
+        if (t == LEX_QUOTED) out += "Q'" + std::string(tok) + "'";
+        else if (t == LEX_WORD) out += "W'" + std::string(tok) + "'";
+        else if (t == LEX_NUMBER) out += "N'" + std::string(tok) + "'";
+        else out += static_cast<char>(t);
+    }
+    ADD_FAILURE() << "no end in " << text;
+    return out;
+}
+
+// The lexer settings the SMS and phonebook terminals read their answers
+// with: the AT answer lexer's separators with numbers, "," with words only
+// (header fields), and no separators at all (the text field of an entry).
+TEST(AtCursor, TokensOfRealAnswersWithTheTerminalsSettings) {
+    const struct {
+        const char *text;
+        const char *seps;
+        int numbers;
+        const char *transcript;
+    } rows[] = {
+        {"\"SM\",3,250", AT_LEX_SEPARATORS, 1, "Q'SM' , N'3' , N'250' E"},
+        {" \"ME\" , 12 ,\t40\r\n", AT_LEX_SEPARATORS, 1, "Q'ME' , N'12' , N'40' E"},
+        {"\"SM\"3,250", AT_LEX_SEPARATORS, 1, "Q'SM' N'3' , N'250' E"},  // no comma
+        {"\"SM\",12a,30", AT_LEX_SEPARATORS, 1, "Q'SM' , W'12a' , N'30' E"},
+        {"\"SM\",-3;4", AT_LEX_SEPARATORS, 1, "Q'SM' , - N'3' ; N'4' E"},
+        {"(1-250),40,18", ",;(-)", 1, "( N'1' - N'250' ) , N'40' , N'18' E"},
+        {"\"+4930123\",145,\"Anna\"", AT_LEX_SEPARATORS, 1,
+         "Q'+4930123' , N'145' , Q'Anna' E"},
+        {"1,,129", AT_LEX_SEPARATORS, 1, "N'1' , , N'129' E"},
+        {"\"REC READ\",\"+491701\",,\"05/08/30,10:11:53+08\"", ",", 0,
+         "Q'REC READ' , Q'+491701' , , Q'05/08/30,10:11:53+08' E"},
+        {"REC READ,12", ",", 0, "W'REC' W'READ' , W'12' E"},  // an unquoted status
+        {"\"open,to the end", ",", 0, "Q'open,to the end' E"},
+        {"\"Anna, Bob\",\"a@b.de\"", nullptr, 0, "Q'Anna, Bob' W',' Q'a@b.de' E"},
+        {"Anna Bob", nullptr, 0, "W'Anna' W'Bob' E"},
+        {"", AT_LEX_SEPARATORS, 1, "E"},
+        {" \t\r\n", ",", 0, "E"},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(r.transcript, tokens(r.text, -1, r.seps, r.numbers)) << r.text;
+
+    // A NUL byte between tokens is passed over like a blank; the length,
+    // not the NUL, ends the text.
+    const char withNul[] = {'1', ',', '\0', '2', '\0'};
+    EXPECT_EQ("N'1' , N'2' E", tokens(withNul, 5, AT_LEX_SEPARATORS, 1));
+    // A token longer than the buffer is cut, and the next read starts
+    // behind the whole token.
+    EXPECT_EQ("Q'004' , N'1' E", tokens("\"00410042\",1", -1, ",", 1, 4));
+}
+
 TEST(AtCursor, DecimalTextSaturatesAtItsCap) {
     const struct {
         const char *text;

@@ -9,8 +9,6 @@
 class SmsTeProbe : public SmsTe3 {
 public:
     using SmsTe3::SmsTe3;
-    const StrBuf *token() const { return SmsTe3::token; }
-    const AbsFileMem *lexSrc() const { return SmsTe3::lexSrc; }
     int total() const { return SmsTe3::total; }
     int used() const { return SmsTe3::used; }
     int found() const { return SmsTe3::found; }
@@ -27,8 +25,6 @@ class PbTeProbe : public PbTe3 {
 public:
     using PbTe3::PbTe3;
     const AtTe *at() const { return PbTe3::at; }
-    const StrBuf *tokenBuf() const { return PbTe3::tokenBuf; }
-    const AbsFileMem *lexFile() const { return PbTe3::lexFile; }
     int charset() const { return PbTe3::charset; }
     int firstIndex() const { return PbTe3::firstIndex; }
     int lastIndex() const { return PbTe3::lastIndex; }

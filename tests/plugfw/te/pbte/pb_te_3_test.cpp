@@ -721,8 +721,6 @@ TEST_F(PbTeTest, OnlyTheAbortOptionIsKnown) {
 
 TEST_F(PbTeTest, ConstructionState) {
     EXPECT_EQ(at, te->at());
-    EXPECT_NE(nullptr, te->tokenBuf());
-    EXPECT_NE(nullptr, te->lexFile());
     EXPECT_EQ(10, te->batchSize());
     EXPECT_EQ(0, te->charset());
     EXPECT_EQ(0, te->savedCharset());

@@ -535,8 +535,6 @@ TEST(SmsTeOptions, AbortOptionAndOthers) {
 
 TEST(SmsTeOptions, FieldsStartAtZero) {
     SmsTeProbe te(nullptr);
-    EXPECT_NE(te.token(), nullptr);
-    EXPECT_NE(te.lexSrc(), nullptr);
     EXPECT_EQ(te.total() | te.used() | te.found() | te.nextIndex() | te.scanning() | te.filter() | te.textMode() |
                   te.charset() | te.useIndexScan() | te.abortRequested(),
               0);
