@@ -82,7 +82,8 @@ enum {
     HK_ERR_BAD_LINK_TYPE = -81,
 
     /* -92: malformed device response: an AT answer or a listed record that
-     * does not parse */
+     * does not parse; a vCard that does not (no BEGIN:VCARD, no END:VCARD,
+     * an object beyond the splitter's room) */
     HK_ERR_MALFORMED = -92,
 
     /* -94: not supported by the device; an unrecognised option, level or
