@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hubkit/abs_file_mem.h"
+#include "hubkit/at_cursor.h"
 #include "hubkit/cs_util.h"
 #include "hubkit/hk_result.h"
 #include "hubkit/stdout.h"
@@ -22,6 +23,9 @@ constexpr int kStreamNameUnits = 512;
 constexpr int kWriteNameUnits = 2048;
 constexpr int kDeleteName = 80;
 constexpr int kNoDigit = HK_ERR_DEVICE_UNSUPPORTED;
+constexpr int kNumberDigits = 19;  // the longest counter that is read
+constexpr int kPieceDigits = 9;
+constexpr int kPieceCap = 999999999;
 
 const char kCcName[] = "telecom/pb/luid/cc.log";
 
@@ -155,10 +159,8 @@ int VeloMcClt_parseAppParams(const uint8_t *value, int len, StrBuf *luid, int *c
 
 int VeloMcClt_copyDigits(const char *text, StrBuf *out) {
     if (out) StrBuf_clear(out);
-    if (!text) return 0;
-    int n = 0;
-    while (text[n] >= '0' && text[n] <= '9') ++n;
-    if (n == 0) return 0;
+    if (!text || text[0] < '0' || text[0] > '9') return 0;
+    const int n = AtCursor_decimal(text, -1, 0, nullptr);
     if (out) StrBuf_appendBuf(out, text, n);
     return 1;
 }
@@ -166,10 +168,18 @@ int VeloMcClt_copyDigits(const char *text, StrBuf *out) {
 int VeloMcClt_parseNumber(const char *text, uint64_t *out) {
     if (!text) return 0;
     while (*text && (*text < '0' || *text > '9')) ++text;
-    int n = 0;
+    const int n = AtCursor_decimal(text, -1, 0, nullptr);
+    if (n == 0 || n > kNumberDigits) return 0;
+    // Read in pieces of nine digits, each of which fits the cursor's value.
     uint64_t v = 0;
-    while (text[n] >= '0' && text[n] <= '9') v = v * 10 + static_cast<uint64_t>(text[n++] - '0');
-    if (n == 0 || n > 19) return 0;
+    for (int at = 0; at < n; at += kPieceDigits) {
+        const int k = n - at < kPieceDigits ? n - at : kPieceDigits;
+        int piece = 0;
+        AtCursor_decimal(text + at, k, kPieceCap, &piece);
+        uint64_t scale = 1;
+        for (int i = 0; i < k; ++i) scale *= 10;
+        v = v * scale + static_cast<uint64_t>(piece);
+    }
     if (out) *out = v;
     return 1;
 }

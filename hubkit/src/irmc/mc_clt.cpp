@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hubkit/at_cursor.h"
 #include "hubkit/cs_util.h"
 
 #include "hubkit/mem_buf.h"
@@ -63,6 +64,16 @@ constexpr int kTagMaxExpCc = 0x11;
 constexpr int kTagLuid = 1;
 constexpr int kTagCc = 2;
 constexpr int kTagTs = 3;
+constexpr int kCounterDigits = 9;  // a decimal answer is read up to here
+constexpr int kCounterCap = 999999999;
+
+// The decimal number at the start of text[0 .. len) (its first nine
+// digits, no sign): 1 with the value, 0 when text does not begin with a
+// digit.
+bool readCounter(const char *text, int len, int *value) {
+    if (len <= 0 || text[0] < '0' || text[0] > '9') return false;
+    return AtCursor_decimal(text, len < kCounterDigits ? len : kCounterDigits, kCounterCap, value) > 0;
+}
 
 // "telecom/<store>" followed by rest.
 std::string storePath(int store, const std::string &rest) { return std::string("telecom/") + McClt_storeName(store) + rest; }
@@ -171,10 +182,8 @@ int McClt_decAppParams(const uint8_t *v, int len, StrBuf *luid, int *cc, StrBuf 
             StrBuf_clear(text);
             StrBuf_appendBuf(text, val, n);
         } else if (tag == kTagCc && cc) {
-            long number = 0;
-            int i = 0;
-            while (i < n && i < 9 && val[i] >= '0' && val[i] <= '9') number = number * 10 + (val[i++] - '0');
-            if (i > 0) *cc = static_cast<int>(number);
+            int number = 0;
+            if (readCounter(val, n, &number)) *cc = number;
         }
         pos += 2 + n;
     }
@@ -254,9 +263,7 @@ int McClt_insert3(McClt *c, int store, int *index, AbsFile *rec) {
     const int rc = putRecord(c, indexPath(store, "new"), 0, rec, nullptr, nullptr, nullptr, &body);
     if (rc < 0) return rc;
     int v = 0;
-    size_t i = 0;
-    while (i < body.size() && i < 9 && body[i] >= '0' && body[i] <= '9') v = v * 10 + (body[i++] - '0');
-    if (i == 0) return HK_ERR_MALFORMED;
+    if (!readCounter(body.data(), static_cast<int>(body.size()), &v)) return HK_ERR_MALFORMED;
     *index = v;
     return rc;
 }
