@@ -136,10 +136,16 @@ int McPim3::decodeInfoLog(int decodeLine) {
     return 0;
 }
 
-int McPim3::loadInfoLog(int force) {
-    if (infoLoaded && !force) return 0;
+void McPim3::clearInfoLog() {
     MemBuf_clear(infoBuf);
     infoLog->fieldCount = 0;
+}
+
+void McPim3::noteListingSession() { sessionSeen = McClt_getObx(mcClt)->sessionNo; }
+
+int McPim3::loadInfoLog(int force) {
+    if (infoLoaded && !force) return 0;
+    clearInfoLog();
     const int r = McClt_getInfoLog(mcClt, store, infoBuf);
     if (r < 0) return trace(__LINE__, r);
     return decodeInfoLog(__LINE__);
@@ -177,7 +183,7 @@ int McPim3::list(StrBuf *luid, AbsFile *rec, int first) {
     r = McClt_read2(mcClt, store, &index, rec, first);
     // A session renewed inside the read (its restart's ABORT unanswered)
     // is the one the new listing runs on.
-    sessionSeen = McClt_getObx(mcClt)->sessionNo;
+    noteListingSession();
     if (r > 0) {
         char value[kLuidSize];
         if (findVcardProp(rec, "X-IRMC-LUID", value, sizeof value, -1) < 0) {

@@ -161,6 +161,14 @@ int ObxFldTe3::deactivate() {
 
 int ObxFldTe3::sessionRenewed() { return 0; }
 
+void ObxFldTe3::standInRoot() { std::strcpy(curDir, "/"); }
+
+void ObxFldTe3::forgetConnection() {
+    connected = 0;
+    standInRoot();
+    ObxClt_linkReset(obxClt);
+}
+
 int ObxFldTe3::resync() {
     if (!obxClt) return 0;
     // Closed while holding the link (a renewal failed): open again.

@@ -13,5 +13,12 @@ public:
     ObxClt *obex() const { return obxClt; }
 
 protected:
+    // The OBEX client made anew on sock with the sizes given (the old one
+    // is deleted); null sock or no memory: none.
+    void remakeObex(Sock *sock, int rxSize, int txSize);
+    // Deletes the OBEX client (before the transport under it goes).
+    void dropObex();
+
+private:
     ObxClt *obxClt;
 };
