@@ -69,18 +69,18 @@ int McPim3::resync() {
         Stdout_printf("McPim3[%d]: IrMC session lost (%d)\n", __LINE__, r);
         connected = 0;
         listing = 0;
-        mcClt->streamOpen = 0;
+        McClt_endStream(mcClt);
         if (!linkManaged) {
             sock->disconnect(sock, 0, 0);
             ObxClt_linkReset(obx);
         }
         return trace(__LINE__, r);
     }
-    if (obx->sessionNo != sessionSeen) {
+    if (ObxClt_sessionNo(obx) != sessionSeen) {
         Stdout_printf("McPim3[%d]: IrMC session renewed\n", __LINE__);
-        sessionSeen = obx->sessionNo;
+        sessionSeen = ObxClt_sessionNo(obx);
         listing = 0;
-        mcClt->streamOpen = 0;
+        McClt_endStream(mcClt);
     }
     return 0;
 }
@@ -105,7 +105,7 @@ int McPim3::activate() {
         return r;
     }
     connected = 1;
-    sessionSeen = McClt_getObx(mcClt)->sessionNo;
+    sessionSeen = ObxClt_sessionNo(McClt_getObx(mcClt));
     r = loadInfoLog(0);
     if (r < 0) return trace(__LINE__, r);
     return 0;
@@ -141,7 +141,7 @@ void McPim3::clearInfoLog() {
     infoLog->fieldCount = 0;
 }
 
-void McPim3::noteListingSession() { sessionSeen = McClt_getObx(mcClt)->sessionNo; }
+void McPim3::noteListingSession() { sessionSeen = ObxClt_sessionNo(McClt_getObx(mcClt)); }
 
 int McPim3::loadInfoLog(int force) {
     if (infoLoaded && !force) return 0;
@@ -454,7 +454,7 @@ int McPim3::setOpt(int opt, void *, void *) {
         return kAbortRefused;
     }
     listing = 0;
-    mcClt->streamOpen = 0;
+    McClt_endStream(mcClt);
     if (r < 0) {
         Stdout_printf("McPim3[%d]: abort req fault err(%d)\n", __LINE__, r);
         return r;

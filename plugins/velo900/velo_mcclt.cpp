@@ -54,14 +54,13 @@ int addCounter(ObxClt *obx, const char *digits) {
 
 // The request begun is dropped before it went out.
 int dropOpen(ObxClt *obx, int rc) {
-    if (obx->state == OBXCLT_REQ_OPEN) obx->state = OBXCLT_IDLE;
+    if (ObxClt_state(obx) == OBXCLT_REQ_OPEN) ObxClt_endRequest(obx);
     return rc;
 }
 
 // The App-Parameters of every response header into the outputs; the
 // last header result.
 int readAppParams(ObxClt *obx, StrBuf *luid, int *cc, StrBuf *ts) {
-    VeloConnIdAside aside(obx);
     for (;;) {
         const uint8_t *v = nullptr;
         int n = 0;
@@ -81,7 +80,6 @@ int readPhoneCc(ObxClt *obx, int nameUnits, std::string &ccText, StrBuf *luid, i
     if (rc < 0) return dropOpen(obx, rc);
     rc = ObxClt_txReqEnd(obx);
     if (rc < 0) return rc;
-    VeloConnIdAside aside(obx);
     for (;;) {
         const uint8_t *v = nullptr;
         int n = 0;
@@ -94,7 +92,7 @@ int readPhoneCc(ObxClt *obx, int nameUnits, std::string &ccText, StrBuf *luid, i
             VeloMcClt_parseAppParams(v, n, luid, cc, ts);
         }
     }
-    if (obx->state == OBXCLT_RSP) obx->state = OBXCLT_IDLE;
+    if (ObxClt_state(obx) == OBXCLT_RSP) ObxClt_endRequest(obx);
     return 0;
 }
 
@@ -125,33 +123,9 @@ int addPhoneCounter(ObxClt *obx, const std::string &ccText) {
     return addCounter(obx, next.c_str());
 }
 
-// One object of the stream into rec, reading body headers as needed: 1,
-// or the header reader's 0 or failure.
-int nextObject(McClt *clt, AbsFile *rec) {
-    ObxClt *obx = clt->obx;
-    for (;;) {
-        const int rc = VpiStrmDec_do(clt->strm, AbsFileMem_file(clt->piece), rec);
-        if (rc == 1) return 1;
-        if (rc < 0 && rc != VCARD_ERR_FORMAT) return rc;
-        for (;;) {
-            const uint8_t *v = nullptr;
-            int n = 0;
-            const int hi = ObxClt_rxRspHdr(obx, &v, &n);
-            if (hi <= 0) {
-                AbsFileMem_reset(clt->piece, nullptr, 0);
-                return hi;
-            }
-            if (hi == OBX_HDR_BODY || hi == OBX_HDR_END_OF_BODY) {
-                AbsFileMem_reset(clt->piece, v, n);
-                break;
-            }
-        }
-    }
-}
-
 }  // namespace
 
-Sock *VeloMcClt_getSock(McClt *clt) { return clt && clt->obx ? clt->obx->sock : nullptr; }
+Sock *VeloMcClt_getSock(McClt *clt) { return ObxClt_getSock(McClt_getObx(clt)); }
 
 int VeloMcClt_parseAppParams(const uint8_t *value, int len, StrBuf *luid, int *cc, StrBuf *ts) {
     return McClt_decAppParams(value, len, luid, cc, ts);
@@ -186,12 +160,12 @@ int VeloMcClt_parseNumber(const char *text, uint64_t *out) {
 
 int VeloMcClt_getInfoLog(McClt *clt, int store, MemBuf *buf) {
     if (!clt || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
-    return VeloObxClt_get(clt->obx, nullptr, name2("telecom/%s/info.log", McClt_storeName(store), "").c_str(), buf);
+    return VeloObxClt_get(McClt_getObx(clt), nullptr, name2("telecom/%s/info.log", McClt_storeName(store), "").c_str(), buf);
 }
 
 int VeloMcClt_getCurCc(McClt *clt, int store, MemBuf *buf) {
     if (!clt || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
-    return VeloObxClt_get(clt->obx, nullptr, name2("telecom/%s/luid/cc.log", McClt_storeName(store), "").c_str(),
+    return VeloObxClt_get(McClt_getObx(clt), nullptr, name2("telecom/%s/luid/cc.log", McClt_storeName(store), "").c_str(),
                           buf);
 }
 
@@ -203,7 +177,7 @@ int VeloMcClt_getChgLog(McClt *clt, int store, const char *cc, MemBuf *buf) {
     s->getsockopt(s, 0xffff, SOCK_OPT_RX_TIMEOUT, &saved, 4);
     int raised = VELO_MCCLT_CHGLOG_TIMEOUT;
     s->setsockopt(s, 0xffff, SOCK_OPT_RX_TIMEOUT, &raised, 4);
-    const int rc = VeloObxClt_get(clt->obx, nullptr,
+    const int rc = VeloObxClt_get(McClt_getObx(clt), nullptr,
                                   name2("telecom/%s/luid/%s.log", McClt_storeName(store), cc).c_str(), buf);
     Stdout_printf("McClt[%d]: modify rx-timeout back to %dms\n", __LINE__, saved);
     s->setsockopt(s, 0xffff, SOCK_OPT_RX_TIMEOUT, &saved, 4);
@@ -212,44 +186,29 @@ int VeloMcClt_getChgLog(McClt *clt, int store, const char *cc, MemBuf *buf) {
 
 int VeloMcClt_read2(McClt *clt, int store, int *index, AbsFile *rec, int first) {
     if (!clt || !rec || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
-    ObxClt *obx = clt->obx;
-    if (first) {
-        AbsFileMem_reset(clt->piece, nullptr, 0);
-        clt->objCount = 0;
-        VpiStrmDec_reset(clt->strm);
-        int rc = ObxClt_txReqBeg(obx, kGet);
-        if (rc < 0) return rc;
-        rc = addName(obx, name2("telecom/%s.%s", McClt_storeName(store), McClt_storeExt(store)), kStreamNameUnits);
-        if (rc < 0) return dropOpen(obx, rc);
-        rc = ObxClt_txReqEnd(obx);
-        if (rc < 0) return rc;
-    }
-    VeloConnIdAside aside(obx);
     if (first) {
         // The stream's first object (the owner's card) is not an entry; it
         // goes to a scratch file, so that none of its bytes stay in rec.
         MemBuf *skipped = MemBuf_new(1024, 0);
         if (!skipped) return HK_ERR_NO_MEMORY;
         MemBuf_ctrlDoubleExpand(skipped, 1);
-        const int rc = nextObject(clt, MemBuf_file(skipped));
+        const int rc = McClt_skip2(clt, store, MemBuf_file(skipped));
         AbsFile_dbgOut(MemBuf_file(skipped));
         MemBuf_delete(skipped);
         if (rc <= 0) return rc;
         Stdout_printf("\nignore the first vcf\n");
         Stdout_printf("read another vcf\n");
     }
-    const int rc = nextObject(clt, rec);
+    const int rc = McClt_read2(clt, store, index, rec, 0);
     if (rc <= 0) return rc;
     AbsFile_dbgOut(rec);
-    if (index) *index = clt->objCount;
-    ++clt->objCount;
     return 1;
 }
 
 int write4Gen(McClt *clt, int store, const char *luid, unsigned long maxExpCc, int, AbsFile *rec, StrBuf *outLuid,
               int *newCc, StrBuf *ts) {
     if (!clt || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
-    ObxClt *obx = clt->obx;
+    ObxClt *obx = McClt_getObx(clt);
     if (outLuid) StrBuf_clear(outLuid);
     if (ts) StrBuf_clear(ts);
     std::string ccText;
@@ -288,12 +247,7 @@ int write4Gen(McClt *clt, int store, const char *luid, unsigned long maxExpCc, i
             if (rc < 0) return dropOpen(obx, rc);
         }
     }
-    {
-        VeloConnIdAside aside(obx);
-        if (cont == 1) VeloObxClt_dropConnId(obx);
-        else aside.restore();
-        rc = VeloObxClt_finish(obx, &cont);
-    }
+    rc = VeloObxClt_finish(obx, &cont);
     if (rc < 0) return rc;
     return readAppParams(obx, outLuid, newCc, ts);
 }
@@ -309,7 +263,7 @@ int VeloMcClt_insert4(McClt *clt, int store, AbsFile *rec, StrBuf *luid, int *ne
 
 int delete4Gen(McClt *clt, int store, const char *luid, int, int, int, StrBuf *outLuid, int *newCc, StrBuf *ts) {
     if (!clt || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
-    ObxClt *obx = clt->obx;
+    ObxClt *obx = McClt_getObx(clt);
     if (ts) StrBuf_clear(ts);
     std::string ccText;
     int rc = readPhoneCc(obx, kDeleteName, ccText, outLuid, newCc, ts);

@@ -16,6 +16,7 @@
 #include "hubkit/mem_buf.h"
 #include "hubkit/sk_buf.h"
 #include "irmc/irmc_lines.h"
+#include "irmc/mc_clt_state.h"
 
 
 namespace {
@@ -105,7 +106,7 @@ int readAll(AbsFile *f, std::vector<char> &out) {
 
 // A failure while a request is open: the client becomes idle again.
 int dropOpen(McClt *c, int rc) {
-    if (c->obx->state == OBXCLT_REQ_OPEN) c->obx->state = OBXCLT_IDLE;
+    if (ObxClt_state(c->obx) == OBXCLT_REQ_OPEN) ObxClt_endRequest(c->obx);
     return rc;
 }
 
@@ -238,6 +239,16 @@ int McClt_read2(McClt *c, int store, int *index, AbsFile *rec, int first) {
     if (index) *index = c->objCount;
     ++c->objCount;
     return 1;
+}
+
+int McClt_skip2(McClt *c, int store, AbsFile *skipped) {
+    const int rc = McClt_read2(c, store, nullptr, skipped, 1);
+    if (rc > 0) c->objCount = 0;
+    return rc;
+}
+
+void McClt_endStream(McClt *c) {
+    if (c) c->streamOpen = 0;
 }
 
 int McClt_clear2(McClt *c, int store) {

@@ -21,9 +21,9 @@ TEST_F(ObexFixture, ConnectSendsVersionSizeAndTargetAndKeepsTheConnectionId) {
     ASSERT_EQ(phone.packets.size(), 1u);
     EXPECT_EQ(toHex(phone.packets[0]), toHex(hex("80 00 1A 10 00 08 00 46 00 13") + kUuid));
     EXPECT_EQ(ObxClt_isConn(clt), 1);
-    EXPECT_EQ(clt->txSize, 0x0400);  // the server's size, below our own
-    ASSERT_NE(clt->connIdHdr, nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<char *>(clt->connIdHdr->data), 5), kConnId);
+    EXPECT_EQ(ObxClt_txSize(clt), 0x0400);  // the server's size, below our own
+    ASSERT_NE(ObxClt_connId(clt), nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(ObxClt_connId(clt)), 5), kConnId);
     EXPECT_EQ(phone.connectedTarget, "folder-browsing");
 }
 
@@ -34,14 +34,14 @@ TEST_F(ObexFixture, ConnectToTheIrmcTargetIsAnsweredWithWhoAndConnectionId) {
     ASSERT_EQ(ObxClt_connExt(clt, 0, list, 1), 0);
     SkBuf_delete(list);
     EXPECT_EQ(phone.connectedTarget, "irmc");
-    EXPECT_NE(clt->connIdHdr, nullptr);
+    EXPECT_NE(ObxClt_connId(clt), nullptr);
 }
 
 TEST_F(ObexFixture, SendSizeStaysAtTheOwnLimitAndTheOwnSizeIsRaisedToTheMinimum) {
     phone.maxPacket = 0xFFFF;
     connect(2048, 208);
-    EXPECT_EQ(clt->txSize, 255);
-    EXPECT_EQ(clt->rxSize, 2048);
+    EXPECT_EQ(ObxClt_txSize(clt), 255);
+    EXPECT_EQ(ObxClt_rxSize(clt), 2048);
 }
 
 TEST_F(ObexFixture, DirectedConnectFailsWhenTheServerDoesNotConfirmTheTarget) {
@@ -184,7 +184,7 @@ TEST_F(ObexFixture, AbortPacketAndAnswer) {
     ASSERT_EQ(ObxClt_putData(clt, content.data(), 600), 600);
     ASSERT_EQ(ObxClt_abort(clt, nullptr), 0);
     EXPECT_EQ(toHex(phone.packets.back()), toHex(hex("FF 00 08") + kConnId));
-    EXPECT_EQ(clt->state, OBXCLT_IDLE);
+    EXPECT_EQ(ObxClt_state(clt), OBXCLT_IDLE);
     EXPECT_FALSE(phone.hasFile("/big"));
     EXPECT_EQ(ObxClt_putData(clt, "x", 1), -23);  // the PUT is gone
 }
@@ -272,7 +272,7 @@ TEST_F(ObexFixture, RequestBuiltHeaderByHeaderWithItsResponseHeaders) {
     ASSERT_EQ(ObxClt_rxRspHdr(clt, &v, &len), OBX_HDR_LENGTH);
     EXPECT_EQ(toHex(std::string(reinterpret_cast<const char *>(v), 4)), "00 00 00 2A");
     EXPECT_EQ(ObxClt_rxRspHdr(clt, &v, &len), 0);
-    EXPECT_EQ(clt->state, OBXCLT_IDLE);
+    EXPECT_EQ(ObxClt_state(clt), OBXCLT_IDLE);
 }
 
 TEST_F(ObexFixture, LinkClosedMidPacketResetsTheClient) {
@@ -283,7 +283,7 @@ TEST_F(ObexFixture, LinkClosedMidPacketResetsTheClient) {
     EXPECT_EQ(ObxClt_get(clt, nullptr, "x", MemBuf_file(mb)), -71);
     MemBuf_delete(mb);
     EXPECT_EQ(ObxClt_isConn(clt), 0);
-    EXPECT_EQ(clt->connIdHdr, nullptr);
+    EXPECT_EQ(ObxClt_connId(clt), nullptr);
 }
 
 // ---- headers and application parameters -----------------------------------
