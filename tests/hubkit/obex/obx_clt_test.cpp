@@ -159,6 +159,85 @@ TEST_F(ObexFixture, PutInChunksFillsEveryPacketAndEndsWithEndOfBody) {
     EXPECT_EQ(static_cast<unsigned char>(last[3]), 0x49);
 }
 
+// The switch that sizes a request's later packets as if they kept the
+// Connection-Id, against the same PUT without it; the first packet keeps
+// its Connection-Id and its full size either way.
+TEST_F(ObexFixture, LaterPacketsSizedAsIfTheyKeptTheConnectionIdCarryFiveBytesLess) {
+    struct Row {
+        bool switched;
+        size_t laterSize;
+        const char *laterHead;
+    };
+    const Row rows[] = {{false, 255, "02 00 FF 48 00 FC"}, {true, 250, "02 00 FA 48 00 F7"}};
+    for (const Row &r : rows) {
+        connect(2048, 255);
+        phone.packets.clear();
+        const std::string content = pattern(700);
+        ASSERT_EQ(ObxClt_txReqBeg(clt, OBX_OP_PUT), 0);
+        EXPECT_EQ(ObxClt_reqPackets(clt), 0);
+        if (r.switched) {
+            ASSERT_EQ(ObxClt_sizeLaterAsFirst(clt), 0);
+        }
+        ASSERT_EQ(ObxClt_txReqHdr(clt, OBX_HDR_NAME, ucs2z("s").data(), 2), 0);
+        ASSERT_EQ(ObxClt_txReqHdr(clt, OBX_HDR_BODY, content.data(), static_cast<int>(content.size())), 0);
+        EXPECT_GT(ObxClt_reqPackets(clt), 0);
+        ASSERT_EQ(ObxClt_txReqEnd(clt), 0);
+        ASSERT_EQ(ObxClt_rxRspWhole(clt), 0);
+        EXPECT_EQ(phone.fileContent("/s"), content) << r.switched;
+        ASSERT_GE(phone.packets.size(), 3u);
+        EXPECT_EQ(phone.packets[0].size(), 255u) << r.switched;
+        EXPECT_EQ(phone.packets[0].substr(3, 5), kConnId) << r.switched;
+        for (size_t i = 1; i + 1 < phone.packets.size(); ++i) {
+            EXPECT_EQ(phone.packets[i].size(), r.laterSize) << r.switched << " " << i;
+            EXPECT_EQ(toHex(phone.packets[i].substr(0, 6)), r.laterHead) << r.switched << " " << i;
+        }
+        EXPECT_LE(phone.packets.back().size(), r.laterSize) << r.switched;
+        // The switch ends with its request: the next PUT is packed in full.
+        phone.packets.clear();
+        ASSERT_EQ(ObxClt_putBeg(clt, nullptr, "t", 700), 0);
+        ASSERT_EQ(ObxClt_putData(clt, content.data(), 700), 700);
+        ASSERT_EQ(ObxClt_putEnd(clt), 0);
+        ASSERT_GE(phone.packets.size(), 3u);
+        EXPECT_EQ(phone.packets[1].size(), 255u) << r.switched;
+    }
+}
+
+TEST_F(ObexFixture, SwitchAndFlushOutsideAnOpenRequestAreRefused) {
+    clt = ObxClt_new(sim.sock(), 2048, 255);
+    EXPECT_EQ(ObxClt_sizeLaterAsFirst(clt), -7);
+    EXPECT_EQ(ObxClt_txReqFlush(clt), -7);
+    connect();
+    EXPECT_EQ(ObxClt_sizeLaterAsFirst(clt), -23);
+    EXPECT_EQ(ObxClt_txReqFlush(clt), -23);
+    EXPECT_EQ(ObxClt_sizeLaterAsFirst(nullptr), -81);
+    EXPECT_TRUE(phone.packets.empty());
+}
+
+// A request ended before it went out leaves the client idle, and the next
+// request is answered itself.
+TEST_F(ObexFixture, RequestEndedBeforeItWentOutSendsNothingAndLeavesTheClientIdle) {
+    connect();
+    phone.addFile("/g", "content");
+    phone.packets.clear();
+    ASSERT_EQ(ObxClt_txReqBeg(clt, OBX_OP_PUT), 0);
+    ASSERT_EQ(ObxClt_txReqHdr(clt, OBX_HDR_NAME, ucs2z("n").data(), 2), 0);
+    ObxClt_endRequest(clt);
+    EXPECT_EQ(ObxClt_state(clt), OBXCLT_IDLE);
+    EXPECT_TRUE(phone.packets.empty());
+    ObxClt_endRequest(clt);  // nothing open: nothing done
+    EXPECT_EQ(ObxClt_state(clt), OBXCLT_IDLE);
+    MemBuf *mb = MemBuf_new(16, 0);
+    ASSERT_EQ(ObxClt_get(clt, nullptr, "g", MemBuf_file(mb)), 0);
+    EXPECT_EQ(std::string(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb))), "content");
+    MemBuf_delete(mb);
+    EXPECT_EQ(ObxClt_getOpen(clt), 0);
+    ASSERT_EQ(ObxClt_getBeg(clt, nullptr, "g"), 0);
+    EXPECT_EQ(ObxClt_getOpen(clt), 1);
+    ObxClt_endRequest(clt);
+    EXPECT_EQ(ObxClt_getOpen(clt), 0);
+    EXPECT_EQ(ObxClt_getSock(clt), sim.sock());
+}
+
 TEST_F(ObexFixture, PutOfAnEmptyObjectSendsAnEmptyEndOfBody) {
     connect();
     ASSERT_EQ(ObxClt_putBeg(clt, nullptr, "e", 0), 0);
