@@ -1,5 +1,5 @@
 // The OBEX link client.
-#include "link/obx_link_clt.h"
+#include "linkclt/obx_link_clt.h"
 
 ObxLinkClt::ObxLinkClt(KivoConn *c, int rxSize, int txSize)
     : AbsClt(c), obxClt(ObxClt_new(c ? c->sock : nullptr, rxSize, txSize)) {}

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "hubkit/obx_clt.h"
-#include "link/abs_clt.h"
+#include "linkclt/abs_clt.h"
 
 class ObxLinkClt : public AbsClt {
 public:
