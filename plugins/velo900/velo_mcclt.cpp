@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "hubkit/abs_file_mem.h"
 #include "hubkit/at_cursor.h"
 #include "hubkit/cs_util.h"
 #include "hubkit/hk_result.h"
 #include "hubkit/stdout.h"
-#include "hubkit/vcard.h"
 #include "velo_obxclt.h"
 
 namespace {
@@ -19,7 +17,6 @@ namespace {
 constexpr int kGet = 3;
 constexpr int kPut = 2;
 constexpr int kTagMaxExpCc = 0x11;
-constexpr int kStreamNameUnits = 512;
 constexpr int kWriteNameUnits = 2048;
 constexpr int kDeleteName = 80;
 constexpr int kNoDigit = HK_ERR_DEVICE_UNSUPPORTED;
