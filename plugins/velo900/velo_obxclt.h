@@ -18,11 +18,11 @@
 // Results: 0 or a count, else -7 not connected; -23 wrong state (no
 // request open, body after End-of-Body, no GET in progress); -51 no packet
 // or a header that cannot be put; -81 a header larger than an empty
-// packet; -92 a response longer than the receive buffer or a Continue
-// whose headers run past its end; -71 link closed (the client is reset);
-// failure responses as VeloObxClt_rspToErr. A time-out, a failed send or a
-// malformed answer marks the session broken in the base client
-// (ObxClt_markBroken), whose next use renews it.
+// packet; -92 a response longer than the receive buffer, a Continue
+// whose headers run past its end, or a Success before the final packet;
+// -71 link closed (the client is reset); failure responses as
+// VeloObxClt_rspToErr. A time-out, a failed send or a malformed answer
+// marks the session broken in the base client, whose next use renews it.
 #pragma once
 
 #include <cstdint>
