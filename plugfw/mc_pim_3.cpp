@@ -69,18 +69,18 @@ int McPim3::resync() {
         Stdout_printf("McPim3[%d]: IrMC session lost (%d)\n", __LINE__, r);
         connected = 0;
         listing = 0;
-        mcClt->streamOpen = 0;
+        McClt_endStream(mcClt);
         if (!linkManaged) {
             sock->disconnect(sock, 0, 0);
             ObxClt_linkReset(obx);
         }
         return trace(__LINE__, r);
     }
-    if (obx->sessionNo != sessionSeen) {
+    if (ObxClt_sessionNo(obx) != sessionSeen) {
         Stdout_printf("McPim3[%d]: IrMC session renewed\n", __LINE__);
-        sessionSeen = obx->sessionNo;
+        sessionSeen = ObxClt_sessionNo(obx);
         listing = 0;
-        mcClt->streamOpen = 0;
+        McClt_endStream(mcClt);
     }
     return 0;
 }
@@ -105,7 +105,7 @@ int McPim3::activate() {
         return r;
     }
     connected = 1;
-    sessionSeen = McClt_getObx(mcClt)->sessionNo;
+    sessionSeen = ObxClt_sessionNo(McClt_getObx(mcClt));
     r = loadInfoLog(0);
     if (r < 0) return trace(__LINE__, r);
     return 0;
@@ -136,10 +136,16 @@ int McPim3::decodeInfoLog(int decodeLine) {
     return 0;
 }
 
-int McPim3::loadInfoLog(int force) {
-    if (infoLoaded && !force) return 0;
+void McPim3::clearInfoLog() {
     MemBuf_clear(infoBuf);
     infoLog->fieldCount = 0;
+}
+
+void McPim3::noteListingSession() { sessionSeen = ObxClt_sessionNo(McClt_getObx(mcClt)); }
+
+int McPim3::loadInfoLog(int force) {
+    if (infoLoaded && !force) return 0;
+    clearInfoLog();
     const int r = McClt_getInfoLog(mcClt, store, infoBuf);
     if (r < 0) return trace(__LINE__, r);
     return decodeInfoLog(__LINE__);
@@ -177,7 +183,7 @@ int McPim3::list(StrBuf *luid, AbsFile *rec, int first) {
     r = McClt_read2(mcClt, store, &index, rec, first);
     // A session renewed inside the read (its restart's ABORT unanswered)
     // is the one the new listing runs on.
-    sessionSeen = McClt_getObx(mcClt)->sessionNo;
+    noteListingSession();
     if (r > 0) {
         char value[kLuidSize];
         if (findVcardProp(rec, "X-IRMC-LUID", value, sizeof value, -1) < 0) {
@@ -448,7 +454,7 @@ int McPim3::setOpt(int opt, void *, void *) {
         return kAbortRefused;
     }
     listing = 0;
-    mcClt->streamOpen = 0;
+    McClt_endStream(mcClt);
     if (r < 0) {
         Stdout_printf("McPim3[%d]: abort req fault err(%d)\n", __LINE__, r);
         return r;

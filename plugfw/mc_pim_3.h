@@ -91,6 +91,25 @@ protected:
     // Writes "Trace: <source>, <line>" and gives rc back.
     int trace(int line, int rc) const;
 
+    // The source name in the trace lines.
+    void setSource(const char *name) { source = name; }
+    // The link under the IrMC connection is gone (the phone dropped it):
+    // the store is unconnected.
+    void forgetConnection() { connected = 0; }
+    // Empties the info log and its text before they are read again.
+    void clearInfoLog();
+    // The listing goes on in the OBEX client's current session (one renewed
+    // inside the read is the one the listing runs on).
+    void noteListingSession();
+    // Whether a listing is under way.
+    void setListing(bool on) { listing = on ? 1 : 0; }
+
+    McClt *irmc() const { return mcClt; }
+    int storeNo() const { return store; }
+    MemBuf *infoText() const { return infoBuf; }
+    bool infoIsLoaded() const { return infoLoaded != 0; }
+
+private:
     Sock *sock;
     McClt *mcClt;
     int linkManaged;

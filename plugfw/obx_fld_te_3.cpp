@@ -140,7 +140,7 @@ int ObxFldTe3::activate() {
     SkBuf_delete(list);
     if (rc >= 0) {
         connected = 1;
-        sessionSeen = obxClt->sessionNo;
+        sessionSeen = ObxClt_sessionNo(obxClt);
         return rc;
     }
     if (linkManaged == 0) {
@@ -161,6 +161,14 @@ int ObxFldTe3::deactivate() {
 
 int ObxFldTe3::sessionRenewed() { return 0; }
 
+void ObxFldTe3::standInRoot() { std::strcpy(curDir, "/"); }
+
+void ObxFldTe3::forgetConnection() {
+    connected = 0;
+    standInRoot();
+    ObxClt_linkReset(obxClt);
+}
+
 int ObxFldTe3::resync() {
     if (!obxClt) return 0;
     // Closed while holding the link (a renewal failed): open again.
@@ -176,12 +184,12 @@ int ObxFldTe3::resync() {
         }
         return failed(__LINE__, rc);
     }
-    if (obxClt->sessionNo == sessionSeen) return 0;
+    if (ObxClt_sessionNo(obxClt) == sessionSeen) return 0;
     std::strcpy(curDir, "/");
     Stdout_printf("%s[%d]: session renewed, new cur-dir=%s\n", traceName, __LINE__, curDir);
     rc = sessionRenewed();
     if (rc < 0) return failed(__LINE__, rc);  // asked again at the next step
-    sessionSeen = obxClt->sessionNo;
+    sessionSeen = ObxClt_sessionNo(obxClt);
     return 0;
 }
 

@@ -91,6 +91,17 @@ protected:
     virtual int sendChunk(const void *data, int count);
     virtual int recvChunk(void *buf, int max);
 
+    // The class name in the trace lines.
+    void setTraceName(const char *name) { traceName = name; }
+    const char *traceLabel() const { return traceName; }
+    // The connection stands in the root: curDir "/".
+    void standInRoot();
+    // The link under the connection is gone (the phone dropped the OBEX
+    // connection with it): unconnected, curDir "/", and the OBEX client
+    // forgets its session.
+    void forgetConnection();
+
+private:
     const char *traceName;  // class name in the trace lines
     ObxClt *obxClt;
     Sock *sock;

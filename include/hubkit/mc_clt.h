@@ -43,18 +43,8 @@ HK_BEGIN_DECLS
 
 enum { MCCLT_CHUNK = 1024 };
 
-/* The client's state; code that extends the client's requests may use the
- * OBEX client, the stream splitter and the memory file of a store read as
- * the functions below do. */
-typedef struct McClt {
-    ObxClt *obx;          /* first word: the OBEX client */
-    VpiStrmDec *strm;     /* splitter of the whole-store stream */
-    AbsFileMem *piece;    /* memory file over the last piece of the stream */
-    int objCount;         /* objects delivered by the stream read */
-    int streamOpen;       /* the whole-store GET is under way */
-    int streamEnded;      /* its last piece has come */
-    unsigned char chunk[MCCLT_CHUNK];
-} McClt;
+/* The client; its state is its own. */
+typedef struct McClt McClt;
 
 enum {
     MC_STORE_PB = 1,
@@ -119,6 +109,14 @@ HK_API int McClt_getChgLog(McClt *clt, int store, const char *cc, MemBuf *buf);
  * the store anew): 1 with an object (index, may be null, its number from
  * 0), 0 when the store has no more, negative failure. */
 HK_API int McClt_read2(McClt *clt, int store, int *index, AbsFile *rec, int first);
+/* Level 2: requests the whole store anew and reads its first object (the
+ * owner's card of a phonebook) into skipped, without counting it: the next
+ * McClt_read2 (first 0) gives the object after it, with the index 0. 1, 0
+ * when the store is empty, negative failure. */
+HK_API int McClt_skip2(McClt *clt, int store, AbsFile *skipped);
+/* The whole-store stream is no longer under way (aborted, or its session
+ * renewed): a read without first finds no more objects. */
+HK_API void McClt_endStream(McClt *clt);
 /* Level 2: empties the whole store. */
 HK_API int McClt_clear2(McClt *clt, int store);
 

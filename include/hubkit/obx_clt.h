@@ -72,32 +72,8 @@ enum {
     OBXCLT_RSP = 3        /* the final packet was sent; its response is read */
 };
 
-/* The client's state; code that extends the client's requests may read
- * these fields and change them as the functions below do. */
-typedef struct ObxClt {
-    Sock *sock;
-    int state;
-    int rxSize;         /* largest packet received (announced at CONNECT) */
-    int txSize;         /* largest packet sent now */
-    int txMax;          /* the send size given to ObxClt_new */
-    SkBuf *connIdHdr;   /* the 5-byte Connection-Id header, or null */
-    SkBuf *reqPkt;      /* the request packet being filled, or null */
-    int reqOpcode;      /* opcode of the open request, final bit clear */
-    int lastHdr;        /* offset in reqPkt of the last header added, or -1 */
-    int bodyStarted;    /* a Body header was added to this request */
-    int bodyEnded;      /* the End-of-Body header was added */
-    int putNoBody;      /* the PUT was begun without a length (delete) */
-    int pktSent;        /* packets of this request sent */
-    SkBuf *rspPkt;      /* the last response packet */
-    int rspCode;        /* its code without the final bit */
-    int rspPos;         /* offset in rspPkt of the next header to read */
-    MemBuf *getBody;    /* body bytes of the GET in progress */
-    int broken;         /* the session cannot be trusted (see above) */
-    int sessionNo;      /* counts the successful CONNECTs, renewals too */
-    SkBuf *connHdrs;    /* the headers of the last CONNECT, or null */
-    int connFlags;      /* its flags byte and connect flag */
-    int connConfirm;
-} ObxClt;
+/* The client; its state is its own. */
+typedef struct ObxClt ObxClt;
 
 /* A client on sock (not owned); null for a null sock or without memory. */
 HK_API ObxClt *ObxClt_new(Sock *sock, int rxSize, int txSize);
@@ -152,7 +128,7 @@ HK_API int ObxClt_abort(ObxClt *c, const SkBuf *hdrs);
  * unconnected), else the failure of the transport's connect or of the
  * CONNECT (the client is then unconnected and stays broken, so that the
  * next use tries again). An owner that keeps folder or stream state on the
- * session compares sessionNo before and after to see a renewal. */
+ * session compares ObxClt_sessionNo before and after to see a renewal. */
 HK_API int ObxClt_recover(ObxClt *c);
 /* Marks the session broken after a failure rc of an exchange that code
  * extending the client's requests made itself (a time-out, a malformed
@@ -178,6 +154,40 @@ HK_API int ObxClt_txReqEnd(ObxClt *c);
 HK_API int ObxClt_rxRspHdr(ObxClt *c, const uint8_t **value, int *len);
 /* Reads the response to its end, skipping every header: 0 or failure. */
 HK_API int ObxClt_rxRspWhole(ObxClt *c);
+
+/* ---- reads and switches for code that extends the client's requests ---- */
+
+/* The state (OBXCLT_*); OBXCLT_DOWN for a null client. */
+HK_API int ObxClt_state(const ObxClt *c);
+/* The Sock the client works on (the link in use); null for a null client. */
+HK_API Sock *ObxClt_getSock(const ObxClt *c);
+/* The largest packet the client receives, and the largest it sends now. */
+HK_API int ObxClt_rxSize(const ObxClt *c);
+HK_API int ObxClt_txSize(const ObxClt *c);
+/* The 5-byte Connection-Id header of the session, or null. */
+HK_API const uint8_t *ObxClt_connId(const ObxClt *c);
+/* 1 while the session is broken (see above), else 0. */
+HK_API int ObxClt_isBroken(const ObxClt *c);
+/* Counts the successful CONNECTs, renewals too: an owner that keeps folder
+ * or stream state on the session compares it before and after. */
+HK_API int ObxClt_sessionNo(const ObxClt *c);
+/* 1 while a GET begun with ObxClt_getBeg has body to give, else 0. */
+HK_API int ObxClt_getOpen(const ObxClt *c);
+/* Packets of the open request sent so far. */
+HK_API int ObxClt_reqPackets(const ObxClt *c);
+/* The later packets of the open request are sized as if they kept the
+ * Connection-Id of its first packet: they carry 5 bytes less than the send
+ * size allows (the last packet included). The switch holds until the
+ * request ends. 0, or -7 / -23 as ObxClt_txReqHdr. */
+HK_API int ObxClt_sizeLaterAsFirst(ObxClt *c);
+/* Sends the packet filled so far as a non-final one (the server must
+ * answer Continue) and begins the next. 0 or the failure, which ends the
+ * request. */
+HK_API int ObxClt_txReqFlush(ObxClt *c);
+/* Ends the open request without sending anything more, or leaves the rest
+ * of a response unread: the client is idle. Nothing is done on an idle or
+ * unconnected client. */
+HK_API void ObxClt_endRequest(ObxClt *c);
 
 HK_END_DECLS
 

@@ -3,7 +3,7 @@
 // phone has been silent for 200 ms.
 #pragma once
 
-#include "link/at_link_clt.h"
+#include "linkclt/at_link_clt.h"
 
 enum { VELO900_DRAIN_MS = 200, VELO900_DRAIN_LINE_PAUSE_MS = 10 };
 

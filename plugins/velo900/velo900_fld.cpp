@@ -28,22 +28,20 @@ Sock *obexSocket(PhoneLink *link) {
 Velo900Fld::Velo900Fld(ItfMng *mng, PhoneLink *link)
     : ObxFldTe3(mng, obexSocket(link), 1, VELO900_FLD_RX_SIZE, VELO900_FLD_TX_SIZE, 1, nullptr, 0),
       phoneLink(link) {
-    traceName = "Velo900Fld";
+    setTraceName("Velo900Fld");
 }
 
 int Velo900Fld::deactivate() {
-    if (connected && phoneLink && phoneLink->getMode() != PHONE_LINK_OBEX) {
-        connected = 0;
-        std::strcpy(curDir, "/");
-        ObxClt_linkReset(obxClt);
+    if (isConnected() && phoneLink && phoneLink->getMode() != PHONE_LINK_OBEX) {
+        forgetConnection();
         return 0;
     }
     return ObxFldTe3::deactivate();
 }
 
 int Velo900Fld::activate() {
-    if (connected) return 0;
-    std::strcpy(curDir, "/");
+    if (isConnected()) return 0;
+    standInRoot();
     if (!phoneLink) return failed(__LINE__, HK_ERR_NOT_CONNECTED);
     int rc = phoneLink->toObex();
     if (rc < 0) return failed(__LINE__, rc);
@@ -51,14 +49,14 @@ int Velo900Fld::activate() {
     if (rc < 0) return failed(__LINE__, rc);
     // From here "/" stands for the phone's "User Data"; a failed SETPATH
     // leaves the OBEX connection open and marked connected.
-    rc = ObxClt_setPath(obxClt, OBX_SETPATH_NO_CREATE, kRootFolder);
+    rc = ObxClt_setPath(client(), OBX_SETPATH_NO_CREATE, kRootFolder);
     if (rc < 0) return failed(__LINE__, rc);
     return rc;
 }
 
 int Velo900Fld::sessionRenewed() {
-    Stdout_printf("%s[%d]: cd %s\n", traceName, __LINE__, kRootFolder);
-    int rc = ObxClt_setPath(obxClt, OBX_SETPATH_NO_CREATE, kRootFolder);
+    Stdout_printf("%s[%d]: cd %s\n", traceLabel(), __LINE__, kRootFolder);
+    int rc = ObxClt_setPath(client(), OBX_SETPATH_NO_CREATE, kRootFolder);
     return rc < 0 ? failed(__LINE__, rc) : 0;
 }
 
@@ -86,7 +84,7 @@ int Velo900Fld::getProf(AbsFile *prof) {
     return 0;
 }
 
-int Velo900Fld::fetchListing(MemBuf *buf) { return VeloObxClt_get(obxClt, kListingType, nullptr, buf); }
-int Velo900Fld::deleteObject(const char *name) { return VeloObxClt_put(obxClt, nullptr, name, nullptr); }
-int Velo900Fld::sendChunk(const void *data, int count) { return VeloObxClt_putData(obxClt, data, count); }
-int Velo900Fld::recvChunk(void *buf, int max) { return VeloObxClt_getData(obxClt, buf, max); }
+int Velo900Fld::fetchListing(MemBuf *buf) { return VeloObxClt_get(client(), kListingType, nullptr, buf); }
+int Velo900Fld::deleteObject(const char *name) { return VeloObxClt_put(client(), nullptr, name, nullptr); }
+int Velo900Fld::sendChunk(const void *data, int count) { return VeloObxClt_putData(client(), data, count); }
+int Velo900Fld::recvChunk(void *buf, int max) { return VeloObxClt_getData(client(), buf, max); }

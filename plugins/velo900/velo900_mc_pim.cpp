@@ -68,7 +68,7 @@ Velo900McPim::Velo900McPim(ItfMng *mng, PhoneLink *link, int st)
              link && link->obxLink() ? link->obxLink()->rxSize() : 0,
              link && link->obxLink() ? link->obxLink()->txSize() : 0, st),
       phoneLink(link) {
-    source = "velo900_mc_pim";
+    setSource("velo900_mc_pim");
 }
 
 int Velo900McPim::activate() {
@@ -80,18 +80,17 @@ int Velo900McPim::activate() {
 int Velo900McPim::deactivate() {
     // An IrMC connection whose link was switched back to AT mode meanwhile
     // (by the device information, which takes no turn) is gone already.
-    if (connected && phoneLink && phoneLink->getMode() != PHONE_LINK_OBEX) {
-        connected = 0;
+    if (isConnected() && phoneLink && phoneLink->getMode() != PHONE_LINK_OBEX) {
+        forgetConnection();
         return 0;
     }
     return McPim3::deactivate();
 }
 
 int Velo900McPim::loadInfoLog(int force) {
-    if (infoLoaded && !force) return 0;
-    MemBuf_clear(infoBuf);
-    infoLog->fieldCount = 0;
-    const int r = VeloMcClt_getInfoLog(mcClt, store, infoBuf);
+    if (infoIsLoaded() && !force) return 0;
+    clearInfoLog();
+    const int r = VeloMcClt_getInfoLog(irmc(), storeNo(), infoText());
     if (r < 0) return trace(246, r);
     return decodeInfoLog(252);
 }
@@ -129,17 +128,17 @@ int Velo900McPim::list(StrBuf *luid, AbsFile *rec, int first) {
     if (r < 0) return r;
     RecordFile mem;
     if (!mem.file) return trace(__LINE__, HK_ERR_NO_MEMORY);
-    r = VeloMcClt_read2(mcClt, store, nullptr, mem.f(), first);
-    sessionSeen = McClt_getObx(mcClt)->sessionNo;  // the listing's session
+    r = VeloMcClt_read2(irmc(), storeNo(), nullptr, mem.f(), first);
+    noteListingSession();
     if (r > 0) {
         char value[VELO900_MC_PIM_LUID];
         if (findVcardProp(mem.f(), "X-IRMC-LUID", value, sizeof value, VCARD_KIND_OTHER) < 0) {
-            listing = 0;
+            setListing(false);
             return trace(101, kNotANumber);
         }
         if (luid) StrBuf_appendChars(luid, value);
     }
-    listing = r > 0 ? 1 : 0;
+    setListing(r > 0);
     if (r <= 0) return r;
     const long size = mem.f()->size(mem.f());
     char *text = mem.bytes.get();
@@ -162,9 +161,9 @@ int Velo900McPim::writeCard(AbsFile *src, const char *luid, const char *cc, StrB
     int newCc = 0;
     if (luid) {
         Stdout_printf("in function write\n");
-        r = VeloMcClt_write4(mcClt, store, luid, counterOf(cc), mem.f(), &newCc, out);
+        r = VeloMcClt_write4(irmc(), storeNo(), luid, counterOf(cc), mem.f(), &newCc, out);
     } else {
-        r = VeloMcClt_insert4(mcClt, store, mem.f(), luidOut, &newCc, out);
+        r = VeloMcClt_insert4(irmc(), storeNo(), mem.f(), luidOut, &newCc, out);
     }
     if (r < 0) return trace(__LINE__, r);
     appendCounter(out, newCc);
@@ -185,7 +184,7 @@ int Velo900McPim::remove(const char *luid, const char *cc, StrBuf *result) {
     int r = begin(279, MC_LEVEL_4, 283);
     if (r < 0) return r;
     int newCc = 0;
-    r = VeloMcClt_clear4(mcClt, store, luid, counterOf(cc), 1, &newCc, result);
+    r = VeloMcClt_clear4(irmc(), storeNo(), luid, counterOf(cc), 1, &newCc, result);
     if (r < 0) return trace(__LINE__, r);
     appendCounter(result, newCc);
     return r;

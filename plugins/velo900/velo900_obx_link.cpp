@@ -19,14 +19,12 @@ Velo900ObxLink::Velo900ObxLink(KivoConn *c)
     DaxTtp_setClassName(ttp, "OBEX");
     setSocket(DaxTtp_toSock(ttp));
     // The OBEX client belongs on the TinyTP link, not on the record's.
-    ObxClt_delete(obxClt);
-    obxClt = ObxClt_new(sock, obxSize1, obxSize2);
+    remakeObex(sock, obxSize1, obxSize2);
     setLinkType(ABS_CLT_LINK_OBEX);
 }
 
 Velo900ObxLink::~Velo900ObxLink() {
-    ObxClt_delete(obxClt);
-    obxClt = nullptr;
+    dropObex();
     DaxTtp_delete(ttp);
 }
 
@@ -37,16 +35,16 @@ int Velo900ObxLink::testLink(int timeoutMs, int) {
     SkBuf *hdrs = SkBuf_new(kHdrListSize);
     if (hdrs) {
         r = ObxHdrList_put(hdrs, OBX_HDR_TARGET, kFolderBrowsing, sizeof kFolderBrowsing);
-        if (r >= 0) r = ObxClt_connExt(obxClt, 0, hdrs, 1);
+        if (r >= 0) r = ObxClt_connExt(obex(), 0, hdrs, 1);
         SkBuf_delete(hdrs);
     }
     if (changed) setRxTimeout(prev);
     if (r < 0) {
         // The link client disconnects the transport after a failed test,
         // which ends whatever the phone still had to say.
-        ObxClt_linkReset(obxClt);
+        ObxClt_linkReset(obex());
         return r;
     }
-    ObxClt_disc(obxClt, nullptr);
+    ObxClt_disc(obex(), nullptr);
     return 0;
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "hubkit/dax_ttp.h"
-#include "link/obx_link_clt.h"
+#include "linkclt/obx_link_clt.h"
 
 enum { VELO900_OBX_RX_SIZE = 2048, VELO900_OBX_TX_SIZE = 1011, VELO900_TTP_BUF = 2048 };
 

@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "hubkit/abs_file_mem.h"
+#include "hubkit/at_cursor.h"
 #include "hubkit/cs_util.h"
 #include "hubkit/hk_result.h"
 #include "hubkit/stdout.h"
-#include "hubkit/vcard.h"
 #include "velo_obxclt.h"
 
 namespace {
@@ -18,10 +17,12 @@ namespace {
 constexpr int kGet = 3;
 constexpr int kPut = 2;
 constexpr int kTagMaxExpCc = 0x11;
-constexpr int kStreamNameUnits = 512;
 constexpr int kWriteNameUnits = 2048;
 constexpr int kDeleteName = 80;
 constexpr int kNoDigit = HK_ERR_DEVICE_UNSUPPORTED;
+constexpr int kNumberDigits = 19;  // the longest counter that is read
+constexpr int kPieceDigits = 9;
+constexpr int kPieceCap = 999999999;
 
 const char kCcName[] = "telecom/pb/luid/cc.log";
 
@@ -50,14 +51,13 @@ int addCounter(ObxClt *obx, const char *digits) {
 
 // The request begun is dropped before it went out.
 int dropOpen(ObxClt *obx, int rc) {
-    if (obx->state == OBXCLT_REQ_OPEN) obx->state = OBXCLT_IDLE;
+    if (ObxClt_state(obx) == OBXCLT_REQ_OPEN) ObxClt_endRequest(obx);
     return rc;
 }
 
 // The App-Parameters of every response header into the outputs; the
 // last header result.
 int readAppParams(ObxClt *obx, StrBuf *luid, int *cc, StrBuf *ts) {
-    VeloConnIdAside aside(obx);
     for (;;) {
         const uint8_t *v = nullptr;
         int n = 0;
@@ -77,7 +77,6 @@ int readPhoneCc(ObxClt *obx, int nameUnits, std::string &ccText, StrBuf *luid, i
     if (rc < 0) return dropOpen(obx, rc);
     rc = ObxClt_txReqEnd(obx);
     if (rc < 0) return rc;
-    VeloConnIdAside aside(obx);
     for (;;) {
         const uint8_t *v = nullptr;
         int n = 0;
@@ -90,7 +89,7 @@ int readPhoneCc(ObxClt *obx, int nameUnits, std::string &ccText, StrBuf *luid, i
             VeloMcClt_parseAppParams(v, n, luid, cc, ts);
         }
     }
-    if (obx->state == OBXCLT_RSP) obx->state = OBXCLT_IDLE;
+    if (ObxClt_state(obx) == OBXCLT_RSP) ObxClt_endRequest(obx);
     return 0;
 }
 
@@ -121,33 +120,9 @@ int addPhoneCounter(ObxClt *obx, const std::string &ccText) {
     return addCounter(obx, next.c_str());
 }
 
-// One object of the stream into rec, reading body headers as needed: 1,
-// or the header reader's 0 or failure.
-int nextObject(McClt *clt, AbsFile *rec) {
-    ObxClt *obx = clt->obx;
-    for (;;) {
-        const int rc = VpiStrmDec_do(clt->strm, AbsFileMem_file(clt->piece), rec);
-        if (rc == 1) return 1;
-        if (rc < 0 && rc != VCARD_ERR_FORMAT) return rc;
-        for (;;) {
-            const uint8_t *v = nullptr;
-            int n = 0;
-            const int hi = ObxClt_rxRspHdr(obx, &v, &n);
-            if (hi <= 0) {
-                AbsFileMem_reset(clt->piece, nullptr, 0);
-                return hi;
-            }
-            if (hi == OBX_HDR_BODY || hi == OBX_HDR_END_OF_BODY) {
-                AbsFileMem_reset(clt->piece, v, n);
-                break;
-            }
-        }
-    }
-}
-
 }  // namespace
 
-Sock *VeloMcClt_getSock(McClt *clt) { return clt && clt->obx ? clt->obx->sock : nullptr; }
+Sock *VeloMcClt_getSock(McClt *clt) { return ObxClt_getSock(McClt_getObx(clt)); }
 
 int VeloMcClt_parseAppParams(const uint8_t *value, int len, StrBuf *luid, int *cc, StrBuf *ts) {
     return McClt_decAppParams(value, len, luid, cc, ts);
@@ -155,10 +130,8 @@ int VeloMcClt_parseAppParams(const uint8_t *value, int len, StrBuf *luid, int *c
 
 int VeloMcClt_copyDigits(const char *text, StrBuf *out) {
     if (out) StrBuf_clear(out);
-    if (!text) return 0;
-    int n = 0;
-    while (text[n] >= '0' && text[n] <= '9') ++n;
-    if (n == 0) return 0;
+    if (!text || text[0] < '0' || text[0] > '9') return 0;
+    const int n = AtCursor_decimal(text, -1, 0, nullptr);
     if (out) StrBuf_appendBuf(out, text, n);
     return 1;
 }
@@ -166,22 +139,30 @@ int VeloMcClt_copyDigits(const char *text, StrBuf *out) {
 int VeloMcClt_parseNumber(const char *text, uint64_t *out) {
     if (!text) return 0;
     while (*text && (*text < '0' || *text > '9')) ++text;
-    int n = 0;
+    const int n = AtCursor_decimal(text, -1, 0, nullptr);
+    if (n == 0 || n > kNumberDigits) return 0;
+    // Read in pieces of nine digits, each of which fits the cursor's value.
     uint64_t v = 0;
-    while (text[n] >= '0' && text[n] <= '9') v = v * 10 + static_cast<uint64_t>(text[n++] - '0');
-    if (n == 0 || n > 19) return 0;
+    for (int at = 0; at < n; at += kPieceDigits) {
+        const int k = n - at < kPieceDigits ? n - at : kPieceDigits;
+        int piece = 0;
+        AtCursor_decimal(text + at, k, kPieceCap, &piece);
+        uint64_t scale = 1;
+        for (int i = 0; i < k; ++i) scale *= 10;
+        v = v * scale + static_cast<uint64_t>(piece);
+    }
     if (out) *out = v;
     return 1;
 }
 
 int VeloMcClt_getInfoLog(McClt *clt, int store, MemBuf *buf) {
     if (!clt || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
-    return VeloObxClt_get(clt->obx, nullptr, name2("telecom/%s/info.log", McClt_storeName(store), "").c_str(), buf);
+    return VeloObxClt_get(McClt_getObx(clt), nullptr, name2("telecom/%s/info.log", McClt_storeName(store), "").c_str(), buf);
 }
 
 int VeloMcClt_getCurCc(McClt *clt, int store, MemBuf *buf) {
     if (!clt || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
-    return VeloObxClt_get(clt->obx, nullptr, name2("telecom/%s/luid/cc.log", McClt_storeName(store), "").c_str(),
+    return VeloObxClt_get(McClt_getObx(clt), nullptr, name2("telecom/%s/luid/cc.log", McClt_storeName(store), "").c_str(),
                           buf);
 }
 
@@ -193,7 +174,7 @@ int VeloMcClt_getChgLog(McClt *clt, int store, const char *cc, MemBuf *buf) {
     s->getsockopt(s, 0xffff, SOCK_OPT_RX_TIMEOUT, &saved, 4);
     int raised = VELO_MCCLT_CHGLOG_TIMEOUT;
     s->setsockopt(s, 0xffff, SOCK_OPT_RX_TIMEOUT, &raised, 4);
-    const int rc = VeloObxClt_get(clt->obx, nullptr,
+    const int rc = VeloObxClt_get(McClt_getObx(clt), nullptr,
                                   name2("telecom/%s/luid/%s.log", McClt_storeName(store), cc).c_str(), buf);
     Stdout_printf("McClt[%d]: modify rx-timeout back to %dms\n", __LINE__, saved);
     s->setsockopt(s, 0xffff, SOCK_OPT_RX_TIMEOUT, &saved, 4);
@@ -202,44 +183,29 @@ int VeloMcClt_getChgLog(McClt *clt, int store, const char *cc, MemBuf *buf) {
 
 int VeloMcClt_read2(McClt *clt, int store, int *index, AbsFile *rec, int first) {
     if (!clt || !rec || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
-    ObxClt *obx = clt->obx;
-    if (first) {
-        AbsFileMem_reset(clt->piece, nullptr, 0);
-        clt->objCount = 0;
-        VpiStrmDec_reset(clt->strm);
-        int rc = ObxClt_txReqBeg(obx, kGet);
-        if (rc < 0) return rc;
-        rc = addName(obx, name2("telecom/%s.%s", McClt_storeName(store), McClt_storeExt(store)), kStreamNameUnits);
-        if (rc < 0) return dropOpen(obx, rc);
-        rc = ObxClt_txReqEnd(obx);
-        if (rc < 0) return rc;
-    }
-    VeloConnIdAside aside(obx);
     if (first) {
         // The stream's first object (the owner's card) is not an entry; it
         // goes to a scratch file, so that none of its bytes stay in rec.
         MemBuf *skipped = MemBuf_new(1024, 0);
         if (!skipped) return HK_ERR_NO_MEMORY;
         MemBuf_ctrlDoubleExpand(skipped, 1);
-        const int rc = nextObject(clt, MemBuf_file(skipped));
+        const int rc = McClt_skip2(clt, store, MemBuf_file(skipped));
         AbsFile_dbgOut(MemBuf_file(skipped));
         MemBuf_delete(skipped);
         if (rc <= 0) return rc;
         Stdout_printf("\nignore the first vcf\n");
         Stdout_printf("read another vcf\n");
     }
-    const int rc = nextObject(clt, rec);
+    const int rc = McClt_read2(clt, store, index, rec, 0);
     if (rc <= 0) return rc;
     AbsFile_dbgOut(rec);
-    if (index) *index = clt->objCount;
-    ++clt->objCount;
     return 1;
 }
 
 int write4Gen(McClt *clt, int store, const char *luid, unsigned long maxExpCc, int, AbsFile *rec, StrBuf *outLuid,
               int *newCc, StrBuf *ts) {
     if (!clt || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
-    ObxClt *obx = clt->obx;
+    ObxClt *obx = McClt_getObx(clt);
     if (outLuid) StrBuf_clear(outLuid);
     if (ts) StrBuf_clear(ts);
     std::string ccText;
@@ -278,12 +244,7 @@ int write4Gen(McClt *clt, int store, const char *luid, unsigned long maxExpCc, i
             if (rc < 0) return dropOpen(obx, rc);
         }
     }
-    {
-        VeloConnIdAside aside(obx);
-        if (cont == 1) VeloObxClt_dropConnId(obx);
-        else aside.restore();
-        rc = VeloObxClt_finish(obx, &cont);
-    }
+    rc = VeloObxClt_finish(obx, &cont);
     if (rc < 0) return rc;
     return readAppParams(obx, outLuid, newCc, ts);
 }
@@ -299,7 +260,7 @@ int VeloMcClt_insert4(McClt *clt, int store, AbsFile *rec, StrBuf *luid, int *ne
 
 int delete4Gen(McClt *clt, int store, const char *luid, int, int, int, StrBuf *outLuid, int *newCc, StrBuf *ts) {
     if (!clt || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
-    ObxClt *obx = clt->obx;
+    ObxClt *obx = McClt_getObx(clt);
     if (ts) StrBuf_clear(ts);
     std::string ccText;
     int rc = readPhoneCc(obx, kDeleteName, ccText, outLuid, newCc, ts);

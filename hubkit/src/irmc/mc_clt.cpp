@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "hubkit/at_cursor.h"
 #include "hubkit/cs_util.h"
 
 #include "hubkit/mem_buf.h"
 #include "hubkit/sk_buf.h"
 #include "irmc/irmc_lines.h"
+#include "irmc/mc_clt_state.h"
 
 
 namespace {
@@ -63,6 +65,16 @@ constexpr int kTagMaxExpCc = 0x11;
 constexpr int kTagLuid = 1;
 constexpr int kTagCc = 2;
 constexpr int kTagTs = 3;
+constexpr int kCounterDigits = 9;  // a decimal answer is read up to here
+constexpr int kCounterCap = 999999999;
+
+// The decimal number at the start of text[0 .. len) (its first nine
+// digits, no sign): 1 with the value, 0 when text does not begin with a
+// digit.
+bool readCounter(const char *text, int len, int *value) {
+    if (len <= 0 || text[0] < '0' || text[0] > '9') return false;
+    return AtCursor_decimal(text, len < kCounterDigits ? len : kCounterDigits, kCounterCap, value) > 0;
+}
 
 // "telecom/<store>" followed by rest.
 std::string storePath(int store, const std::string &rest) { return std::string("telecom/") + McClt_storeName(store) + rest; }
@@ -94,7 +106,7 @@ int readAll(AbsFile *f, std::vector<char> &out) {
 
 // A failure while a request is open: the client becomes idle again.
 int dropOpen(McClt *c, int rc) {
-    if (c->obx->state == OBXCLT_REQ_OPEN) c->obx->state = OBXCLT_IDLE;
+    if (ObxClt_state(c->obx) == OBXCLT_REQ_OPEN) ObxClt_endRequest(c->obx);
     return rc;
 }
 
@@ -171,10 +183,8 @@ int McClt_decAppParams(const uint8_t *v, int len, StrBuf *luid, int *cc, StrBuf 
             StrBuf_clear(text);
             StrBuf_appendBuf(text, val, n);
         } else if (tag == kTagCc && cc) {
-            long number = 0;
-            int i = 0;
-            while (i < n && i < 9 && val[i] >= '0' && val[i] <= '9') number = number * 10 + (val[i++] - '0');
-            if (i > 0) *cc = static_cast<int>(number);
+            int number = 0;
+            if (readCounter(val, n, &number)) *cc = number;
         }
         pos += 2 + n;
     }
@@ -231,6 +241,16 @@ int McClt_read2(McClt *c, int store, int *index, AbsFile *rec, int first) {
     return 1;
 }
 
+int McClt_skip2(McClt *c, int store, AbsFile *skipped) {
+    const int rc = McClt_read2(c, store, nullptr, skipped, 1);
+    if (rc > 0) c->objCount = 0;
+    return rc;
+}
+
+void McClt_endStream(McClt *c) {
+    if (c) c->streamOpen = 0;
+}
+
 int McClt_clear2(McClt *c, int store) {
     if (!c || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
     const std::string name = wholePath(store);
@@ -254,9 +274,7 @@ int McClt_insert3(McClt *c, int store, int *index, AbsFile *rec) {
     const int rc = putRecord(c, indexPath(store, "new"), 0, rec, nullptr, nullptr, nullptr, &body);
     if (rc < 0) return rc;
     int v = 0;
-    size_t i = 0;
-    while (i < body.size() && i < 9 && body[i] >= '0' && body[i] <= '9') v = v * 10 + (body[i++] - '0');
-    if (i == 0) return HK_ERR_MALFORMED;
+    if (!readCounter(body.data(), static_cast<int>(body.size()), &v)) return HK_ERR_MALFORMED;
     *index = v;
     return rc;
 }

@@ -12,6 +12,7 @@
 #include "hubkit/dax_vos.h"
 #include "hubkit/hk_result.h"
 #include "hubkit/stdout.h"
+#include "obex/obx_clt_state.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ void dropRequest(ObxClt *c) {
     c->bodyEnded = 0;
     c->putNoBody = 0;
     c->pktSent = 0;
+    c->laterAsFirst = 0;
 }
 
 void dropGetBody(ObxClt *c) {
@@ -201,18 +203,21 @@ int cleanLink(ObxClt *c) {
 }
 
 // A new request packet of the open request: the head, then the
-// Connection-Id when it is the request's first packet.
+// Connection-Id when it is the request's first packet. A later packet
+// sized as if it kept the Connection-Id leaves its room unused.
 int newRequestPacket(ObxClt *c) {
-    if (!c->reqPkt || c->reqPkt->end - c->reqPkt->head != c->txSize) {
+    const bool later = c->connIdHdr && c->pktSent > 0;
+    const int size = later && c->laterAsFirst ? c->txSize - kConnIdSize : c->txSize;
+    if (!c->reqPkt || c->reqPkt->end - c->reqPkt->head != size) {
         SkBuf_delete(c->reqPkt);
-        c->reqPkt = SkBuf_new(c->txSize);
+        c->reqPkt = SkBuf_new(size);
         if (!c->reqPkt) return HK_ERR_FAILED;
     }
     SkBuf_reset(c->reqPkt);
     uint8_t *p = SkBuf_put(c->reqPkt, kHead);
     p[0] = static_cast<uint8_t>(c->reqOpcode);
     p[1] = p[2] = 0;
-    if (c->connIdHdr && c->pktSent == 0) std::memcpy(SkBuf_put(c->reqPkt, kConnIdSize), c->connIdHdr->data, kConnIdSize);
+    if (c->connIdHdr && !later) std::memcpy(SkBuf_put(c->reqPkt, kConnIdSize), c->connIdHdr->data, kConnIdSize);
     c->lastHdr = -1;
     return 0;
 }
@@ -807,4 +812,38 @@ extern "C" int ObxClt_put(ObxClt *c, const char *type, const char *name, AbsFile
         }
     }
     return ObxClt_putEnd(c);
+}
+
+extern "C" int ObxClt_state(const ObxClt *c) { return c ? c->state : OBXCLT_DOWN; }
+
+extern "C" Sock *ObxClt_getSock(const ObxClt *c) { return c ? c->sock : nullptr; }
+
+extern "C" int ObxClt_rxSize(const ObxClt *c) { return c ? c->rxSize : 0; }
+
+extern "C" int ObxClt_txSize(const ObxClt *c) { return c ? c->txSize : 0; }
+
+extern "C" const uint8_t *ObxClt_connId(const ObxClt *c) { return c && c->connIdHdr ? c->connIdHdr->data : nullptr; }
+
+extern "C" int ObxClt_isBroken(const ObxClt *c) { return c && c->broken ? 1 : 0; }
+
+extern "C" int ObxClt_sessionNo(const ObxClt *c) { return c ? c->sessionNo : 0; }
+
+extern "C" int ObxClt_getOpen(const ObxClt *c) { return c && c->getBody ? 1 : 0; }
+
+extern "C" int ObxClt_reqPackets(const ObxClt *c) { return c ? c->pktSent : 0; }
+
+extern "C" int ObxClt_sizeLaterAsFirst(ObxClt *c) {
+    const int rc = checkOpen(c);
+    if (rc < 0) return rc;
+    c->laterAsFirst = 1;
+    return 0;
+}
+
+extern "C" int ObxClt_txReqFlush(ObxClt *c) {
+    const int rc = checkOpen(c);
+    return rc < 0 ? rc : flushPacket(c);
+}
+
+extern "C" void ObxClt_endRequest(ObxClt *c) {
+    if (c && (c->state == OBXCLT_REQ_OPEN || c->state == OBXCLT_RSP)) failRequest(c, 0);
 }

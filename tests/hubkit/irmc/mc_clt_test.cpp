@@ -1,10 +1,13 @@
 // The IrMC client against the simulated phone's IrMC side: the session with
-// the IrMC target and the device information, on the virtual clock.
+// the IrMC target, the device information and the whole-store stream read,
+// on the virtual clock.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "hubkit/mc_clt.h"
+#include "hubkit/mem_buf.h"
 #include "lumo_phone.h"
 #include "virtual_clock.h"
 
@@ -121,3 +124,68 @@ TEST_F(McCltTest, BadStoresAndArguments) {
     EXPECT_TRUE(phone.obex().ops.empty());
     MemBuf_delete(buf);
 }
+
+namespace {
+
+const char kOwnerCard[] = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Owner;Olga\r\nEND:VCARD\r\n";
+const char kAnnaCard[] = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Berg;Anna\r\nEND:VCARD\r\n";
+const char kBenCard[] = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Kurz;Ben\r\nEND:VCARD\r\n";
+
+std::string textOf(MemBuf *mb) { return std::string(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb))); }
+
+// The stream read that skips the store's first object: the owner's card
+// goes to the scratch file, and the entries after it count from 0; a store
+// with only the owner's card has no entries, and an empty one nothing to
+// skip.
+TEST_F(McCltTest, StreamReadSkipsTheFirstObjectWithoutCountingIt) {
+    phone.irmc().ownerCard = kOwnerCard;
+    phone.irmc().add(kAnnaCard);
+    phone.irmc().add(kBenCard);
+    ASSERT_EQ(McClt_conn(clt), 0);
+    MemBuf *skipped = MemBuf_new(64, 0);
+    MemBuf_ctrlDoubleExpand(skipped, 1);
+    ASSERT_EQ(McClt_skip2(clt, MC_STORE_PB, MemBuf_file(skipped)), 1);
+    EXPECT_NE(textOf(skipped).find("N:Owner;Olga"), std::string::npos) << textOf(skipped);
+    std::vector<int> indexes;
+    std::vector<std::string> names;
+    for (;;) {
+        MemBuf *rec = MemBuf_new(64, 0);
+        MemBuf_ctrlDoubleExpand(rec, 1);
+        int index = -1;
+        const int r = McClt_read2(clt, MC_STORE_PB, &index, MemBuf_file(rec), 0);
+        const std::string text = textOf(rec);
+        MemBuf_delete(rec);
+        if (r != 1) {
+            EXPECT_EQ(r, 0);
+            break;
+        }
+        indexes.push_back(index);
+        names.push_back(text.find("Anna") != std::string::npos ? "Anna" : text.find("Ben") != std::string::npos ? "Ben" : text);
+    }
+    EXPECT_EQ(indexes, (std::vector<int>{0, 1}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Anna", "Ben"}));
+    EXPECT_EQ(McClt_skip2(clt, 7, MemBuf_file(skipped)), -81);
+    MemBuf_delete(skipped);
+}
+
+TEST_F(McCltTest, StreamReadSkipOfAStoreWithTheOwnersCardOnlyOrNothing) {
+    struct Row {
+        const char *owner;
+        int skip;
+    };
+    const Row rows[] = {{kOwnerCard, 1}, {"", 0}};
+    ASSERT_EQ(McClt_conn(clt), 0);
+    for (const Row &r : rows) {
+        phone.irmc().ownerCard = r.owner;
+        MemBuf *skipped = MemBuf_new(64, 0);
+        MemBuf_ctrlDoubleExpand(skipped, 1);
+        EXPECT_EQ(McClt_skip2(clt, MC_STORE_PB, MemBuf_file(skipped)), r.skip) << r.owner;
+        MemBuf *rec = MemBuf_new(64, 0);
+        EXPECT_EQ(McClt_read2(clt, MC_STORE_PB, nullptr, MemBuf_file(rec), 0), 0) << r.owner;
+        EXPECT_EQ(MemBuf_len(rec), 0) << r.owner;
+        MemBuf_delete(rec);
+        MemBuf_delete(skipped);
+    }
+}
+
+}  // namespace

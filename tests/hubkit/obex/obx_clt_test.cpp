@@ -21,9 +21,9 @@ TEST_F(ObexFixture, ConnectSendsVersionSizeAndTargetAndKeepsTheConnectionId) {
     ASSERT_EQ(phone.packets.size(), 1u);
     EXPECT_EQ(toHex(phone.packets[0]), toHex(hex("80 00 1A 10 00 08 00 46 00 13") + kUuid));
     EXPECT_EQ(ObxClt_isConn(clt), 1);
-    EXPECT_EQ(clt->txSize, 0x0400);  // the server's size, below our own
-    ASSERT_NE(clt->connIdHdr, nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<char *>(clt->connIdHdr->data), 5), kConnId);
+    EXPECT_EQ(ObxClt_txSize(clt), 0x0400);  // the server's size, below our own
+    ASSERT_NE(ObxClt_connId(clt), nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(ObxClt_connId(clt)), 5), kConnId);
     EXPECT_EQ(phone.connectedTarget, "folder-browsing");
 }
 
@@ -34,14 +34,14 @@ TEST_F(ObexFixture, ConnectToTheIrmcTargetIsAnsweredWithWhoAndConnectionId) {
     ASSERT_EQ(ObxClt_connExt(clt, 0, list, 1), 0);
     SkBuf_delete(list);
     EXPECT_EQ(phone.connectedTarget, "irmc");
-    EXPECT_NE(clt->connIdHdr, nullptr);
+    EXPECT_NE(ObxClt_connId(clt), nullptr);
 }
 
 TEST_F(ObexFixture, SendSizeStaysAtTheOwnLimitAndTheOwnSizeIsRaisedToTheMinimum) {
     phone.maxPacket = 0xFFFF;
     connect(2048, 208);
-    EXPECT_EQ(clt->txSize, 255);
-    EXPECT_EQ(clt->rxSize, 2048);
+    EXPECT_EQ(ObxClt_txSize(clt), 255);
+    EXPECT_EQ(ObxClt_rxSize(clt), 2048);
 }
 
 TEST_F(ObexFixture, DirectedConnectFailsWhenTheServerDoesNotConfirmTheTarget) {
@@ -159,6 +159,85 @@ TEST_F(ObexFixture, PutInChunksFillsEveryPacketAndEndsWithEndOfBody) {
     EXPECT_EQ(static_cast<unsigned char>(last[3]), 0x49);
 }
 
+// The switch that sizes a request's later packets as if they kept the
+// Connection-Id, against the same PUT without it; the first packet keeps
+// its Connection-Id and its full size either way.
+TEST_F(ObexFixture, LaterPacketsSizedAsIfTheyKeptTheConnectionIdCarryFiveBytesLess) {
+    struct Row {
+        bool switched;
+        size_t laterSize;
+        const char *laterHead;
+    };
+    const Row rows[] = {{false, 255, "02 00 FF 48 00 FC"}, {true, 250, "02 00 FA 48 00 F7"}};
+    for (const Row &r : rows) {
+        connect(2048, 255);
+        phone.packets.clear();
+        const std::string content = pattern(700);
+        ASSERT_EQ(ObxClt_txReqBeg(clt, OBX_OP_PUT), 0);
+        EXPECT_EQ(ObxClt_reqPackets(clt), 0);
+        if (r.switched) {
+            ASSERT_EQ(ObxClt_sizeLaterAsFirst(clt), 0);
+        }
+        ASSERT_EQ(ObxClt_txReqHdr(clt, OBX_HDR_NAME, ucs2z("s").data(), 2), 0);
+        ASSERT_EQ(ObxClt_txReqHdr(clt, OBX_HDR_BODY, content.data(), static_cast<int>(content.size())), 0);
+        EXPECT_GT(ObxClt_reqPackets(clt), 0);
+        ASSERT_EQ(ObxClt_txReqEnd(clt), 0);
+        ASSERT_EQ(ObxClt_rxRspWhole(clt), 0);
+        EXPECT_EQ(phone.fileContent("/s"), content) << r.switched;
+        ASSERT_GE(phone.packets.size(), 3u);
+        EXPECT_EQ(phone.packets[0].size(), 255u) << r.switched;
+        EXPECT_EQ(phone.packets[0].substr(3, 5), kConnId) << r.switched;
+        for (size_t i = 1; i + 1 < phone.packets.size(); ++i) {
+            EXPECT_EQ(phone.packets[i].size(), r.laterSize) << r.switched << " " << i;
+            EXPECT_EQ(toHex(phone.packets[i].substr(0, 6)), r.laterHead) << r.switched << " " << i;
+        }
+        EXPECT_LE(phone.packets.back().size(), r.laterSize) << r.switched;
+        // The switch ends with its request: the next PUT is packed in full.
+        phone.packets.clear();
+        ASSERT_EQ(ObxClt_putBeg(clt, nullptr, "t", 700), 0);
+        ASSERT_EQ(ObxClt_putData(clt, content.data(), 700), 700);
+        ASSERT_EQ(ObxClt_putEnd(clt), 0);
+        ASSERT_GE(phone.packets.size(), 3u);
+        EXPECT_EQ(phone.packets[1].size(), 255u) << r.switched;
+    }
+}
+
+TEST_F(ObexFixture, SwitchAndFlushOutsideAnOpenRequestAreRefused) {
+    clt = ObxClt_new(sim.sock(), 2048, 255);
+    EXPECT_EQ(ObxClt_sizeLaterAsFirst(clt), -7);
+    EXPECT_EQ(ObxClt_txReqFlush(clt), -7);
+    connect();
+    EXPECT_EQ(ObxClt_sizeLaterAsFirst(clt), -23);
+    EXPECT_EQ(ObxClt_txReqFlush(clt), -23);
+    EXPECT_EQ(ObxClt_sizeLaterAsFirst(nullptr), -81);
+    EXPECT_TRUE(phone.packets.empty());
+}
+
+// A request ended before it went out leaves the client idle, and the next
+// request is answered itself.
+TEST_F(ObexFixture, RequestEndedBeforeItWentOutSendsNothingAndLeavesTheClientIdle) {
+    connect();
+    phone.addFile("/g", "content");
+    phone.packets.clear();
+    ASSERT_EQ(ObxClt_txReqBeg(clt, OBX_OP_PUT), 0);
+    ASSERT_EQ(ObxClt_txReqHdr(clt, OBX_HDR_NAME, ucs2z("n").data(), 2), 0);
+    ObxClt_endRequest(clt);
+    EXPECT_EQ(ObxClt_state(clt), OBXCLT_IDLE);
+    EXPECT_TRUE(phone.packets.empty());
+    ObxClt_endRequest(clt);  // nothing open: nothing done
+    EXPECT_EQ(ObxClt_state(clt), OBXCLT_IDLE);
+    MemBuf *mb = MemBuf_new(16, 0);
+    ASSERT_EQ(ObxClt_get(clt, nullptr, "g", MemBuf_file(mb)), 0);
+    EXPECT_EQ(std::string(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb))), "content");
+    MemBuf_delete(mb);
+    EXPECT_EQ(ObxClt_getOpen(clt), 0);
+    ASSERT_EQ(ObxClt_getBeg(clt, nullptr, "g"), 0);
+    EXPECT_EQ(ObxClt_getOpen(clt), 1);
+    ObxClt_endRequest(clt);
+    EXPECT_EQ(ObxClt_getOpen(clt), 0);
+    EXPECT_EQ(ObxClt_getSock(clt), sim.sock());
+}
+
 TEST_F(ObexFixture, PutOfAnEmptyObjectSendsAnEmptyEndOfBody) {
     connect();
     ASSERT_EQ(ObxClt_putBeg(clt, nullptr, "e", 0), 0);
@@ -184,7 +263,7 @@ TEST_F(ObexFixture, AbortPacketAndAnswer) {
     ASSERT_EQ(ObxClt_putData(clt, content.data(), 600), 600);
     ASSERT_EQ(ObxClt_abort(clt, nullptr), 0);
     EXPECT_EQ(toHex(phone.packets.back()), toHex(hex("FF 00 08") + kConnId));
-    EXPECT_EQ(clt->state, OBXCLT_IDLE);
+    EXPECT_EQ(ObxClt_state(clt), OBXCLT_IDLE);
     EXPECT_FALSE(phone.hasFile("/big"));
     EXPECT_EQ(ObxClt_putData(clt, "x", 1), -23);  // the PUT is gone
 }
@@ -272,7 +351,7 @@ TEST_F(ObexFixture, RequestBuiltHeaderByHeaderWithItsResponseHeaders) {
     ASSERT_EQ(ObxClt_rxRspHdr(clt, &v, &len), OBX_HDR_LENGTH);
     EXPECT_EQ(toHex(std::string(reinterpret_cast<const char *>(v), 4)), "00 00 00 2A");
     EXPECT_EQ(ObxClt_rxRspHdr(clt, &v, &len), 0);
-    EXPECT_EQ(clt->state, OBXCLT_IDLE);
+    EXPECT_EQ(ObxClt_state(clt), OBXCLT_IDLE);
 }
 
 TEST_F(ObexFixture, LinkClosedMidPacketResetsTheClient) {
@@ -283,7 +362,7 @@ TEST_F(ObexFixture, LinkClosedMidPacketResetsTheClient) {
     EXPECT_EQ(ObxClt_get(clt, nullptr, "x", MemBuf_file(mb)), -71);
     MemBuf_delete(mb);
     EXPECT_EQ(ObxClt_isConn(clt), 0);
-    EXPECT_EQ(clt->connIdHdr, nullptr);
+    EXPECT_EQ(ObxClt_connId(clt), nullptr);
 }
 
 // ---- headers and application parameters -----------------------------------

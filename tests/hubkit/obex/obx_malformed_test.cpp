@@ -57,7 +57,7 @@ TEST_P(MalformedGet, EndsWithItsCodeWithinTheReceiveTimeOut) {
     EXPECT_LE(clock.now() - t0, 3000u);
     MemBuf_delete(mb);
     // The client takes no request in its middle afterwards.
-    EXPECT_NE(clt->state, OBXCLT_REQ_OPEN);
+    EXPECT_NE(ObxClt_state(clt), OBXCLT_REQ_OPEN);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, MalformedGet, ::testing::ValuesIn(kRows));
@@ -106,7 +106,7 @@ TEST_F(ObexFixture, SuccessToAPacketThatWasNotFinalIsAProtocolFault) {
     std::string content = pattern(1000);
     ASSERT_EQ(ObxClt_putBeg(clt, nullptr, "f", 1000), 0);
     EXPECT_EQ(ObxClt_putData(clt, content.data(), 1000), -92);
-    EXPECT_EQ(clt->state, OBXCLT_IDLE);
+    EXPECT_EQ(ObxClt_state(clt), OBXCLT_IDLE);
 }
 
 TEST_F(ObexFixture, ServerTricklingAPacketIsGivenUpAtTheReceiveTimeOut) {
@@ -166,7 +166,7 @@ TEST_F(ObexFixture, MutatedResponsesNeverHangOrReadOutsideThePacket) {
         // The previous round may have left bytes on the link or the client
         // unconnected: start from a clean link and client.
         sim.takeOutput(1 << 20);
-        if (!ObxClt_isConn(clt) || clt->state != OBXCLT_IDLE) {
+        if (!ObxClt_isConn(clt) || ObxClt_state(clt) != OBXCLT_IDLE) {
             phone.override = nullptr;
             ObxClt_delete(clt);
             clt = nullptr;
@@ -180,7 +180,7 @@ TEST_F(ObexFixture, MutatedResponsesNeverHangOrReadOutsideThePacket) {
         EXPECT_LE(rc, 0);
         EXPECT_LE(clock.now() - t0, 3000u * 64) << i;  // continuations each within one time-out
         MemBuf_delete(mb);
-        if (clt->state == OBXCLT_RSP) clt->state = OBXCLT_IDLE;
+        if (ObxClt_state(clt) == OBXCLT_RSP) ObxClt_endRequest(clt);
     }
 }
 

@@ -72,7 +72,7 @@ TEST_F(Recovery, AbortNeverAnsweredMidGetOrMidPutLeavesAUsableClient) {
         uint64_t t0 = clock.now();
         EXPECT_EQ(ObxClt_abort(clt, nullptr), -12);
         EXPECT_EQ(clock.now() - t0, 3000u);
-        EXPECT_EQ(clt->state, OBXCLT_IDLE);  // the operation is over here
+        EXPECT_EQ(ObxClt_state(clt), OBXCLT_IDLE);  // the operation is over here
         phone.ignoreAbort = false;
         phone.packets.clear();
         t0 = clock.now();
@@ -98,7 +98,7 @@ TEST_F(Recovery, LateAnswerIsNeverTakenForTheNextRequests) {
     EXPECT_EQ(getText(clt, nullptr, "a.txt", &rc), "");
     EXPECT_EQ(rc, -12);
     EXPECT_EQ(clock.now() - t0, 3000u);
-    EXPECT_EQ(clt->broken, 1);
+    EXPECT_EQ(ObxClt_isBroken(clt), 1);
     for (int i = 1; i < 4; ++i) {
         t0 = clock.now();
         EXPECT_EQ(getText(clt, nullptr, files[i], &rc), std::string("content of ") + files[i]);
@@ -174,7 +174,7 @@ TEST_F(Recovery, HeaderPastThePacketEndIsMalformedForEveryRequestKind) {
         }
         }
         EXPECT_EQ(rc, -92);
-        EXPECT_NE(clt->state, OBXCLT_REQ_OPEN);
+        EXPECT_NE(ObxClt_state(clt), OBXCLT_REQ_OPEN);
         phone.override = nullptr;
         if (op == OBX_OP_DISCONNECT) {
             EXPECT_EQ(ObxClt_isConn(clt), 0);
@@ -196,7 +196,7 @@ TEST_F(Recovery, ATransportThatCannotReconnectFailsTheNextUseAndTheOneAfterTries
     sim.queueConnectResult(-8);
     EXPECT_EQ(ObxClt_setPath(clt, OBX_SETPATH_NO_CREATE, "x"), -8);
     EXPECT_EQ(ObxClt_isConn(clt), 0);
-    EXPECT_EQ(clt->broken, 1);
+    EXPECT_EQ(ObxClt_isBroken(clt), 1);
     // The owner connects again: the client starts from a clean transport.
     ASSERT_EQ(sim.sock()->connect(sim.sock(), 0, 0, 0), 0);
     reconnect();
@@ -206,12 +206,12 @@ TEST_F(Recovery, ATransportThatCannotReconnectFailsTheNextUseAndTheOneAfterTries
 TEST_F(Recovery, RenewedSessionCountsAndOwnerResetClearsTheMark) {
     phone.addFile("/a.txt", "aaa");
     connect();
-    const int first = clt->sessionNo;
+    const int first = ObxClt_sessionNo(clt);
     phone.ignoreAbort = true;
     ASSERT_EQ(ObxClt_putBeg(clt, nullptr, "f", 3), 0);
     ASSERT_EQ(ObxClt_abort(clt, nullptr), -12);
     EXPECT_EQ(ObxClt_recover(clt), 1);
-    EXPECT_EQ(clt->sessionNo, first + 1);
+    EXPECT_EQ(ObxClt_sessionNo(clt), first + 1);
     EXPECT_EQ(ObxClt_recover(clt), 0);  // a sound session: nothing done
     // An ABORT on a broken session has nothing left to abort.
     ASSERT_EQ(ObxClt_putBeg(clt, nullptr, "f", 3), 0);
@@ -219,12 +219,12 @@ TEST_F(Recovery, RenewedSessionCountsAndOwnerResetClearsTheMark) {
     const int transports = sim.connectCount();
     EXPECT_EQ(ObxClt_abort(clt, nullptr), 0);
     EXPECT_EQ(sim.connectCount(), transports + 1);
-    EXPECT_EQ(clt->broken, 0);
+    EXPECT_EQ(ObxClt_isBroken(clt), 0);
     // The owner's own transport reset: unconnected, nothing to renew.
     ASSERT_EQ(ObxClt_putBeg(clt, nullptr, "f", 3), 0);
     ASSERT_EQ(ObxClt_abort(clt, nullptr), -12);
     ObxClt_linkReset(clt);
-    EXPECT_EQ(clt->broken, 0);
+    EXPECT_EQ(ObxClt_isBroken(clt), 0);
     EXPECT_EQ(ObxClt_isConn(clt), 0);
     EXPECT_EQ(ObxClt_recover(clt), 0);
 }

@@ -191,7 +191,7 @@ TEST_F(VeloObxCltTest, ContinueWithAHeaderPastItsEndIsMalformedAndTheNextRequest
         return true;
     };
     EXPECT_EQ(putThroughBuilder("a", {pattern(600)}), -92);
-    EXPECT_EQ(clt->broken, 1);
+    EXPECT_EQ(ObxClt_isBroken(clt), 1);
     MemBuf *mb = MemBuf_new(16, 0);
     EXPECT_EQ(VeloObxClt_get(clt, nullptr, "one", mb), 0);
     EXPECT_EQ(std::string(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb))), "first file");
@@ -237,7 +237,7 @@ TEST_F(VeloObxCltTest, FailureResponseToTheFinalPacketLeavesTheClientIdle) {
             return true;
         };
         EXPECT_EQ(putThroughBuilder("a", {"xyz"}), r.result) << r.answer;
-        EXPECT_EQ(clt->state, OBXCLT_IDLE) << r.answer;
+        EXPECT_EQ(ObxClt_state(clt), OBXCLT_IDLE) << r.answer;
         phone.override = nullptr;
         // A new request may start at once.
         EXPECT_EQ(putThroughBuilder("b", {"ok"}), 0) << r.answer;
@@ -254,7 +254,7 @@ TEST_F(VeloObxCltTest, FailureResponseToAnEarlyPacketEndsTheRequest) {
     };
     EXPECT_EQ(putThroughBuilder("a", {pattern(600)}), -57);
     EXPECT_EQ(phone.packets.size(), 1u);
-    EXPECT_EQ(clt->state, OBXCLT_IDLE);
+    EXPECT_EQ(ObxClt_state(clt), OBXCLT_IDLE);
 }
 
 TEST_F(VeloObxCltTest, ResponseLongerThanTheReceiveBufferIsRefusedWithoutReadingIt) {
@@ -280,16 +280,16 @@ TEST_F(VeloObxCltTest, PhoneTricklingAnAnswerIsGivenUpAtTheReceiveTimeOut) {
     uint64_t t0 = clock.now();
     EXPECT_EQ(putThroughBuilder("a", {"x"}), -12);
     EXPECT_EQ(clock.now() - t0, 3000u);
-    EXPECT_EQ(clt->state, OBXCLT_IDLE);
+    EXPECT_EQ(ObxClt_state(clt), OBXCLT_IDLE);
 }
 
 TEST_F(VeloObxCltTest, LinkClosedDuringASendResetsTheClient) {
     connect(2048, 255);
     sim.closeLink();
     EXPECT_EQ(putThroughBuilder("a", {pattern(600)}), -71);
-    EXPECT_EQ(clt->state, OBXCLT_DOWN);
-    EXPECT_EQ(clt->connIdHdr, nullptr);
-    EXPECT_EQ(clt->txSize, 255);
+    EXPECT_EQ(ObxClt_state(clt), OBXCLT_DOWN);
+    EXPECT_EQ(ObxClt_connId(clt), nullptr);
+    EXPECT_EQ(ObxClt_txSize(clt), 255);
     EXPECT_EQ(ObxClt_isConn(clt), 0);
 }
 
@@ -306,7 +306,7 @@ TEST_F(VeloObxCltTest, GetInThreeResponsePacketsSendsTheLaterGetsWithoutConnecti
     const std::vector<std::string> expected{toHex(packet(0x83, kConnId + nameHdr("a.bin"))), "83 00 03", "83 00 03"};
     EXPECT_EQ(sentHex(), expected);
     // The Connection-Id is back for the next request.
-    ASSERT_NE(clt->connIdHdr, nullptr);
+    ASSERT_NE(ObxClt_connId(clt), nullptr);
     EXPECT_EQ(ObxClt_setPath(clt, 2, "x"), -25);
     EXPECT_EQ(toHex(phone.packets.back().substr(5, 5)), toHex(kConnId));
 }
@@ -327,7 +327,7 @@ TEST_F(VeloObxCltTest, GetDataReadsTheBodyInPiecesAndThenHasNoGetInProgress) {
     EXPECT_EQ(VeloObxClt_getData(clt, buf, sizeof buf), -23);
     ASSERT_GT(phone.packets.size(), 2u);
     for (size_t i = 1; i < phone.packets.size(); ++i) EXPECT_EQ(toHex(phone.packets[i]), "83 00 03") << i;
-    EXPECT_NE(clt->connIdHdr, nullptr);
+    EXPECT_NE(ObxClt_connId(clt), nullptr);
 }
 
 TEST_F(VeloObxCltTest, WholePutFromAFileAndWithoutBody) {

@@ -7,7 +7,7 @@
 
 #include "hubkit/dax_sock.h"
 #include "hubkit/dax_ttp.h"
-#include "link/abs_clt.h"
+#include "linkclt/abs_clt.h"
 #include "link_clt_fixture.h"
 
 namespace link_clt_test {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "link/at_link_clt.h"
+#include "linkclt/at_link_clt.h"
 #include "link_clt_fixture.h"
 
 namespace link_clt_test {

@@ -1,5 +1,5 @@
 // The AT link client.
-#include "link/at_link_clt.h"
+#include "linkclt/at_link_clt.h"
 #include "hubkit/hk_result.h"
 
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "hubkit/at_te.h"
-#include "link/abs_clt.h"
+#include "linkclt/abs_clt.h"
 
 enum {
     AT_LINK_CLT_RESP_SIZE = 20480,

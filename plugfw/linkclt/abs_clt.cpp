@@ -1,5 +1,5 @@
 // Common part of the link clients.
-#include "link/abs_clt.h"
+#include "linkclt/abs_clt.h"
 #include "hubkit/hk_result.h"
 
 #include <cstdlib>

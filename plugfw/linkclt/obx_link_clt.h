@@ -3,7 +3,7 @@
 #pragma once
 
 #include "hubkit/obx_clt.h"
-#include "link/abs_clt.h"
+#include "linkclt/abs_clt.h"
 
 class ObxLinkClt : public AbsClt {
 public:
@@ -13,5 +13,12 @@ public:
     ObxClt *obex() const { return obxClt; }
 
 protected:
+    // The OBEX client made anew on sock with the sizes given (the old one
+    // is deleted); null sock or no memory: none.
+    void remakeObex(Sock *sock, int rxSize, int txSize);
+    // Deletes the OBEX client (before the transport under it goes).
+    void dropObex();
+
+private:
     ObxClt *obxClt;
 };

@@ -1,7 +1,0 @@
-// The OBEX link client.
-#include "link/obx_link_clt.h"
-
-ObxLinkClt::ObxLinkClt(KivoConn *c, int rxSize, int txSize)
-    : AbsClt(c), obxClt(ObxClt_new(c ? c->sock : nullptr, rxSize, txSize)) {}
-
-ObxLinkClt::~ObxLinkClt() { ObxClt_delete(obxClt); }
