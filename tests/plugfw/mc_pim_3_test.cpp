@@ -401,7 +401,8 @@ const LevelRow kLevels[] = {
      0, HK_ERR_NOT_FOUND, HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_DEVICE_UNSUPPORTED, ""},
     // level 4 alone: read works
     {"IEL:0x08\r\nSAT:YES\r\n",
-     HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_NOT_FOUND, HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_DEVICE_UNSUPPORTED, ""},
+     HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_NOT_FOUND, HK_ERR_DEVICE_UNSUPPORTED,
+     HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_DEVICE_UNSUPPORTED, ""},
     {"IEL:0x06\r\n", HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_DEVICE_UNSUPPORTED, 0, HK_ERR_DEVICE_UNSUPPORTED, 0,
      "OpSupp=listById,readById,writeById,removeById,clear\r\n"},
     {"IEL:0x06\r\nL3WI:no\r\n",
@@ -410,7 +411,8 @@ const LevelRow kLevels[] = {
     {"IEL:0x0E\r\nSAT:YES\r\nL3WI:NO\r\n", 0, HK_ERR_NOT_FOUND, 0, HK_ERR_OBEX_FAILED, 0,
      "OpSupp=list,read,write,insert,remove,getChgLog,getNewCc,clear\r\nSyncSupp=true\r\nAnchorType=CC\r\n"},
     {"IEL:0x02\r\n",
-     HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_DEVICE_UNSUPPORTED, ""},
+     HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_DEVICE_UNSUPPORTED,
+     HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_DEVICE_UNSUPPORTED, ""},
 };
 
 TEST_F(McPim3Test, LevelsOfTheInfoLog) {
@@ -552,7 +554,8 @@ TEST_F(McPim3Test, ChangeCounterAnswers) {
         int result;
         int value;
     };
-    const Row rows[] = {{"41\r\n", 0, 41}, {"  7", 0, 7}, {"\"41\"\r\n", HK_ERR_MALFORMED, -1}, {"\r\n", HK_ERR_MALFORMED, -1}};
+    const Row rows[] = {
+        {"41\r\n", 0, 41}, {"  7", 0, 7}, {"\"41\"\r\n", HK_ERR_MALFORMED, -1}, {"\r\n", HK_ERR_MALFORMED, -1}};
     McPim3 &p = make();
     for (const Row &r : rows) {
         SCOPED_TRACE(r.ccLog);
