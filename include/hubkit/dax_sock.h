@@ -11,11 +11,11 @@
 HK_BEGIN_DECLS
 
 /* Sets the receive time-out (ms, 0..60000) of the serial, IrDA or TinyTP
- * transport behind sock and returns the previous one;
- * HK_ERR_DEVICE_UNSUPPORTED when sock is not one of the base library's
- * transports (nothing changed), HK_ERR_BAD_ARG null. */
+ * transport behind sock and returns the previous one; HK_ERR_UNKNOWN_OPTION
+ * when sock is not one of the base library's transports (nothing changed),
+ * HK_ERR_BAD_ARG null. */
 HK_API int DaxSock_setRxTimeout(Sock *sock, int ms);
-/* The transport's receive time-out, or HK_ERR_DEVICE_UNSUPPORTED /
+/* The transport's receive time-out, or HK_ERR_UNKNOWN_OPTION /
  * HK_ERR_BAD_ARG as above. */
 HK_API int DaxSock_getRxTimeout(Sock *sock);
 /* One recv of sock that waits at most ms (0 or more) where the transport's
