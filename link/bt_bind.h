@@ -9,7 +9,7 @@
 // filter ("" the first service record); the adapter's Sock or null.
 typedef Sock *(*WidBtNewFn)(int serviceType, const char *nameFilter);
 
-// Binds the library: 0 with the factory in *fn, or -51.
+// Binds the library: 0 with the factory in *fn, or HK_ERR_FAILED.
 int BtBind_bind(WidBtNewFn *fn);
 
 // For tests: forgets the loaded library (without freeing it) and the

@@ -1,7 +1,7 @@
 // Folder adapter: the second base of a folder service. It keeps the host's
 // FldItfTable inside the service object and turns each entry into a virtual
-// operation that answers -95 until the service overrides it. Words 9 and 10
-// of the table are null.
+// operation that answers HK_ERR_NOT_SUPPORTED until the service overrides it.
+// Words 9 and 10 of the table are null.
 #pragma once
 
 #include "itf_tag.h"

@@ -1,7 +1,7 @@
 // Device-information adapter: the second base of a device-information
 // service. It keeps the host's InfoItfTable inside the service object and
-// turns each entry into a virtual operation that answers -95 until the
-// service overrides it.
+// turns each entry into a virtual operation that answers HK_ERR_NOT_SUPPORTED
+// until the service overrides it.
 #pragma once
 
 #include "itf_tag.h"

@@ -1,8 +1,8 @@
 // Message-transport adapter: the second base of an SMS transport service. It
 // keeps the host's MsgItfTable inside the service object, followed by the
 // listener word that the setListener entry fills, and turns each entry into a
-// virtual operation that answers -95 until the service overrides it. Word 8
-// of the table is null.
+// virtual operation that answers HK_ERR_NOT_SUPPORTED until the service
+// overrides it. Word 8 of the table is null.
 #pragma once
 
 #include "itf_tag.h"

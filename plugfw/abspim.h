@@ -1,7 +1,8 @@
 // Record-store adapter: the second base of a record-store service (SMS
 // stores, phonebooks, IrMC stores). It keeps the host's PimItfTable inside
 // the service object and turns each entry into a virtual operation that
-// answers -95 until the service overrides it. Words 17 and 18 are null.
+// answers HK_ERR_NOT_SUPPORTED until the service overrides it. Words 17 and
+// 18 are null.
 #pragma once
 
 #include "itf_tag.h"

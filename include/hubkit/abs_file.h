@@ -47,14 +47,15 @@ struct AbsFile {
 };
 
 /* Appends the whole content of the disk file at path to dst (through its
- * write word). Returns the bytes copied, -81 for a null argument or a null
- * write word, -25 when the disk file cannot be opened, -51 when it cannot
- * be read or a write is short, or the write word's failure. */
+ * write word). Returns the bytes copied, HK_ERR_BAD_ARG for a null argument
+ * or a null write word, HK_ERR_NOT_FOUND when the disk file cannot be opened,
+ * HK_ERR_IO when it cannot be read or a write is short, or the write word's
+ * failure. */
 HK_API int AbsFile_fromFile(AbsFile *dst, const char *path);
 /* Copies src from its current position to its end into dst at dst's
- * position. Returns the bytes copied, -81 for a null argument or a null
- * read or write word, or the first failure of a read or write (-51 for a
- * short write). */
+ * position. Returns the bytes copied, HK_ERR_BAD_ARG for a null argument or a
+ * null read or write word, or the first failure of a read or write (HK_ERR_IO
+ * for a short write). */
 HK_API int AbsFile_copy(AbsFile *dst, AbsFile *src);
 /* Writes the whole content of f to the trace (Stdout_printf) as text, NUL
  * bytes shown as '.', and a line end when the content does not end with

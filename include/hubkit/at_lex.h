@@ -15,7 +15,7 @@
  * The lexers read from a file object (a memory file over the text) and put
  * the token text into a growable text buffer (emptied first); the file's
  * position stays just behind the token. A token longer than the buffer can
- * grow to gives -2. */
+ * grow to gives HK_ERR_NO_ROOM. */
 #ifndef HUBKIT_AT_LEX_H
 #define HUBKIT_AT_LEX_H
 
@@ -52,7 +52,8 @@ HK_API int BnfLex_get1(struct AbsFile *file, struct StrBuf *tok,
  * into tok (at most tokSize - 1 characters, always terminated when tokSize
  * is 1 or more; longer tokens are cut, the input is still consumed).
  * numbers 1 gives LEX_NUMBER for digit runs. tokLen (may be null) receives
- * the token's whole length. Result as above; -81 for a null text or pos. */
+ * the token's whole length. Result as above; HK_ERR_BAD_ARG for a null text
+ * or pos. */
 HK_API int AtLex_scan(const char *text, int len, int *pos,
                       const char *separators, const char *blanks, int numbers,
                       char *tok, int tokSize, int *tokLen);

@@ -2,9 +2,10 @@
  * class (DaxTtp, for OBEX), over the system's IrDA sockets.
  *
  * Where the system has no IrDA sockets (Linux builds, a Windows without
- * an IrDA stack) the transports are still made, and connect fails with -71
- * (link closed) or -8 (no device answered); nothing crashes.
- * Sock behaviour is that of the serial transport (dax232.h). */
+ * an IrDA stack) the transports are still made, and connect fails with
+ * HK_ERR_LINK_CLOSED (link closed) or HK_ERR_NO_ANSWER (no device answered);
+ * nothing crashes. Sock behaviour is that of the serial transport
+ * (dax232.h). */
 #ifndef HUBKIT_DAX_IRDA_H
 #define HUBKIT_DAX_IRDA_H
 

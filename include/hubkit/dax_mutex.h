@@ -4,10 +4,11 @@
  * DaxMutex_lock (mutex, ms): ms -1 (or any negative) waits without limit,
  * 0 only tries, above 0 waits at most that long for another thread to let
  * it go (a wait on another thread, measured by the operating system).
- * Answers 0 when locked, -12 when the wait ran out, -81 for a null mutex.
- * DaxMutex_unlock answers 0, or -23 when the calling thread does not hold the
- * mutex (nothing changes then), -81 for a null mutex. Deleting a mutex that
- * is held is a caller's fault. */
+ * Answers 0 when locked, HK_ERR_TIMEOUT when the wait ran out, HK_ERR_BAD_ARG
+ * for a null mutex. DaxMutex_unlock answers 0, or HK_ERR_WRONG_STATE when the
+ * calling thread does not hold the mutex (nothing changes then),
+ * HK_ERR_BAD_ARG for a null mutex. Deleting a mutex that is held is a
+ * caller's fault. */
 #ifndef HUBKIT_DAX_MUTEX_H
 #define HUBKIT_DAX_MUTEX_H
 

@@ -11,20 +11,23 @@
 HK_BEGIN_DECLS
 
 /* Sets the receive time-out (ms, 0..60000) of the serial, IrDA or TinyTP
- * transport behind sock and returns the previous one; -94 when sock is not
- * one of the base library's transports (nothing changed), -81 null. */
+ * transport behind sock and returns the previous one; HK_ERR_UNKNOWN_OPTION
+ * when sock is not one of the base library's transports (nothing changed),
+ * HK_ERR_BAD_ARG null. */
 HK_API int DaxSock_setRxTimeout(Sock *sock, int ms);
-/* The transport's receive time-out, or -94 / -81 as above. */
+/* The transport's receive time-out, or HK_ERR_UNKNOWN_OPTION /
+ * HK_ERR_BAD_ARG as above. */
 HK_API int DaxSock_getRxTimeout(Sock *sock);
 /* One recv of sock that waits at most ms (0 or more) where the transport's
  * own receive time-out is longer and can be set directly; that time-out is
  * back afterwards. Another transport's recv waits its own time-out. The
- * result of recv (-12 without a recv slot). */
+ * result of recv (HK_ERR_TIMEOUT without a recv slot). */
 HK_API int DaxSock_recvWithin(Sock *sock, void *buf, int max, int ms);
 
 /* Lets another transport (a test simulator, an adapter) take part in
  * DaxSock_setRxTimeout: the function is called for a Sock whose destroy
- * slot is destroyFn. Up to 8 registrations; 0, or -2 when full. */
+ * slot is destroyFn. Up to 8 registrations; 0, or HK_ERR_NO_ROOM when
+ * full. */
 typedef int (*DaxSockRxTimeoutFn)(Sock *sock, int ms, int set);
 HK_API int DaxSock_registerTransport(void (*destroyFn)(Sock *),
                                      DaxSockRxTimeoutFn fn);

@@ -17,10 +17,10 @@
  * DaxCond: a condition to wait for under a DaxLock, which the waiter holds
  * exactly once. DaxCond_wait releases the lock, waits until it is woken or
  * ms milliseconds of the system's time have passed (ms negative: no limit),
- * and takes the lock again before it returns: 0 when woken, -12 when the
- * wait ran out, -81 for a null argument. A wait may also end without a
- * wake-up; waiters check their own condition again. DaxCond_signal wakes
- * one waiter, DaxCond_broadcast all of them. */
+ * and takes the lock again before it returns: 0 when woken, HK_ERR_TIMEOUT
+ * when the wait ran out, HK_ERR_BAD_ARG for a null argument. A wait may also
+ * end without a wake-up; waiters check their own condition again.
+ * DaxCond_signal wakes one waiter, DaxCond_broadcast all of them. */
 #ifndef HUBKIT_DAX_THREAD_H
 #define HUBKIT_DAX_THREAD_H
 

@@ -16,7 +16,8 @@ typedef struct DaxTtp DaxTtp;
 HK_API DaxTtp *DaxTtp_new(int device, int rxBufSize, int txBufSize);
 HK_API void DaxTtp_delete(DaxTtp *ttp);
 HK_API Sock *DaxTtp_toSock(DaxTtp *ttp);
-/* IAS class name for the next connect (1 to 60 characters): 0 or -81. */
+/* IAS class name for the next connect (1 to 60 characters): 0 or
+ * HK_ERR_BAD_ARG. */
 HK_API int DaxTtp_setClassName(DaxTtp *ttp, const char *name);
 /* Receive time-out in ms directly (0..60000); returns the previous. */
 HK_API int DaxTtp_setRxTimeout(DaxTtp *ttp, int ms);

@@ -11,7 +11,7 @@ HK_BEGIN_DECLS
  * answer to the V.250 command "+GMM" (answer prefix "+GMM:" optional);
  * when the phone refuses it, the answer to "+CGMM" (prefix "+CGMM:"
  * optional). The text's length; a link fault at once; the refusal code
- * (-9) when both are refused (buf then empty). */
+ * (HK_ERR_REFUSED) when both are refused (buf then empty). */
 HK_API int GdcTe_getModel(AtTe *at, char *buf, int size);
 
 HK_END_DECLS

@@ -3,8 +3,8 @@
  * the phone's character sets.
  *
  * Every function works on caller-supplied buffers with their sizes, never
- * reads or writes outside them, and returns a negative code (-81) for input
- * that does not fit or does not parse. */
+ * reads or writes outside them, and returns a negative code (HK_ERR_BAD_ARG)
+ * for input that does not fit or does not parse. */
 #ifndef HUBKIT_GSM_UTIL_H
 #define HUBKIT_GSM_UTIL_H
 
@@ -38,8 +38,8 @@ enum {
  * default alphabet, packed; unrepresentable characters become "?".
  * An empty number gives the octets 00 81 (mode 1) or the single octet 00
  * (mode 0). A null number counts as empty.
- * Returns the octets written, or -81 for a bad mode or when the field does
- * not fit. */
+ * Returns the octets written, or HK_ERR_BAD_ARG for a bad mode or when the
+ * field does not fit. */
 HK_API int GsmUtil_encNo(const char *number, int mode, unsigned char *out, int size);
 
 /* Reads the address field at field (len octets available) into out, a
@@ -47,13 +47,13 @@ HK_API int GsmUtil_encNo(const char *number, int mode, unsigned char *out, int s
  * an alphanumeric name is UTF-8 and never cut inside a character).
  * Type of number 001 (international) puts "+" in front; semi-octets A to E
  * read as "*", "#", "a", "b", "c"; F fillers are skipped.
- * Returns the octets of the field, or -81 when the field is longer than
- * len, len is too short for its fixed octets, or the mode is bad. */
+ * Returns the octets of the field, or HK_ERR_BAD_ARG when the field is longer
+ * than len, len is too short for its fixed octets, or the mode is bad. */
 HK_API int GsmUtil_decNo(const unsigned char *field, int len, int mode, char *out, int size);
 
 /* Octets of the address field at field, from its length octet alone (the
  * result may exceed len: callers check it against their data).
- * Returns -81 when len < 1, field is null or the mode is bad. */
+ * Returns HK_ERR_BAD_ARG when len < 1, field is null or the mode is bad. */
 HK_API int GsmUtil_getNoPduLen(const unsigned char *field, int len, int mode);
 
 /* Packs 7-bit codes (values 0x00-0x7F; bit 7 is dropped) into out
@@ -86,11 +86,12 @@ typedef struct GsmObsTime {
 
 /* Writes the 7 semi-octet octets of t into out. The year is taken modulo
  * 100; values outside 0-99 are clamped; a time zone beyond +-79 quarters
- * is clamped. Returns 7, or -81 when size < 7 or an argument is null. */
+ * is clamped. Returns 7, or HK_ERR_BAD_ARG when size < 7 or an argument is
+ * null. */
 HK_API int GsmUtil_encObsTime(const GsmObsTime *t, unsigned char *out, int size);
 
-/* Reads the 7 octets of a time stamp into t. Returns 7, or -81 when
- * len < 7 or an argument is null. */
+/* Reads the 7 octets of a time stamp into t. Returns 7, or HK_ERR_BAD_ARG
+ * when len < 7 or an argument is null. */
 HK_API int GsmUtil_decObsTime(const unsigned char *in, int len, GsmObsTime *t);
 
 /* The +CSCS name of a character-set code: 0 "GSM", 1 "UCS2", 2 "UTF-8";

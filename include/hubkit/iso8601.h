@@ -29,7 +29,8 @@ typedef struct DateRec {
 /* Writes the record as ISO 8601 text into buf (size bytes with the
  * terminating zero). extended nonzero: "2005-08-30T10:11:53+02:00";
  * zero: the basic form "20050830T101153+0200". Returns the text length,
- * or -81 for a null argument or a buffer too small (buf then holds ""). */
+ * or HK_ERR_BAD_ARG for a null argument or a buffer too small (buf then holds
+ * ""). */
 HK_API int Iso8601Date_enc(const DateRec *rec, char *buf, int size, int extended);
 
 /* Reads ISO 8601 text into the record: a calendar date in the extended
@@ -39,8 +40,8 @@ HK_API int Iso8601Date_enc(const DateRec *rec, char *buf, int size, int extended
  * the zone must be whole quarters of an hour, at most 14 hours). Years 2000
  * to 2099 are stored as two digits; years below 100 are refused (the
  * record keeps those numbers for 2000 to 2099). A date alone gives the time 00:00:00 in
- * zone 0. Returns 0, or -81 when the text is no such date (the record is
- * then zeroed). */
+ * zone 0. Returns 0, or HK_ERR_BAD_ARG when the text is no such date (the
+ * record is then zeroed). */
 HK_API int Iso8601Date_dec(DateRec *rec, const char *text);
 
 HK_END_DECLS

@@ -18,17 +18,17 @@
  * callback (the user has already released what it had); the next request
  * only runs the requester's activate.
  *
- * Codes: -81 null manager, an id that is not registered (never registered,
- * already unregistered, or negative); -2 no free place or no memory; -23 a
- * request from inside a callback (below). Ids are 0 or more and stay valid
- * until unregistered; the place of an unregistered id may be given to a
- * later registration.
+ * Codes: HK_ERR_BAD_ARG null manager, an id that is not registered (never
+ * registered, already unregistered, or negative); HK_ERR_NO_ROOM no free
+ * place or no memory; HK_ERR_BUSY a request from inside a callback (below).
+ * Ids are 0 or more and stay valid until unregistered; the place of an
+ * unregistered id may be given to a later registration.
  *
  * Calls come on one thread at a time (the manager serialises users of the
  * link, not threads). A request for the link made from inside a callback of
- * the same manager answers -23 without running anything (unless it comes
- * from the holder, which answers 0); a callback may unregister items but
- * must not delete the manager. */
+ * the same manager answers HK_ERR_BUSY without running anything (unless it
+ * comes from the holder, which answers 0); a callback may unregister items
+ * but must not delete the manager. */
 #ifndef HUBKIT_ITF_MNG_H
 #define HUBKIT_ITF_MNG_H
 
@@ -48,7 +48,7 @@ HK_API void ItfMng_delete(ItfMng *mng);
 /* Registers item (handed to its callbacks; may be null); returns its id
  * (0 or more) or a negative code. */
 HK_API int ItfMng_reg(ItfMng *mng, void *item, ItfMngFn activate, ItfMngFn deactivate);
-/* Ends a registration: 0, or -81 for an unknown id. */
+/* Ends a registration: 0, or HK_ERR_BAD_ARG for an unknown id. */
 HK_API int ItfMng_unreg(ItfMng *mng, int id);
 /* Gives the link to registration id (see above): 0 or a negative code. */
 HK_API int ItfMng_exec(ItfMng *mng, int id);

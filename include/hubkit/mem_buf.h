@@ -8,9 +8,10 @@
  * by a zero byte that does not count in the size, so a buffer holding text
  * can be read with the string functions through MemBuf_buf.
  *
- * Seeking outside 0..size is refused (-81). A write that would take the
- * buffer beyond MEMBUF_MAX_SIZE bytes, or for which memory runs out, writes
- * nothing and answers -2. Release: word 1 or MemBuf_delete. */
+ * Seeking outside 0..size is refused (HK_ERR_BAD_ARG). A write that would
+ * take the buffer beyond MEMBUF_MAX_SIZE bytes, or for which memory runs out,
+ * writes nothing and answers HK_ERR_NO_ROOM. Release: word 1 or
+ * MemBuf_delete. */
 #ifndef HUBKIT_MEM_BUF_H
 #define HUBKIT_MEM_BUF_H
 
@@ -30,7 +31,7 @@ HK_API MemBuf *MemBuf_new(int initialSize, int step);
 /* Frees the buffer (same as its release word). Null is ignored. */
 HK_API void MemBuf_delete(MemBuf *buf);
 /* Nonzero on: grow by doubling from now on; 0: back to the step. Returns 0,
- * or -81 for a null buffer. */
+ * or HK_ERR_BAD_ARG for a null buffer. */
 HK_API int MemBuf_ctrlDoubleExpand(MemBuf *buf, int on);
 /* The content bytes (followed by a zero byte); valid until the next write. */
 HK_API char *MemBuf_buf(MemBuf *buf);

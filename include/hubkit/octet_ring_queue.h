@@ -16,10 +16,10 @@ typedef struct OctetRingQueue OctetRingQueue;
 HK_API OctetRingQueue *OctetRingQueue_new(int size);
 HK_API void OctetRingQueue_delete(OctetRingQueue *q);
 /* Stores up to count bytes; answers how many were stored (0 when full),
- * -81 for a null queue, negative count or null bytes. */
+ * HK_ERR_BAD_ARG for a null queue, negative count or null bytes. */
 HK_API int OctetRingQueue_put(OctetRingQueue *q, const void *bytes, int count);
 /* Takes up to max bytes out, oldest first; answers how many (0 when empty),
- * -81 for bad arguments. */
+ * HK_ERR_BAD_ARG for bad arguments. */
 HK_API int OctetRingQueue_get(OctetRingQueue *q, void *buf, int max);
 /* Bytes waiting to be taken out. */
 HK_API int OctetRingQueue_count(const OctetRingQueue *q);

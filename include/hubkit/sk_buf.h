@@ -30,8 +30,8 @@ typedef struct SkBuf {
 HK_API SkBuf *SkBuf_new(int size);
 HK_API void SkBuf_delete(SkBuf *sb);
 /* Moves the data start of an empty buffer n bytes on, making head room:
- * 0, or -81 when the buffer holds data or has less than n bytes of tail
- * room. */
+ * 0, or HK_ERR_BAD_ARG when the buffer holds data or has less than n bytes of
+ * tail room. */
 HK_API int SkBuf_reserve(SkBuf *sb, int n);
 /* Adds n bytes at the tail; answers where they begin (the caller fills
  * them), or null when the tail room is less than n. */
@@ -42,8 +42,8 @@ HK_API uint8_t *SkBuf_push(SkBuf *sb, int n);
 /* Takes n bytes off the front of the data; answers the new data start, or
  * null when the data is shorter than n. */
 HK_API uint8_t *SkBuf_pull(SkBuf *sb, int n);
-/* Shortens the data to len bytes: 0, or -81 when len is negative or longer
- * than the data. */
+/* Shortens the data to len bytes: 0, or HK_ERR_BAD_ARG when len is negative
+ * or longer than the data. */
 HK_API int SkBuf_trim(SkBuf *sb, int len);
 /* Empties the buffer: data and tail back at the head. */
 HK_API void SkBuf_reset(SkBuf *sb);

@@ -7,14 +7,14 @@
  *   4 connect      (three zero arguments) 0 or a negative code
  *   5 disconnect   (two zero arguments) 0
  *   9 send         (bytes, count, 0) bytes sent, 0 when not connected,
- *                  -12 when the write fails
+ *                  HK_ERR_TIMEOUT when the write fails
  *  11 recv         (buffer, maximum, 0) bytes read, 0 when the link is down,
- *                  -12 on time-out
+ *                  HK_ERR_TIMEOUT on time-out
  *  14 getsockopt   (level, option, int *value, length)
  *  15 setsockopt   (level, option, int *value, length)
- * Options, level 0xFFFF only (others: -94): 1 trace received data,
- * 0x1005 accepted and ignored, 0x1006 receive time-out in ms (raised to at
- * least 3000). */
+ * Options, level 0xFFFF only (others: HK_ERR_UNKNOWN_OPTION): 1 trace
+ * received data, 0x1005 accepted and ignored, 0x1006 receive time-out in ms
+ * (raised to at least 3000). */
 #ifndef HUBKIT_SOCK_H
 #define HUBKIT_SOCK_H
 

@@ -1,7 +1,7 @@
 /* StrBuf: a growable text. Its text is always terminated; the length does
  * not count the terminating zero. Appends grow the room as needed (doubling);
  * an append for which memory runs out, or that would make the text longer
- * than STRBUF_MAX_LEN, changes nothing and answers -2. */
+ * than STRBUF_MAX_LEN, changes nothing and answers HK_ERR_NO_ROOM. */
 #ifndef HUBKIT_STR_BUF_H
 #define HUBKIT_STR_BUF_H
 

@@ -19,9 +19,9 @@ HK_API int StrUtil_strnicmp(const char *a, const char *b, int n);
 HK_API char *StrUtil_stristr(const char *text, const char *needle);
 /* Bounded copy: copies at most size - 1 characters of src into dst and
  * always terminates dst; never writes more than size bytes. Returns the
- * number of characters copied (src longer than size - 1 is cut), or -81 when
- * dst is null or size is below 1 (nothing written). Source and destination
- * must not overlap. */
+ * number of characters copied (src longer than size - 1 is cut), or
+ * HK_ERR_BAD_ARG when dst is null or size is below 1 (nothing written).
+ * Source and destination must not overlap. */
 HK_API int StrUtil_strxfrm(char *dst, const char *src, int size);
 /* Bounded copy of a counted text: copies the first n bytes of src (at most
  * size - 1 of them) into dst and terminates dst; never writes more than size

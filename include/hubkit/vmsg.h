@@ -62,7 +62,7 @@ enum {
 
 /* Writes the vMessage of rec (message type 0, 1 or 2) at the file's
  * position. The number of bytes written, VMSG_ERR_ARG, or the file's
- * failure (-51 for a short write). */
+ * failure (HK_ERR_IO for a short write). */
 HK_API int Vmsg_enc(AbsFile *file, const SmsRecord *rec, int type, int box, int status);
 
 /* Reads a vMessage from the file's position to its end into rec (cleared

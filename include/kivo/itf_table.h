@@ -4,7 +4,7 @@
  * KivoPlug_getItf hands out: a table of words, word 0 the implementing object
  * (self), word 1 release, then the entries of the interface kind, each called
  * with the table first and answering int. An entry that a service does not
- * implement answers -95; null words are marked below.
+ * implement answers HK_ERR_NOT_SUPPORTED; null words are marked below.
  *
  * Words are pointer-sized: 4 bytes on the 32-bit Windows build (the host's
  * layout), 8 bytes on a 64-bit build. The kind is told by the 32-bit tag that

@@ -15,11 +15,13 @@
  * it returns to AT mode and when it is destroyed).
  *
  * Results: 0 or more is success; failures are negative codes:
- *   -81  KivoConn_conn with an unknown link type
- *   -51  no usable port ("com..." required), the Bluetooth adapter library
- *        or its factory missing, the WIDCOMM stack not installed
- *   -8   the phone did not answer the link check after opening (or twice
- *        after switching new-message indications off)
+ *   HK_ERR_BAD_LINK_TYPE  KivoConn_conn with an unknown link type
+ *   HK_ERR_FAILED         no usable port ("com..." required), the Bluetooth
+ *                         adapter library or its factory missing, the
+ *                         WIDCOMM stack not installed
+ *   HK_ERR_NO_ANSWER      the phone did not answer the link check after
+ *                         opening (or twice after switching new-message
+ *                         indications off)
  *   other codes of the transport's connect, of the AT terminal (link faults
  *   during identification) and of the interface manager.
  */

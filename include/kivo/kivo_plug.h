@@ -9,8 +9,9 @@
  * serves one connect-disconnect period of one connection.
  *
  * KivoPlug_getItf hands out the table of one service (see itf_table.h) for
- * an interface id; an id without a service gives -94 and a null table. The
- * tables stay owned by the plug object and are gone after KivoPlug_exit. */
+ * an interface id; an id without a service gives HK_ERR_UNKNOWN_OPTION and a
+ * null table. The tables stay owned by the plug object and are gone after
+ * KivoPlug_exit. */
 #ifndef KIVO_KIVO_PLUG_H
 #define KIVO_KIVO_PLUG_H
 

@@ -1,7 +1,7 @@
 // Device information over AT commands: the phone's manufacturer, model,
 // revision, serial number, subscriber identity, own number, clock, battery
 // and signal, each read with one AT query. Every entry takes the link turn
-// first; the entries the phone cannot answer give -95.
+// first; the entries the phone cannot answer give HK_ERR_NOT_SUPPORTED.
 #pragma once
 
 #include "absinfo.h"

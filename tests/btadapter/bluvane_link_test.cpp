@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "hubkit/hk_result.h"
 #include "conn_api.h"
 #include "host_loader.h"
 #include "phone_sim.h"
@@ -156,7 +157,7 @@ TEST_F(BluvaneLink, ConnectsThroughTheAdapterAndIdentifiesThePhone) {
 
 TEST_F(BluvaneLink, PhoneRefusingTheLinkFailsTheConnect) {
     phoneInRange(qt_sim::SimDevice::Refuse);
-    EXPECT_EQ(connect(), -8);
+    EXPECT_EQ(connect(), HK_ERR_CONN_REFUSED);
     EXPECT_STREQ(manu, "Veloran");
     EXPECT_EQ(api.getAt(conn), nullptr);
     EXPECT_EQ(stack->openPortCount(), 0);
@@ -164,7 +165,7 @@ TEST_F(BluvaneLink, PhoneRefusingTheLinkFailsTheConnect) {
 
 TEST_F(BluvaneLink, WithoutAStackTheConnectFails) {
     // The adapter on the stack it binds by default: none.
-    EXPECT_EQ(connect(), -51);
+    EXPECT_EQ(connect(), HK_ERR_FAILED);
     EXPECT_TRUE(trace.contains("): StartInQuiry fail, maybe no bt-dev\n")) << trace.text();
     EXPECT_EQ(api.getAt(conn), nullptr);
 }

@@ -9,6 +9,7 @@
 #include "bluvane_lib.h"
 #include "bv_fixture.h"
 #include "bv_os.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/stdout.h"
 #include "pairpick_fake.h"
 
@@ -75,11 +76,11 @@ TEST_F(BluvaneTest, SocketOptions) {
     EXPECT_EQ(s->setsockopt(s, 0xFFFF, 0x1005, &v, 4), 0);
     EXPECT_EQ(s->getsockopt(s, 0xFFFF, 0x1005, &v, 4), 0);
     EXPECT_EQ(v, 0);
-    EXPECT_EQ(s->getsockopt(s, 1, 0x1006, &v, 4), -94);
-    EXPECT_EQ(s->getsockopt(s, 0xFFFF, 2, &v, 4), -94);
-    EXPECT_EQ(s->setsockopt(s, 6, 1, &v, 4), -94);
-    EXPECT_EQ(s->setsockopt(s, 0xFFFF, 0x1007, &v, 4), -94);
-    EXPECT_EQ(s->setsockopt(s, 0xFFFF, 0x1006, nullptr, 4), -94);
+    EXPECT_EQ(s->getsockopt(s, 1, 0x1006, &v, 4), HK_ERR_UNKNOWN_OPTION);
+    EXPECT_EQ(s->getsockopt(s, 0xFFFF, 2, &v, 4), HK_ERR_UNKNOWN_OPTION);
+    EXPECT_EQ(s->setsockopt(s, 6, 1, &v, 4), HK_ERR_UNKNOWN_OPTION);
+    EXPECT_EQ(s->setsockopt(s, 0xFFFF, 0x1007, &v, 4), HK_ERR_UNKNOWN_OPTION);
+    EXPECT_EQ(s->setsockopt(s, 0xFFFF, 0x1006, nullptr, 4), HK_ERR_UNKNOWN_OPTION);
 }
 
 TEST_F(BluvaneTest, NeverConnectedSendRecvAndDisconnectDoNothing) {
@@ -176,11 +177,11 @@ TEST_F(BluvaneTest, FailedFullConnectForgetsTheLatestDevice) {
     destroy(s);
     stack.discoveryResult = 3;
     Sock *second = newAdapter();
-    EXPECT_EQ(connect(second), -25);
+    EXPECT_EQ(connect(second), HK_ERR_NOT_FOUND);
     EXPECT_TRUE(trace.contains("): Discovery err result: 3\n"));
     BtAddr latest{};
     char name[256];
-    EXPECT_EQ(BluvaneLib_readLatest(&latest, name), -25);
+    EXPECT_EQ(BluvaneLib_readLatest(&latest, name), HK_ERR_NOT_FOUND);
     stack.discoveryResult = 0;
     ASSERT_EQ(connect(second), 0);
     EXPECT_EQ(stack.inquiries(), 2);
@@ -188,7 +189,7 @@ TEST_F(BluvaneTest, FailedFullConnectForgetsTheLatestDevice) {
 
 TEST_F(BluvaneTest, NoDeviceInRangeGivesTimeOutAfterTheInquiry) {
     Sock *s = newAdapter();
-    EXPECT_EQ(connect(s), -12);
+    EXPECT_EQ(connect(s), HK_ERR_NOTHING_FOUND);
     EXPECT_EQ(stack.discoveries(), 0);
     EXPECT_EQ(stack.portOpens(), 0);
     EXPECT_GE(clock.sleptMs(), 2000u);
@@ -207,14 +208,14 @@ TEST_F(BluvaneTest, InquiryWithoutCompleteEventEndsAfterNineSeconds) {
     Sock *other = newAdapter();
     BluvaneLib_forgetLatest(stack.lastPortAddress(), "Phone");
     clock.clearSleeps();
-    EXPECT_EQ(connect(other), -12);
+    EXPECT_EQ(connect(other), HK_ERR_NOTHING_FOUND);
     EXPECT_EQ(clock.sleeps(), std::vector<uint32_t>(90, 100));
 }
 
 TEST_F(BluvaneTest, StackFaultsOfTheLocalDevice) {
     Sock *s = newAdapter();
     stack.absent = true;
-    EXPECT_EQ(connect(s), -51);
+    EXPECT_EQ(connect(s), HK_ERR_FAILED);
     EXPECT_TRUE(trace.contains("): StartInQuiry fail, maybe no bt-dev\n"));
     EXPECT_TRUE(clock.sleeps().empty());
     stack.absent = false;
@@ -222,11 +223,11 @@ TEST_F(BluvaneTest, StackFaultsOfTheLocalDevice) {
     // A local device that never becomes ready is asked 20 times, a second
     // apart.
     stack.notReadyAsks = 25;
-    EXPECT_EQ(connect(s), -51);
+    EXPECT_EQ(connect(s), HK_ERR_FAILED);
     EXPECT_EQ(clock.sleeps(), std::vector<uint32_t>(20, 1000));
     stack.notReadyAsks = 0;
     stack.inquiryStartFails = true;
-    EXPECT_EQ(connect(s), -51);
+    EXPECT_EQ(connect(s), HK_ERR_FAILED);
     EXPECT_EQ(stack.inquiries(), 0);
 }
 
@@ -242,7 +243,7 @@ TEST_F(BluvaneTest, DevicesReportedByTheInquiry) {
     stack.addDevice(nameless);
     PairpickFake_answer(-1, "");
     Sock *s = newAdapter();
-    EXPECT_EQ(connect(s), -9);
+    EXPECT_EQ(connect(s), HK_ERR_CANCELLED);
     EXPECT_EQ(chooserList(),
               "001A2B3C4D01;Twice  (00:1a:2b:3c:4d:01)\r\n"
               "001A2B3C4D02;Old name  (00:1a:2b:3c:4d:02)\r\n"
@@ -260,7 +261,7 @@ TEST_F(BluvaneTest, The129thDeviceIsIgnored) {
     stack.foundStepMs = 10;
     PairpickFake_answer(-1, "");
     Sock *s = newAdapter();
-    EXPECT_EQ(connect(s), -9);
+    EXPECT_EQ(connect(s), HK_ERR_CANCELLED);
     const std::string list = chooserList();
     EXPECT_EQ(countOf(list, "\r\n"), 128);
     EXPECT_NE(list.find(";Dev127  ("), std::string::npos);
@@ -289,13 +290,13 @@ TEST_F(BluvaneTest, ChooserAnswersThatSelectNoDevice) {
         const char *address;
         int expected;
     } rows[] = {
-        {-1, "", -9},                // cancelled
-        {-2, "", -51},               // the chooser's own failure
-        {-100, "001A2B3C4D01", -51},
-        {0, "001A2B3C4D09", -9},     // not a listed device
-        {0, "001A2B3C4D", -9},       // too short
-        {0, "zz1A2B3C4D01", -9},     // not hexadecimal
-        {0, "", -9},
+        {-1, "", HK_ERR_CANCELLED},             // cancelled
+        {-2, "", HK_ERR_FAILED},                // the chooser's own failure
+        {-100, "001A2B3C4D01", HK_ERR_FAILED},
+        {0, "001A2B3C4D09", HK_ERR_NO_DEVICE},  // not a listed device
+        {0, "001A2B3C4D", HK_ERR_NO_DEVICE},    // too short
+        {0, "zz1A2B3C4D01", HK_ERR_NO_DEVICE},  // not hexadecimal
+        {0, "", HK_ERR_NO_DEVICE},
     };
     Sock *s = newAdapter();
     for (const auto &row : rows) {
@@ -331,10 +332,10 @@ TEST_F(BluvaneTest, MissingChooserGivesNoDevice) {
     PairpickFake_answer(0, "001A2B3C4D01");
     Sock *s = newAdapter();
     MissingChooser::withLibrary = false;
-    EXPECT_EQ(connect(s), -51);
+    EXPECT_EQ(connect(s), HK_ERR_FAILED);
     MissingChooser::withLibrary = true;
     MissingChooser::withEntry = false;
-    EXPECT_EQ(connect(s), -51);
+    EXPECT_EQ(connect(s), HK_ERR_FAILED);
     BvOs_set(nullptr);
     EXPECT_EQ(MissingChooser::loads, (std::vector<std::string>{"Pairpick.dll", "Pairpick.dll"}));
     EXPECT_EQ(PairpickFake_calls(), 0);
@@ -349,7 +350,7 @@ TEST_F(BluvaneTest, NameFilterPicksTheRecord) {
         const char *filter;
         int result;
         int scn;
-    } rows[] = {{"Serial", 0, 2}, {"serial port", 0, 2}, {"", 0, 1}, {"Dial", 0, 1}, {"Fax", -25, 0}};
+    } rows[] = {{"Serial", 0, 2}, {"serial port", 0, 2}, {"", 0, 1}, {"Dial", 0, 1}, {"Fax", HK_ERR_NOT_FOUND, 0}};
     for (const auto &row : rows) {
         stack.clearDevices();
         stack.addDevice(phone("Phone", 0x01, records));
@@ -371,11 +372,11 @@ TEST_F(BluvaneTest, DiscoveryFailures) {
         int result;
         const char *traced;
     } rows[] = {
-        {"start fails", -51, "): Discovering...\n"},
-        {"never ends", -25, "): Discovery fail\n"},
-        {"error result", -25, "): Discovery err result: 7\n"},
-        {"no record", -25, "): Found none\n"},
-        {"record without channel", -51, "): Get SCN in discovery result fail\n"},
+        {"start fails", HK_ERR_FAILED, "): Discovering...\n"},
+        {"never ends", HK_ERR_NOT_FOUND, "): Discovery fail\n"},
+        {"error result", HK_ERR_NOT_FOUND, "): Discovery err result: 7\n"},
+        {"no record", HK_ERR_NOT_FOUND, "): Found none\n"},
+        {"record without channel", HK_ERR_FAILED, "): Get SCN in discovery result fail\n"},
     };
     for (const auto &row : rows) {
         const std::string what = row.what;
@@ -407,7 +408,7 @@ TEST_F(BluvaneTest, PhoneRefusingTheConnectionGivesRefused) {
     d.answer = SimDevice::Refuse;
     stack.addDevice(d);
     Sock *s = newAdapter();
-    EXPECT_EQ(connect(s), -8);
+    EXPECT_EQ(connect(s), HK_ERR_CONN_REFUSED);
     EXPECT_TRUE(trace.contains("): disc-ind (SCN=3)\n"));
     EXPECT_EQ(stack.openPortCount(), 0);
     char buf[4];
@@ -422,7 +423,7 @@ TEST_F(BluvaneTest, NoConnectEventClosesThePortAfterFifteenSeconds) {
     stack.foundStepMs = 50;
     stack.inquiryMs = 100;
     stack.discoveryMs = 100;
-    EXPECT_EQ(connect(s), -12);
+    EXPECT_EQ(connect(s), HK_ERR_TIMEOUT);
     EXPECT_EQ(stack.portCloses(), 1);
     EXPECT_EQ(stack.openPortCount(), 0);
     EXPECT_EQ(pausesOf(100), 1 + 1 + 150);
@@ -436,7 +437,7 @@ TEST_F(BluvaneTest, RegistrationAndPortFailures) {
         stack.securityFails = fault == 1;
         stack.openPortFails = fault == 2;
         Sock *s = newAdapter();
-        EXPECT_EQ(connect(s), -51) << fault;
+        EXPECT_EQ(connect(s), HK_ERR_FAILED) << fault;
         EXPECT_EQ(stack.openPortCount(), 0) << fault;
         destroy(s);
     }
@@ -469,7 +470,7 @@ TEST_F(BluvaneTest, DataWhileNotConnectedIsDropped) {
     int t = 3000;
     s->setsockopt(s, 0xFFFF, 0x1006, &t, 4);
     char buf[16];
-    EXPECT_EQ(s->recv(s, buf, sizeof buf, 0), -12);
+    EXPECT_EQ(s->recv(s, buf, sizeof buf, 0), HK_ERR_TIMEOUT);
 }
 
 // ---- receiving and sending -----------------------------------------------------
@@ -480,7 +481,7 @@ TEST_F(BluvaneTest, RecvWaitsItsTimeOutInTenMillisecondSteps) {
     int t = 1000;  // raised to 3000
     s->setsockopt(s, 0xFFFF, 0x1006, &t, 4);
     char buf[16];
-    EXPECT_EQ(s->recv(s, buf, sizeof buf, 0), -12);
+    EXPECT_EQ(s->recv(s, buf, sizeof buf, 0), HK_ERR_TIMEOUT);
     EXPECT_EQ(clock.sleeps(), std::vector<uint32_t>(300, 10));
 }
 
@@ -525,7 +526,7 @@ TEST_F(BluvaneTest, SendWritesToThePhone) {
     EXPECT_EQ(stack.written(), "AT+CGMI\r");
     EXPECT_EQ(s->send(s, "x", 0, 0), 0);
     stack.writeFails = true;
-    EXPECT_EQ(s->send(s, "AT\r", 3, 0), -12);
+    EXPECT_EQ(s->send(s, "AT\r", 3, 0), HK_ERR_TIMEOUT);
 }
 
 TEST_F(BluvaneTest, TracedDataComesInPiecesOf511Bytes) {
@@ -601,7 +602,7 @@ TEST_F(BluvaneTest, LibraryStartOpensTheDriverInterface) {
     EXPECT_EQ(stack.opens(), 1);
     EXPECT_EQ(sdk_init(), 0);
     stack.absent = true;
-    EXPECT_EQ(sdk_init(), -51);
+    EXPECT_EQ(sdk_init(), HK_ERR_FAILED);
     const int closes = stack.closes();
     sdk_close();
     EXPECT_EQ(stack.closes(), closes + 1);

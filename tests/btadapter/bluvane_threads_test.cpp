@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "hubkit/hk_result.h"
 #include "hubkit/hk_thread.h"
 
 #include "bluvane_lib.h"
@@ -38,7 +39,7 @@ TEST_F(BluvaneTest, CallerTrafficWhileStackThreadsDeliverEvents) {
     std::atomic<unsigned long> otherId{0};
     hk::Thread other([&] {
         otherId = hk::thisThreadId();
-        for (int i = 0; i < 8; ++i) EXPECT_EQ(connect(b), -25);
+        for (int i = 0; i < 8; ++i) EXPECT_EQ(connect(b), HK_ERR_NOT_FOUND);
     });
     hk::Thread noise([&] {
         for (int i = 0; i < 100; ++i) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "hubkit/hk_result.h"
 #include "conn_api.h"
 #include "host_loader.h"
 #include "phone_on_com.h"
@@ -92,7 +93,7 @@ TEST_F(HostConn, ConnectsIdentifiesChecksAndDisconnects) {
     // code (the port cannot be opened) and leaves the host's texts alone.
     phone.stop();
     const int r = connect(c);
-    EXPECT_EQ(r, -71);
+    EXPECT_EQ(r, HK_ERR_LINK_CLOSED);
     EXPECT_STREQ(manu, "Veloran");
     EXPECT_STREQ(model1, "Lumo");
     EXPECT_EQ(api.getAt(c), nullptr);

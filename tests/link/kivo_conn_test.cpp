@@ -7,6 +7,7 @@
 
 #include "hubkit/at_te.h"
 #include "hubkit/dax232.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/itf_mng.h"
 #include "hubkit/net_util.h"
 #include "kivo_conn_internal.h"
@@ -179,7 +180,7 @@ TEST_F(LinkTest, PortNumberFollowsTheFirstThreeCharacters) {
         const int r = connect("Cable", c.port, "115200");
         if (c.number == 0) {
             // No COM port 0: no transport is made.
-            EXPECT_EQ(r, -51);
+            EXPECT_EQ(r, HK_ERR_FAILED);
             EXPECT_TRUE(transports.serial().empty());
             continue;
         }
@@ -238,7 +239,7 @@ TEST_F(LinkTest, Com4WaitOnlyOnOldWindows) {
 // ---- failures before identification ------------------------------------
 
 TEST_F(LinkTest, PortWithoutComFailsAfterThePauses) {
-    EXPECT_EQ(connect("Cable", "USB1", "115200"), -51);
+    EXPECT_EQ(connect("Cable", "USB1", "115200"), HK_ERR_FAILED);
     EXPECT_EQ(sleeps(), (Sleeps{3000, 500, 1000}));
     EXPECT_TRUE(transports.serial().empty());
     EXPECT_STREQ(KivoConn_getCommType(conn), "Cable");
@@ -251,13 +252,13 @@ TEST_F(LinkTest, PortWithoutComFailsAfterThePauses) {
     for (const char *port : {"", "co", "any", "none"}) {
         SCOPED_TRACE(port);
         clock.clearSleeps();
-        EXPECT_EQ(connect("Bluetooth(Serial Port)", port, "9600"), -51);
+        EXPECT_EQ(connect("Bluetooth(Serial Port)", port, "9600"), HK_ERR_FAILED);
         EXPECT_EQ(sleeps(), (Sleeps{3000, 500, 1000}));
     }
     clock.clearSleeps();
     EXPECT_EQ(KivoConn_conn(conn, "Cable", nullptr, nullptr, nullptr, 0, nullptr, 0, nullptr, 0,
                             nullptr),
-              -51);
+              HK_ERR_FAILED);
     EXPECT_EQ(sleeps(), (Sleeps{3000, 500, 1000}));
 }
 
@@ -266,7 +267,7 @@ TEST_F(LinkTest, UnknownLinkTypeFailsAfterTheCleanupPauses) {
         SCOPED_TRACE(type);
         clock.clearSleeps();
         trace.clear();
-        EXPECT_EQ(connect(type, "COM1", "115200"), -81);
+        EXPECT_EQ(connect(type, "COM1", "115200"), HK_ERR_BAD_LINK_TYPE);
         EXPECT_EQ(sleeps(), (Sleeps{500, 1000}));
         EXPECT_TRUE(trace.contains("KivoConn_connect ERR_END (-81)\n"));
         EXPECT_TRUE(transports.serial().empty());
@@ -275,12 +276,12 @@ TEST_F(LinkTest, UnknownLinkTypeFailsAfterTheCleanupPauses) {
     }
     EXPECT_EQ(KivoConn_conn(conn, nullptr, "COM1", "1", manuBuf, 80, model1Buf, 256, model2Buf,
                             256, nullptr),
-              -81);
+              HK_ERR_BAD_LINK_TYPE);
 }
 
 TEST_F(LinkTest, TransportConnectFailureIsTheResult) {
-    sim.queueConnectResult(-7);
-    EXPECT_EQ(connect(), -7);
+    sim.queueConnectResult(HK_ERR_NOT_CONNECTED);
+    EXPECT_EQ(connect(), HK_ERR_NOT_CONNECTED);
     EXPECT_EQ(sleeps(), (Sleeps{500, 1000}));
     EXPECT_TRUE(trace.contains("Trace: VeloBase, "));
     EXPECT_TRUE(trace.contains("KivoConn_connect ERR_END (-7)\n"));
@@ -340,7 +341,7 @@ TEST_F(LinkTest, CleanupClosesTheTransportBetweenItsTwoPauses) {
     WatchedSock watched(sim.sock(), &clock);
     transports.seam.setSerial(&watched.sock);
     sim.setSilent(true);
-    ASSERT_EQ(connect(), -8);
+    ASSERT_EQ(connect(), HK_ERR_NO_ANSWER);
     const Sleeps all = sleeps();
     ASSERT_GE(all.size(), 2u);
     EXPECT_EQ(lastSleeps(2), (Sleeps{500, 1000}));
@@ -354,8 +355,8 @@ TEST_F(LinkTest, CleanupClosesTheTransportBetweenItsTwoPauses) {
 }
 
 TEST_F(LinkTest, IrdaConnectFailureHasNoFailureTrace) {
-    sim.queueConnectResult(-8);
-    EXPECT_EQ(connect("IrDA", "none", "none"), -8);
+    sim.queueConnectResult(HK_ERR_NO_ANSWER);
+    EXPECT_EQ(connect("IrDA", "none", "none"), HK_ERR_NO_ANSWER);
     EXPECT_EQ(sleeps(), (Sleeps{2000, 500, 1000}));
     EXPECT_FALSE(trace.contains("Trace: VeloBase"));
     EXPECT_EQ(sim.destroyCount(), 1);
@@ -366,7 +367,7 @@ TEST_F(LinkTest, TransportThatCannotBeMadeFails) {
     for (const char *port : {"COM0", "COM256", "COM"}) {
         SCOPED_TRACE(port);
         clock.clearSleeps();
-        EXPECT_EQ(connect("Cable", port, "115200"), -51);
+        EXPECT_EQ(connect("Cable", port, "115200"), HK_ERR_FAILED);
         EXPECT_EQ(sleeps(), (Sleeps{500, 1000}));
         EXPECT_EQ(conn->sock, nullptr);
     }
@@ -375,7 +376,7 @@ TEST_F(LinkTest, TransportThatCannotBeMadeFails) {
 
 TEST_F(LinkTest, SilentPhoneFailsTheFirstCheck) {
     sim.setSilent(true);
-    EXPECT_EQ(connect(), -8);
+    EXPECT_EQ(connect(), HK_ERR_NO_ANSWER);
     const Sleeps s = sleeps();
     ASSERT_GE(s.size(), 3u);
     EXPECT_EQ(s.front(), 2000u);
@@ -610,7 +611,7 @@ TEST_F(LinkTest, TwoFailedChecksAfterIndicationsFail) {
     // The first check (after opening) passes; the link tests after +CNMI
     // (three tries each) get no answer.
     silenceChecksFrom(sim, 2);
-    EXPECT_EQ(connect(), -8);
+    EXPECT_EQ(connect(), HK_ERR_NO_ANSWER);
     EXPECT_EQ(countOf(trace.text(), "KivoConn_isConn END (link disconnected)\n"), 2);
     EXPECT_EQ(commandCount("AT"), 1 + 3 + 3);
     EXPECT_TRUE(trace.contains("KivoConn_connect ERR_END (-8)\n"));
@@ -713,11 +714,11 @@ TEST_F(LinkTest, ClosedLinkDuringTheDiscardIsAFault) {
 
 TEST_F(LinkTest, ManagerFailureIsReturnedWithoutDead) {
     ASSERT_EQ(connect(), 0);
-    int held = ItfMng_reg(conn->itfMng, nullptr, nullptr, [](void *) -> int { return -23; });
+    int held = ItfMng_reg(conn->itfMng, nullptr, nullptr, [](void *) -> int { return HK_ERR_BUSY; });
     ASSERT_EQ(ItfMng_exec(conn->itfMng, held), 0);
     sim.clearCommands();
     trace.clear();
-    EXPECT_EQ(KivoConn_isConn(conn), -23);
+    EXPECT_EQ(KivoConn_isConn(conn), HK_ERR_BUSY);
     EXPECT_EQ(conn->dead, 0);
     EXPECT_TRUE(sim.commands().empty());
     EXPECT_EQ(trace.text(), "KivoConn_isConn BEG...\nItfMng_exec() fail (ret=-23)...\n");
@@ -766,7 +767,7 @@ TEST_F(LinkTest, ObexModeCheckDeactivatesTheServiceThenProbes) {
     EXPECT_TRUE(sim.commands().empty());
     EXPECT_EQ(trace.text(), "KivoConn_isConn BEG...\nKivoConn_isConn END (Obx link alived)\n");
 
-    plug.answer = -12;
+    plug.answer = HK_ERR_TIMEOUT;
     trace.clear();
     EXPECT_EQ(KivoConn_isConn(conn), 0);
     EXPECT_EQ(conn->dead, 1);
@@ -888,7 +889,7 @@ TEST_F(LinkTest, LongTextsAreCutToTheFields) {
 
     std::string longType(100, 't');
     KivoConn_disc(conn);
-    EXPECT_EQ(connect(longType.c_str()), -81);
+    EXPECT_EQ(connect(longType.c_str()), HK_ERR_BAD_LINK_TYPE);
     EXPECT_EQ(std::string(KivoConn_getCommType(conn)), std::string(63, 't'));
 }
 
@@ -904,7 +905,7 @@ TEST_F(HubkitTransportTest, SerialPortThatCannotBeOpened) {
     ASSERT_EQ(Dax232_mapPort(9, "/nonexistent/quintel-tty"), 0);
     const int r = connect("Cable", "COM9", "115200");
     Dax232_mapPort(9, nullptr);
-    EXPECT_EQ(r, -71);
+    EXPECT_EQ(r, HK_ERR_LINK_CLOSED);
     EXPECT_EQ(sleeps(), (Sleeps{500, 1000}));
     EXPECT_TRUE(trace.contains("Trace: VeloBase, "));
     EXPECT_EQ(conn->sock, nullptr);
@@ -916,7 +917,7 @@ TEST_F(HubkitTransportTest, IrdaWithoutAnIrdaStack) {
     GTEST_SKIP() << "the IrDA stack of this Windows decides";
 #endif
     const int r = connect("IrDA", "none", "none");
-    EXPECT_TRUE(r == -71 || r == -8) << r;
+    EXPECT_TRUE(r == HK_ERR_LINK_CLOSED || r == HK_ERR_NO_ANSWER) << r;
     EXPECT_EQ(sleeps().front(), 2000u);
     EXPECT_EQ(lastSleeps(2), (Sleeps{500, 1000}));
     EXPECT_FALSE(trace.contains("Trace: VeloBase"));
@@ -948,7 +949,7 @@ protected:
 };
 
 TEST_F(BluetoothTest, MissingStackShowsTheMessageOncePerProcess) {
-    EXPECT_EQ(connect("Bluetooth(WIDCOMM)", "", ""), -51);
+    EXPECT_EQ(connect("Bluetooth(WIDCOMM)", "", ""), HK_ERR_FAILED);
     EXPECT_EQ(os.keysAsked, (std::vector<std::string>{kStackKey1, kStackKey2}));
     ASSERT_EQ(os.boxes.size(), 1u);
     EXPECT_EQ(os.boxes[0].first, "Bluetooth");
@@ -959,29 +960,29 @@ TEST_F(BluetoothTest, MissingStackShowsTheMessageOncePerProcess) {
     EXPECT_TRUE(os.loads.empty());
     expectHostBuffersUnchanged(manuBuf, model1Buf, model2Buf);
 
-    EXPECT_EQ(connect("bluetooth(widcomm)", "", ""), -51);
+    EXPECT_EQ(connect("bluetooth(widcomm)", "", ""), HK_ERR_FAILED);
     EXPECT_EQ(os.boxes.size(), 1u);
     EXPECT_EQ(countOf(trace.text(), "detected WIDCOMM not installed\n"), 2);
 }
 
 TEST_F(BluetoothTest, MissingLibraryFails) {
     os.keys = {kStackKey2};
-    EXPECT_EQ(connect("Bluetooth(WIDCOMM)", "", ""), -51);
+    EXPECT_EQ(connect("Bluetooth(WIDCOMM)", "", ""), HK_ERR_FAILED);
     EXPECT_EQ(os.loads, (std::vector<std::string>{"Bluvane.dll"}));
     EXPECT_TRUE(os.boxes.empty());
     EXPECT_EQ(sleeps(), (Sleeps{500, 1000}));
     // Tried again on the next connect.
-    EXPECT_EQ(connect("Bluetooth(WIDCOMM)", "", ""), -51);
+    EXPECT_EQ(connect("Bluetooth(WIDCOMM)", "", ""), HK_ERR_FAILED);
     EXPECT_EQ(os.loads.size(), 2u);
 }
 
 TEST_F(BluetoothTest, LibraryWithoutFactoryIsFreed) {
     os.keys = {kStackKey1};
     os.libraryLoads = true;
-    EXPECT_EQ(connect("Bluetooth(WIDCOMM)", "", ""), -51);
+    EXPECT_EQ(connect("Bluetooth(WIDCOMM)", "", ""), HK_ERR_FAILED);
     EXPECT_EQ(os.procs, (std::vector<std::string>{"WidBt_new"}));
     EXPECT_EQ(os.frees, 1);
-    EXPECT_EQ(connect("Bluetooth(WIDCOMM)", "", ""), -51);
+    EXPECT_EQ(connect("Bluetooth(WIDCOMM)", "", ""), HK_ERR_FAILED);
     EXPECT_EQ(os.loads.size(), 2u);  // forgotten, so loaded again
     EXPECT_EQ(os.frees, 2);
 }
@@ -1009,13 +1010,13 @@ TEST_F(BluetoothTest, FactoryFailuresAndConnectFailures) {
     os.libraryLoads = true;
     os.entry = reinterpret_cast<void *>(&fakeWidBtNew);
     g_btSim = nullptr;  // the factory gives no transport
-    EXPECT_EQ(connect("Bluetooth(WIDCOMM)", "", ""), -51);
+    EXPECT_EQ(connect("Bluetooth(WIDCOMM)", "", ""), HK_ERR_FAILED);
     EXPECT_EQ(sleeps(), (Sleeps{500, 1000}));
 
     g_btSim = &sim;
-    sim.queueConnectResult(-8);
+    sim.queueConnectResult(HK_ERR_CONN_REFUSED);
     trace.clear();
-    EXPECT_EQ(connect("Bluetooth(WIDCOMM)", "", ""), -8);
+    EXPECT_EQ(connect("Bluetooth(WIDCOMM)", "", ""), HK_ERR_CONN_REFUSED);
     EXPECT_TRUE(trace.contains("Trace: VeloBase, "));
     EXPECT_EQ(sim.destroyCount(), 1);
 }

@@ -1,4 +1,4 @@
-// The host tables: their tags, layouts, null words, the -95 defaults,
+// The host tables: their tags, layouts, null words, the HK_ERR_NOT_SUPPORTED defaults,
 // release, setListener, and entries reaching a service's overrides.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "hubkit/hk_result.h"
 #include "absfld.h"
 #include "absinfo.h"
 #include "absmsg.h"
@@ -136,7 +137,7 @@ TEST(HostTables, EveryEntryOfAnAdapterAnswers95) {
         got.push_back(r);
     }
     EXPECT_EQ(got.size(), 12u + 7u + 19u + 19u);
-    for (size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k], -95) << "entry " << k;
+    for (size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k], HK_ERR_NOT_SUPPORTED) << "entry " << k;
     EXPECT_STREQ(buf, "");
     EXPECT_EQ(n, 0);
 }
@@ -168,7 +169,7 @@ TEST(HostTables, EntriesReachTheServiceWithTheHostsArguments) {
     EXPECT_EQ(t->getBattery(t, &level, &status), 0);
     EXPECT_EQ(level, 85);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(t->getModel1(t, buf, sizeof buf), -95);
+    EXPECT_EQ(t->getModel1(t, buf, sizeof buf), HK_ERR_NOT_SUPPORTED);
 }
 
 TEST(HostTables, SetListenerStoresThePointerAfterTheTable) {

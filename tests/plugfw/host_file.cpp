@@ -1,3 +1,4 @@
+#include "hubkit/hk_result.h"
 #include "host_file.h"
 
 #include <cstdarg>
@@ -36,7 +37,7 @@ int HostFile::read(AbsFile *f, void *buf, int max) {
 int HostFile::write(AbsFile *f, const void *buf, int count) {
     HostFile *h = of(f);
     ++h->writes_;
-    if (count < 0) return -81;
+    if (count < 0) return HK_ERR_BAD_ARG;
     const char *b = static_cast<const char *>(buf);
     size_t n = static_cast<size_t>(count);
     if (h->pos_ + n > h->data_.size()) h->data_.resize(h->pos_ + n);
@@ -70,7 +71,7 @@ int HostFile::seek(AbsFile *f, long offset, int origin) {
                 : origin == ABSFILE_SEEK_END ? static_cast<long>(h->data_.size())
                                              : 0;
     long to = base + offset;
-    if (to < 0 || to > static_cast<long>(h->data_.size())) return -81;
+    if (to < 0 || to > static_cast<long>(h->data_.size())) return HK_ERR_BAD_ARG;
     h->pos_ = static_cast<size_t>(to);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "hubkit/hk_result.h"
 #include "itf_mng_item.h"
 
 namespace {
@@ -56,9 +57,9 @@ TEST_F(LinkTurns, TwoServicesUsedAlternately) {
 }
 
 TEST_F(LinkTurns, AFailedActivateReachesTheOperation) {
-    Svc a(mng, "a"), bad(mng, "bad", -12);
+    Svc a(mng, "a"), bad(mng, "bad", HK_ERR_TIMEOUT);
     EXPECT_EQ(a.exec(), 0);
-    EXPECT_EQ(bad.exec(), -12);
+    EXPECT_EQ(bad.exec(), HK_ERR_TIMEOUT);
     EXPECT_EQ(gLog, (std::vector<std::string>{"a.activate", "a.deactivate", "bad.activate"}));
 }
 
@@ -82,8 +83,8 @@ TEST_F(LinkTurns, DestroyingAServiceUnregistersItOnce) {
         EXPECT_EQ(a.exec(), 0);
     }
     // The registration is gone: the manager no longer knows the id.
-    EXPECT_EQ(ItfMng_exec(mng, id), -81);
-    EXPECT_EQ(ItfMng_unreg(mng, id), -81);
+    EXPECT_EQ(ItfMng_exec(mng, id), HK_ERR_BAD_ARG);
+    EXPECT_EQ(ItfMng_unreg(mng, id), HK_ERR_BAD_ARG);
     // Unregistration ran no callback.
     EXPECT_EQ(gLog, (std::vector<std::string>{"a.activate"}));
 }
@@ -94,7 +95,7 @@ TEST(LinkTurnsWithoutManager, NoRegistrationAndTheManagersAnswer) {
         Svc a(nullptr, "a");
         EXPECT_EQ(a.registrationId(), -1);
         EXPECT_EQ(a.itfMngHandle(), nullptr);
-        EXPECT_EQ(a.exec(), -81);  // the manager's answer for a null manager
+        EXPECT_EQ(a.exec(), HK_ERR_BAD_ARG);  // the manager's answer for a null manager
     }
     EXPECT_TRUE(gLog.empty());
 }
@@ -107,7 +108,7 @@ TEST_F(LinkTurns, AFailedRegistrationStaysStoredAndIsNotUnregistered) {
         Svc second(tiny, "second");
         EXPECT_GE(first.registrationId(), 0);
         EXPECT_LT(second.registrationId(), 0);
-        EXPECT_EQ(second.exec(), -81);
+        EXPECT_EQ(second.exec(), HK_ERR_BAD_ARG);
         EXPECT_EQ(first.exec(), 0);
     }
     ItfMng_delete(tiny);

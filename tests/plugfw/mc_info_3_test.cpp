@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "hubkit/hk_result.h"
 #include "hubkit/itf_mng.h"
 #include "lumo_phone.h"
 #include "mc_info_3.h"
@@ -66,7 +67,7 @@ TEST_F(McInfo3Test, AFailedReadIsReturnedAndTheNextEntryReadsAgain) {
     phone.setDevInfo("not a device information object");
     McInfo3 info(mng, sock, 0);
     EXPECT_EQ(call(&McInfo3::getDate1, info), "");
-    EXPECT_EQ(last, -92);
+    EXPECT_EQ(last, HK_ERR_MALFORMED);
     phone.refreshDevInfo();
     EXPECT_EQ(call(&McInfo3::getManu, info), "Veloran");
     EXPECT_EQ(gets(), 2);
@@ -76,13 +77,13 @@ TEST_F(McInfo3Test, EntriesWithoutAnAnswer) {
     McInfo3 info(mng, sock, 0);
     char buf[32];
     int a = 0, b = 0;
-    EXPECT_EQ(info.getClock(buf, sizeof buf), -95);
-    EXPECT_EQ(info.setClock("2005-01-01T00:00:00"), -95);
-    EXPECT_EQ(info.getImsi(buf, sizeof buf), -95);
-    EXPECT_EQ(info.getOwnNumber(buf, sizeof buf), -95);
-    EXPECT_EQ(info.getHomeNetwork(buf, sizeof buf), -95);
-    EXPECT_EQ(info.getBattery(&a, &b), -95);
-    EXPECT_EQ(info.getSignal(&a), -95);
+    EXPECT_EQ(info.getClock(buf, sizeof buf), HK_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(info.setClock("2005-01-01T00:00:00"), HK_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(info.getImsi(buf, sizeof buf), HK_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(info.getOwnNumber(buf, sizeof buf), HK_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(info.getHomeNetwork(buf, sizeof buf), HK_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(info.getBattery(&a, &b), HK_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(info.getSignal(&a), HK_ERR_NOT_SUPPORTED);
     EXPECT_TRUE(phone.obex().ops.empty());  // no link turn for them
 }
 

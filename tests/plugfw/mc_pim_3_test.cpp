@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hubkit/abs_file_mem.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/itf_mng.h"
 #include "hubkit/mem_buf.h"
 #include "hubkit/str_buf.h"
@@ -86,7 +87,7 @@ TEST_F(McPim3Test, ListingOfAnEmptyStoreAndOfARecordWithoutLuid) {
     store().add(kBen);
     Str luid;
     Buf rec;
-    EXPECT_EQ(p.list(luid.sb, rec.file(), 1), -92);
+    EXPECT_EQ(p.list(luid.sb, rec.file(), 1), HK_ERR_MALFORMED);
     EXPECT_EQ(luid.text(), "");
     EXPECT_FALSE(p.isListing());
 }
@@ -109,7 +110,7 @@ TEST_F(McPim3Test, InsertReadWriteRemoveByLuidRaiseTheCounterInSequence) {
 
     Buf changed(kCleo);
     Str res;
-    ASSERT_EQ(p.write(luid.text().c_str(), cc.text().c_str(), changed.file(), res.sb), -232)
+    ASSERT_EQ(p.write(luid.text().c_str(), cc.text().c_str(), changed.file(), res.sb), HK_ERR_OBEX_CONFLICT)
         << "the expected counter is the one before the change: the phone sees a conflict";
     EXPECT_EQ(store().card(luid.text()), kBen);
     changed.file()->seek(changed.file(), 0, ABSFILE_SEEK_SET);
@@ -145,13 +146,13 @@ TEST_F(McPim3Test, EntriesThatThePhoneDoesNotHave) {
     McPim3 &p = make();
     Buf got, card(kAnna);
     Str res;
-    EXPECT_EQ(p.read("00FF", got.file()), -25);
-    EXPECT_EQ(p.write("00FF", "", card.file(), res.sb), -25);
-    EXPECT_EQ(p.remove("00FF", nullptr, res.sb), -25);
+    EXPECT_EQ(p.read("00FF", got.file()), HK_ERR_NOT_FOUND);
+    EXPECT_EQ(p.write("00FF", "", card.file(), res.sb), HK_ERR_NOT_FOUND);
+    EXPECT_EQ(p.remove("00FF", nullptr, res.sb), HK_ERR_NOT_FOUND);
     EXPECT_EQ(res.text(), "");
     store().refuseWrites = true;
     Str luid;
-    EXPECT_EQ(p.insert(card.file(), luid.sb, res.sb), -9);
+    EXPECT_EQ(p.insert(card.file(), luid.sb, res.sb), HK_ERR_OBEX_FAILED);
     EXPECT_EQ(luid.text(), "");
 }
 
@@ -195,7 +196,7 @@ TEST_F(McPim3Test, AChangeLogThatFailsLeavesNoBuffer) {
     McPim3 &p = make();
     store().chgLogDelayMs = 10000;  // beyond the link's receive time-out
     MemBuf *log = reinterpret_cast<MemBuf *>(1);
-    EXPECT_EQ(p.getChgLog("0", &log), -12);
+    EXPECT_EQ(p.getChgLog("0", &log), HK_ERR_TIMEOUT);
     EXPECT_EQ(log, nullptr);
     EXPECT_TRUE(trace.contains("get change-log fail (ret=-12)"));
 }
@@ -244,7 +245,7 @@ TEST_F(McPim3Test, AbortMidListing) {
     for (const char *c : {kAnna, kBen, kCleo}) store().add(c);
     store().infoLog = infoWith("IEL:0x0A\r\nSAT:YES\r\n");
     McPim3 &p = make();
-    EXPECT_EQ(p.setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr), -23);  // no listing yet
+    EXPECT_EQ(p.setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr), HK_ERR_WRONG_STATE);  // no listing yet
     phone.obex().maxPacket = 255;  // the store comes in several packets
     Str luid;
     Buf rec;
@@ -252,14 +253,14 @@ TEST_F(McPim3Test, AbortMidListing) {
     EXPECT_TRUE(p.isListing());
 
     phone.obex().refuseAbort = true;
-    EXPECT_EQ(p.setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr), -9);
+    EXPECT_EQ(p.setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr), HK_ERR_REFUSED);
     EXPECT_TRUE(p.isListing());
     phone.obex().refuseAbort = false;
     EXPECT_EQ(p.setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr), 0);
     EXPECT_FALSE(p.isListing());
     EXPECT_EQ(count("ABORT"), 2);
-    EXPECT_EQ(p.setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr), -23);
-    EXPECT_EQ(p.setOpt(51, nullptr, nullptr), -94);
+    EXPECT_EQ(p.setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr), HK_ERR_WRONG_STATE);
+    EXPECT_EQ(p.setOpt(51, nullptr, nullptr), HK_ERR_UNKNOWN_OPTION);
     // The link goes on: a new listing gives all three.
     EXPECT_EQ(listAll().size(), 3u);
 }
@@ -273,7 +274,7 @@ TEST_F(McPim3Test, AnAbortThatMeetsADeadLink) {
     Buf rec;
     ASSERT_EQ(p.list(luid.sb, rec.file(), 1), 1);
     phone.obexLink().setSilent(true);
-    EXPECT_EQ(p.setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr), -12);
+    EXPECT_EQ(p.setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr), HK_ERR_TIMEOUT);
     EXPECT_FALSE(p.isListing());
     EXPECT_TRUE(trace.contains("abort req fault err(-12)"));
 }
@@ -295,7 +296,7 @@ TEST_F(McPim3Test, AbortNeverAnsweredLeavesAStoreThatListsWritesAndReads) {
     Buf rec;
     ASSERT_EQ(p.list(luid.sb, rec.file(), 1), 1);
     phone.obex().ignoreAbort = true;
-    EXPECT_EQ(p.setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr), -12);
+    EXPECT_EQ(p.setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr), HK_ERR_TIMEOUT);
     EXPECT_FALSE(p.isListing());
     phone.obex().ignoreAbort = false;
     const uint64_t t0 = clock.now();
@@ -351,7 +352,7 @@ TEST_F(McPim3Test, LateAnswerIsNotTakenForTheNextReadsNorForTheClosingDisconnect
     phone.obex().lateAnswers = 1;
     phone.obex().lateAnswerMs = 4000;
     Buf late;
-    EXPECT_EQ(p.read(a.c_str(), late.file()), -12);
+    EXPECT_EQ(p.read(a.c_str(), late.file()), HK_ERR_TIMEOUT);
     const struct {
         std::string luid;
         const char *name;
@@ -366,7 +367,7 @@ TEST_F(McPim3Test, LateAnswerIsNotTakenForTheNextReadsNorForTheClosingDisconnect
     // the transport without a DISCONNECT that a stray answer could meet.
     phone.obex().lateAnswers = 1;
     Buf late2;
-    EXPECT_EQ(p.read(a.c_str(), late2.file()), -12);
+    EXPECT_EQ(p.read(a.c_str(), late2.file()), HK_ERR_TIMEOUT);
     OtherService other(mng);
     EXPECT_EQ(other.exec(), 0);
     EXPECT_FALSE(p.isConnected());
@@ -391,18 +392,27 @@ struct LevelRow {
 };
 
 const LevelRow kLevels[] = {
-    {"IEL:0x0A\r\nSAT:YES\r\n", 0, -25, -94, -94, 0,
+    {"IEL:0x0A\r\nSAT:YES\r\n", 0, HK_ERR_NOT_FOUND, HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_DEVICE_UNSUPPORTED, 0,
      "OpSupp=list,read,write,insert,remove,getChgLog,getNewCc,clear\r\nSyncSupp=true\r\nAnchorType=CC\r\n"},
-    {"IEL:0x0A\r\nSAT:NO\r\n", 0, -25, -94, -94, 0,
+    {"IEL:0x0A\r\nSAT:NO\r\n", 0, HK_ERR_NOT_FOUND, HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_DEVICE_UNSUPPORTED, 0,
      "OpSupp=list,read,write,insert,remove,getChgLog,getNewCc,clear\r\nSyncSupp=true\r\nAnchorType=TS\r\n"},
-    {"IEL:0x0A\r\n", 0, -25, -94, -94, -94, ""},                        // levels 2 and 4 without anchor
-    {"IEL:0x08\r\nSAT:YES\r\n", -94, -25, -94, -94, -94, ""},           // level 4 alone: read works
-    {"IEL:0x06\r\n", -94, -94, 0, -94, 0, "OpSupp=listById,readById,writeById,removeById,clear\r\n"},
-    {"IEL:0x06\r\nL3WI:no\r\n", -94, -94, 0, -9, 0,
+    // levels 2 and 4 without anchor
+    {"IEL:0x0A\r\n",
+     0, HK_ERR_NOT_FOUND, HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_DEVICE_UNSUPPORTED, ""},
+    // level 4 alone: read works
+    {"IEL:0x08\r\nSAT:YES\r\n",
+     HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_NOT_FOUND, HK_ERR_DEVICE_UNSUPPORTED,
+     HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_DEVICE_UNSUPPORTED, ""},
+    {"IEL:0x06\r\n", HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_DEVICE_UNSUPPORTED, 0, HK_ERR_DEVICE_UNSUPPORTED, 0,
+     "OpSupp=listById,readById,writeById,removeById,clear\r\n"},
+    {"IEL:0x06\r\nL3WI:no\r\n",
+     HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_DEVICE_UNSUPPORTED, 0, HK_ERR_OBEX_FAILED, 0,
      "OpSupp=listById,readById,writeById,removeById,clear,insertById\r\n"},
-    {"IEL:0x0E\r\nSAT:YES\r\nL3WI:NO\r\n", 0, -25, 0, -9, 0,
+    {"IEL:0x0E\r\nSAT:YES\r\nL3WI:NO\r\n", 0, HK_ERR_NOT_FOUND, 0, HK_ERR_OBEX_FAILED, 0,
      "OpSupp=list,read,write,insert,remove,getChgLog,getNewCc,clear\r\nSyncSupp=true\r\nAnchorType=CC\r\n"},
-    {"IEL:0x02\r\n", -94, -94, -94, -94, -94, ""},
+    {"IEL:0x02\r\n",
+     HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_DEVICE_UNSUPPORTED,
+     HK_ERR_DEVICE_UNSUPPORTED, HK_ERR_DEVICE_UNSUPPORTED, ""},
 };
 
 TEST_F(McPim3Test, LevelsOfTheInfoLog) {
@@ -432,12 +442,12 @@ TEST_F(McPim3Test, OperationsWithoutLevel4) {
     Str s1, s2;
     MemBuf *log = reinterpret_cast<MemBuf *>(1);
     int cc = -5;
-    EXPECT_EQ(p.insert(card.file(), s1.sb, s2.sb), -94);
-    EXPECT_EQ(p.write("1", "", card.file(), s1.sb), -94);
-    EXPECT_EQ(p.remove("1", "", s1.sb), -94);
-    EXPECT_EQ(p.getChgLog("0", &log), -94);
+    EXPECT_EQ(p.insert(card.file(), s1.sb, s2.sb), HK_ERR_DEVICE_UNSUPPORTED);
+    EXPECT_EQ(p.write("1", "", card.file(), s1.sb), HK_ERR_DEVICE_UNSUPPORTED);
+    EXPECT_EQ(p.remove("1", "", s1.sb), HK_ERR_DEVICE_UNSUPPORTED);
+    EXPECT_EQ(p.getChgLog("0", &log), HK_ERR_DEVICE_UNSUPPORTED);
     EXPECT_EQ(log, nullptr);
-    EXPECT_EQ(p.getNewCc(&cc), -94);
+    EXPECT_EQ(p.getNewCc(&cc), HK_ERR_DEVICE_UNSUPPORTED);
     EXPECT_EQ(cc, -5);
     EXPECT_EQ(count("PUT telecom/pb/luid/.vcf 0") + count("GET telecom/pb/luid/cc.log"), 0);
 }
@@ -457,7 +467,7 @@ TEST_F(McPim3Test, ByIndexAtLevel3) {
     EXPECT_EQ(p.writeById(1, card.file()), 0);
     EXPECT_EQ(p.removeById(2), 0);
     EXPECT_EQ(store().count(), 2);
-    EXPECT_EQ(p.readById(9, rec.file()), -25);
+    EXPECT_EQ(p.readById(9, rec.file()), HK_ERR_NOT_FOUND);
     std::vector<int> indexes;
     for (int first = 1;; first = 0) {
         Buf r;
@@ -512,8 +522,8 @@ const InfoRow kInfos[] = {
     {"IEL:0x0E\nSAT:YES\n", 0, 14},           // bare LF line ends
     {"IEL:\r\nSAT:YES\r\n", 0, 0},            // an empty level
     {"IEL:0xZZ\r\n", 0, 0},                   // an unreadable level
-    {"no key value lines at all", -92, 0},
-    {"", -92, 0},
+    {"no key value lines at all", HK_ERR_MALFORMED, 0},
+    {"", HK_ERR_MALFORMED, 0},
 };
 
 TEST_F(McPim3Test, InfoLogsFromATable) {
@@ -534,7 +544,7 @@ TEST_F(McPim3Test, AnInfoLogThatCannotBeReadFailsTheActivation) {
         rsp = std::string("\xC4\x00\x03", 3);  // Not Found
         return true;
     };
-    EXPECT_EQ(p.activate(), -25);
+    EXPECT_EQ(p.activate(), HK_ERR_NOT_FOUND);
     EXPECT_TRUE(p.isConnected());
 }
 
@@ -544,7 +554,8 @@ TEST_F(McPim3Test, ChangeCounterAnswers) {
         int result;
         int value;
     };
-    const Row rows[] = {{"41\r\n", 0, 41}, {"  7", 0, 7}, {"\"41\"\r\n", -92, -1}, {"\r\n", -92, -1}};
+    const Row rows[] = {
+        {"41\r\n", 0, 41}, {"  7", 0, 7}, {"\"41\"\r\n", HK_ERR_MALFORMED, -1}, {"\r\n", HK_ERR_MALFORMED, -1}};
     McPim3 &p = make();
     for (const Row &r : rows) {
         SCOPED_TRACE(r.ccLog);
@@ -557,10 +568,10 @@ TEST_F(McPim3Test, ChangeCounterAnswers) {
 
 TEST_F(McPim3Test, ALinkTurnThatFailsIsReturned) {
     McPim3 &p = make();
-    phone.obexLink().setConnectGate([] { return -8; });
+    phone.obexLink().setConnectGate([] { return HK_ERR_CONN_REFUSED; });
     Str luid;
     Buf rec;
-    EXPECT_EQ(p.list(luid.sb, rec.file(), 1), -8);
+    EXPECT_EQ(p.list(luid.sb, rec.file(), 1), HK_ERR_CONN_REFUSED);
     EXPECT_FALSE(p.isConnected());
     EXPECT_TRUE(trace.contains("Trace: mc_pim_3, "));
 }

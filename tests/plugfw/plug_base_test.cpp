@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hubkit/hk_result.h"
 #include "host_file.h"
 #include "kivo/kivo_conn.h"
 #include "kivo_plug_base.h"
@@ -92,7 +93,7 @@ TEST_F(PlugBase, TablesByIdWithTheirTags) {
     FullPlug plug(conn);
     for (int id : {0, 100, 111, 131, 141, 161, 171, 181, 200}) {
         void *t = reinterpret_cast<void *>(1);
-        EXPECT_EQ(plug.getItf(id, &t), -94) << "before init, id " << id;
+        EXPECT_EQ(plug.getItf(id, &t), HK_ERR_UNKNOWN_OPTION) << "before init, id " << id;
         EXPECT_EQ(t, nullptr);
     }
     ASSERT_EQ(plug.init(), 0);
@@ -118,10 +119,10 @@ TEST_F(PlugBase, TablesByIdWithTheirTags) {
     EXPECT_EQ(t, plug.itfSlots().pbMc->toItfTable());
     for (int id : {171, 181, 0, 100, 116, 200}) {
         void *none = reinterpret_cast<void *>(1);
-        EXPECT_EQ(plug.getItf(id, &none), -94) << id;
+        EXPECT_EQ(plug.getItf(id, &none), HK_ERR_UNKNOWN_OPTION) << id;
         EXPECT_EQ(none, nullptr);
     }
-    EXPECT_EQ(plug.getItf(131, nullptr), -81);
+    EXPECT_EQ(plug.getItf(131, nullptr), HK_ERR_BAD_ARG);
     plug.exit();
 }
 
@@ -134,7 +135,7 @@ TEST_F(PlugBase, ExitDestroysTheServicesInItsOrderOnce) {
     EXPECT_EQ(trace.text(), "KivoPlugBase::exit[49]: enter...\nKivoPlugBase::exit[95]: exit (0)\n");
     for (int id : {111, 121, 131, 141, 161}) {
         void *t = reinterpret_cast<void *>(1);
-        EXPECT_EQ(plug.getItf(id, &t), -94);
+        EXPECT_EQ(plug.getItf(id, &t), HK_ERR_UNKNOWN_OPTION);
         EXPECT_EQ(t, nullptr);
     }
     EXPECT_EQ(plug.exit(), 0);
@@ -168,7 +169,7 @@ TEST_F(PlugBase, NoDeviceProfileWritesNothingAndTracesLine37) {
     EXPECT_EQ(plug.getDevProf(f.file()), 0);
     EXPECT_EQ(f.text(), "");
     EXPECT_TRUE(trace.contains("Trace: kivo_plug_base.cpp, 37\n"));
-    EXPECT_EQ(plug.getDevProf(nullptr), -81);
+    EXPECT_EQ(plug.getDevProf(nullptr), HK_ERR_BAD_ARG);
 }
 
 TEST_F(PlugBase, DeviceProfileFileOfTheProfileFile) {
@@ -203,9 +204,9 @@ TEST_F(PlugBase, EntryBodiesForwardAndGuardNullHandles) {
     EXPECT_STREQ(ver, "5.0");
 
     auto *plug = new FullPlug(conn);
-    plug->initResult = -8;
+    plug->initResult = HK_ERR_NO_ANSWER;
     KivoPlugHandle h = static_cast<KivoPlug *>(plug);
-    EXPECT_EQ(KivoPlugEntry_init(h), -8);
+    EXPECT_EQ(KivoPlugEntry_init(h), HK_ERR_NO_ANSWER);
     EXPECT_EQ(plug->inits, 1);
     void *t = nullptr;
     EXPECT_EQ(KivoPlugEntry_getItf(h, 131, &t), 0);
@@ -218,11 +219,11 @@ TEST_F(PlugBase, EntryBodiesForwardAndGuardNullHandles) {
     KivoPlugEntry_delete(nullptr);
 
     t = reinterpret_cast<void *>(1);
-    EXPECT_EQ(KivoPlugEntry_getItf(nullptr, 131, &t), -81);
+    EXPECT_EQ(KivoPlugEntry_getItf(nullptr, 131, &t), HK_ERR_BAD_ARG);
     EXPECT_EQ(t, nullptr);
-    EXPECT_EQ(KivoPlugEntry_init(nullptr), -81);
-    EXPECT_EQ(KivoPlugEntry_exit(nullptr), -81);
-    EXPECT_EQ(KivoPlugEntry_getDevProf(nullptr, f.file()), -81);
+    EXPECT_EQ(KivoPlugEntry_init(nullptr), HK_ERR_BAD_ARG);
+    EXPECT_EQ(KivoPlugEntry_exit(nullptr), HK_ERR_BAD_ARG);
+    EXPECT_EQ(KivoPlugEntry_getDevProf(nullptr, f.file()), HK_ERR_BAD_ARG);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "hubkit/hk_result.h"
 #include "host_file.h"
 #include "kivo/itf_table.h"
 #include "kivo/kivo_conn.h"
@@ -114,10 +115,10 @@ TEST_F(PlugHost, AWholeSessionThroughTheTables) {
     sim.state().clock = "05/08/30,10:11:53+08";
     EXPECT_EQ(call(info->getClock, info), "2005-08-30T10:11:53+02:00");
     EXPECT_EQ(call(info->getOem, info), "");
-    EXPECT_EQ(last, -95);
+    EXPECT_EQ(last, HK_ERR_NOT_SUPPORTED);
     sim.clearCommands();
     EXPECT_EQ(info->setClock(info, "2005-08-30T10:11:53-01:00"), 0);
-    EXPECT_EQ(info->setClock(info, "not a date"), -81);
+    EXPECT_EQ(info->setClock(info, "not a date"), HK_ERR_BAD_ARG);
     EXPECT_EQ(sim.commands(), (std::vector<std::string>{"AT+CCLK=\"05/08/30,10:11:53-04\""}));
     int level = -1, status = -1, percent = -2;
     EXPECT_EQ(info->getBattery(info, &level, &status), 0);
@@ -130,7 +131,7 @@ TEST_F(PlugHost, AWholeSessionThroughTheTables) {
     // Refusals by the phone come back as the terminal's codes.
     sim.setReply("+CIMI", qt_sim::Reply().cme(10));
     EXPECT_EQ(call(info->getHomeNetwork, info), "");
-    EXPECT_EQ(last, -9);
+    EXPECT_EQ(last, HK_ERR_REFUSED);
 
     // The connection's link check takes the link turn; the service gets it
     // back at its next call.
@@ -140,7 +141,7 @@ TEST_F(PlugHost, AWholeSessionThroughTheTables) {
     // Ids without a service.
     for (int id : {0, 100, 200, 111, 112, 115, 121, 122, 126, 127, 141, 161, 171, 181, -1}) {
         void *none = reinterpret_cast<void *>(1);
-        EXPECT_EQ(host.getItf(plug, id, &none), -94) << id;
+        EXPECT_EQ(host.getItf(plug, id, &none), HK_ERR_UNKNOWN_OPTION) << id;
         EXPECT_EQ(none, nullptr) << id;
     }
 
@@ -149,7 +150,7 @@ TEST_F(PlugHost, AWholeSessionThroughTheTables) {
     EXPECT_EQ(trace.text().find("KivoPlugBase::exit[49]: enter...\n"), 0u);
     EXPECT_TRUE(trace.contains("KivoPlugBase::exit[95]: exit (0)\n"));
     void *gone = reinterpret_cast<void *>(1);
-    EXPECT_EQ(host.getItf(plug, 131, &gone), -94);
+    EXPECT_EQ(host.getItf(plug, 131, &gone), HK_ERR_UNKNOWN_OPTION);
     EXPECT_EQ(gone, nullptr);
 
     // A second exit deletes nothing and traces both lines.
@@ -190,7 +191,7 @@ TEST_F(PlugHost, AMakersDefaultRowSwitchesTheServiceOff) {
     ASSERT_NE(plug, nullptr);
     EXPECT_EQ(host.init(plug), 0);
     void *table = reinterpret_cast<void *>(1);
-    EXPECT_EQ(host.getItf(plug, 131, &table), -94);
+    EXPECT_EQ(host.getItf(plug, 131, &table), HK_ERR_UNKNOWN_OPTION);
     EXPECT_EQ(table, nullptr);
     // A row without a device profile writes nothing and still answers 0.
     qt_test::TraceCapture trace;

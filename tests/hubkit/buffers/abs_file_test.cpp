@@ -6,6 +6,7 @@
 
 #include "hubkit/abs_file.h"
 #include "hubkit/abs_file_mem.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/mem_buf.h"
 #include "trace_capture.h"
 
@@ -52,8 +53,8 @@ TEST(AbsFileMem, WritesStayInsideTheCallersStorage) {
     EXPECT_EQ(f->size(f), 0);
     EXPECT_EQ(f->printf(f, "TEL:%d", 123), 7);
     EXPECT_EQ(f->write(f, "456", 3), 3);
-    EXPECT_EQ(f->write(f, "7", 1), -2);  // the eleventh byte does not fit
-    EXPECT_EQ(f->printf(f, "%s", "zz"), -2);
+    EXPECT_EQ(f->write(f, "7", 1), HK_ERR_NO_ROOM);  // the eleventh byte does not fit
+    EXPECT_EQ(f->printf(f, "%s", "zz"), HK_ERR_NO_ROOM);
     EXPECT_STREQ(text, "TEL:123456");
     EXPECT_EQ(text[10], '\0');
     EXPECT_EQ(f->size(f), 10);
@@ -61,7 +62,7 @@ TEST(AbsFileMem, WritesStayInsideTheCallersStorage) {
     char buf[8] = {};
     EXPECT_EQ(f->read(f, buf, 3), 3);
     EXPECT_STREQ(buf, "123");
-    EXPECT_EQ(f->seek(f, 11, ABSFILE_SEEK_SET), -81);
+    EXPECT_EQ(f->seek(f, 11, ABSFILE_SEEK_SET), HK_ERR_BAD_ARG);
     f->release(f);
 }
 
@@ -71,7 +72,7 @@ TEST(AbsFileMem, ResetGivesAReadOnlyViewOfTheAnswer) {
     AbsFile *f = AbsFileMem_file(m);
     char c;
     EXPECT_EQ(f->read(f, &c, 1), 0);
-    EXPECT_EQ(f->write(f, "x", 1), -2);  // no storage
+    EXPECT_EQ(f->write(f, "x", 1), HK_ERR_NO_ROOM);  // no storage
     const char *answer = "+CPBR: (1-250),40,18";
     ASSERT_EQ(AbsFileMem_reset(m, answer, 15), 0);
     EXPECT_EQ(f->size(f), 15);
@@ -79,16 +80,16 @@ TEST(AbsFileMem, ResetGivesAReadOnlyViewOfTheAnswer) {
     char buf[32] = {};
     EXPECT_EQ(f->read(f, buf, sizeof buf), 15);
     EXPECT_STREQ(buf, "+CPBR: (1-250),");
-    EXPECT_EQ(f->write(f, "x", 1), -23);
+    EXPECT_EQ(f->write(f, "x", 1), HK_ERR_WRONG_STATE);
     EXPECT_STREQ(answer, "+CPBR: (1-250),40,18");
     // Pointed at the next answer, it reads from its start again.
     ASSERT_EQ(AbsFileMem_reset(m, "OK", 2), 0);
     std::memset(buf, 0, sizeof buf);
     EXPECT_EQ(f->read(f, buf, sizeof buf), 2);
     EXPECT_STREQ(buf, "OK");
-    EXPECT_EQ(AbsFileMem_reset(m, nullptr, 3), -81);
-    EXPECT_EQ(AbsFileMem_reset(m, "a", -1), -81);
-    EXPECT_EQ(AbsFileMem_reset(nullptr, "a", 1), -81);
+    EXPECT_EQ(AbsFileMem_reset(m, nullptr, 3), HK_ERR_BAD_ARG);
+    EXPECT_EQ(AbsFileMem_reset(m, "a", -1), HK_ERR_BAD_ARG);
+    EXPECT_EQ(AbsFileMem_reset(nullptr, "a", 1), HK_ERR_BAD_ARG);
     EXPECT_EQ(f->size(f), 2);  // unchanged by the refused resets
     AbsFileMem_delete(m);
 }
@@ -117,8 +118,8 @@ TEST(AbsFile, CopyTakesTheRestOfTheSource) {
     EXPECT_EQ(content(dst), text.substr(text.size() - 7));
     // At the end: nothing.
     EXPECT_EQ(AbsFile_copy(MemBuf_file(dst), s), 0);
-    EXPECT_EQ(AbsFile_copy(nullptr, s), -81);
-    EXPECT_EQ(AbsFile_copy(MemBuf_file(dst), nullptr), -81);
+    EXPECT_EQ(AbsFile_copy(nullptr, s), HK_ERR_BAD_ARG);
+    EXPECT_EQ(AbsFile_copy(MemBuf_file(dst), nullptr), HK_ERR_BAD_ARG);
     MemBuf_delete(dst);
     AbsFileMem_delete(src);
 }
@@ -128,12 +129,12 @@ TEST(AbsFile, CopyReportsShortAndFailedWrites) {
     AbsFileMem *src = AbsFileMem_new(nullptr, 0);
     AbsFileMem_reset(src, text.data(), static_cast<int>(text.size()));
     FailingSink shortSink = makeSink(1500, 0);
-    EXPECT_EQ(AbsFile_copy(&shortSink.file, AbsFileMem_file(src)), -51);
+    EXPECT_EQ(AbsFile_copy(&shortSink.file, AbsFileMem_file(src)), HK_ERR_IO);
     AbsFileMem_reset(src, text.data(), static_cast<int>(text.size()));
-    FailingSink failSink = makeSink(0, -71);
-    EXPECT_EQ(AbsFile_copy(&failSink.file, AbsFileMem_file(src)), -71);
+    FailingSink failSink = makeSink(0, HK_ERR_LINK_CLOSED);
+    EXPECT_EQ(AbsFile_copy(&failSink.file, AbsFileMem_file(src)), HK_ERR_LINK_CLOSED);
     // A host object without a read word cannot be a source.
-    EXPECT_EQ(AbsFile_copy(AbsFileMem_file(src), &failSink.file), -81);
+    EXPECT_EQ(AbsFile_copy(AbsFileMem_file(src), &failSink.file), HK_ERR_BAD_ARG);
     AbsFileMem_delete(src);
 }
 
@@ -153,9 +154,9 @@ TEST(AbsFile, FromFileAppendsTheDiskFile) {
     EXPECT_EQ(content(dst), text);
     std::remove(path.c_str());
 
-    EXPECT_EQ(AbsFile_fromFile(MemBuf_file(dst), path.c_str()), -25);  // gone now
-    EXPECT_EQ(AbsFile_fromFile(nullptr, path.c_str()), -81);
-    EXPECT_EQ(AbsFile_fromFile(MemBuf_file(dst), nullptr), -81);
+    EXPECT_EQ(AbsFile_fromFile(MemBuf_file(dst), path.c_str()), HK_ERR_NOT_FOUND);  // gone now
+    EXPECT_EQ(AbsFile_fromFile(nullptr, path.c_str()), HK_ERR_BAD_ARG);
+    EXPECT_EQ(AbsFile_fromFile(MemBuf_file(dst), nullptr), HK_ERR_BAD_ARG);
     MemBuf_delete(dst);
 }
 
@@ -168,7 +169,7 @@ TEST(AbsFile, FromFileReportsAFullSink) {
     std::fclose(fp);
     char small[100];
     AbsFileMem *m = AbsFileMem_new(small, sizeof small);
-    EXPECT_EQ(AbsFile_fromFile(AbsFileMem_file(m), path.c_str()), -2);
+    EXPECT_EQ(AbsFile_fromFile(AbsFileMem_file(m), path.c_str()), HK_ERR_NO_ROOM);
     AbsFileMem_delete(m);
     std::remove(path.c_str());
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "hubkit/abs_file.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/mem_buf.h"
 
 namespace {
@@ -70,7 +71,7 @@ TEST(MemBuf, SeekOutsideTheContentIsRefused) {
                {0x7FFFFFFF, ABSFILE_SEEK_END}, {-0x7FFFFFFF - 1, ABSFILE_SEEK_SET}};
     for (const Case &c : bad) {
         SCOPED_TRACE(c.offset);
-        EXPECT_EQ(f->seek(f, c.offset, c.origin), -81);
+        EXPECT_EQ(f->seek(f, c.offset, c.origin), HK_ERR_BAD_ARG);
         EXPECT_EQ(f->position(f), 6);  // unchanged
     }
     EXPECT_EQ(f->seek(f, 6, ABSFILE_SEEK_SET), 0);
@@ -149,19 +150,19 @@ TEST(MemBuf, BadArgumentsAndLimits) {
     MemBuf *b = MemBuf_new(8, 8);
     AbsFile *f = MemBuf_file(b);
     char buf[4];
-    EXPECT_EQ(f->write(f, nullptr, 3), -81);
-    EXPECT_EQ(f->write(f, "abc", -1), -81);
+    EXPECT_EQ(f->write(f, nullptr, 3), HK_ERR_BAD_ARG);
+    EXPECT_EQ(f->write(f, "abc", -1), HK_ERR_BAD_ARG);
     EXPECT_EQ(f->write(f, nullptr, 0), 0);
-    EXPECT_EQ(f->read(f, buf, -1), -81);
-    EXPECT_EQ(f->read(f, nullptr, 4), -81);
+    EXPECT_EQ(f->read(f, buf, -1), HK_ERR_BAD_ARG);
+    EXPECT_EQ(f->read(f, nullptr, 4), HK_ERR_BAD_ARG);
     EXPECT_EQ(f->size(f), 0);
     // A write that would pass the limit writes nothing.
     f->write(f, "abc", 3);
     EXPECT_EQ(f->seek(f, 0, ABSFILE_SEEK_END), 0);
-    EXPECT_EQ(f->write(f, buf, MEMBUF_MAX_SIZE), -2);
+    EXPECT_EQ(f->write(f, buf, MEMBUF_MAX_SIZE), HK_ERR_NO_ROOM);
     EXPECT_EQ(f->size(f), 3);
     EXPECT_STREQ(MemBuf_buf(b), "abc");
-    EXPECT_EQ(MemBuf_ctrlDoubleExpand(nullptr, 1), -81);
+    EXPECT_EQ(MemBuf_ctrlDoubleExpand(nullptr, 1), HK_ERR_BAD_ARG);
     EXPECT_EQ(MemBuf_buf(nullptr), nullptr);
     EXPECT_EQ(MemBuf_len(nullptr), 0);
     MemBuf_clear(nullptr);

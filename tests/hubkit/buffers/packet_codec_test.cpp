@@ -6,6 +6,7 @@
 
 #include "hubkit/byte_order.h"
 #include "hubkit/crc32.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/ira_util.h"
 #include "hubkit/sk_buf.h"
 
@@ -59,9 +60,9 @@ TEST(SkBuf, RequestsThatDoNotFitChangeNothing) {
     EXPECT_EQ(SkBuf_put(sb, -1), nullptr);
     EXPECT_EQ(SkBuf_pull(sb, -1), nullptr);
     EXPECT_EQ(SkBuf_push(sb, -1), nullptr);
-    EXPECT_EQ(SkBuf_reserve(sb, 1), -81);  // holds data
-    EXPECT_EQ(SkBuf_trim(sb, 9), -81);
-    EXPECT_EQ(SkBuf_trim(sb, -1), -81);
+    EXPECT_EQ(SkBuf_reserve(sb, 1), HK_ERR_BAD_ARG);  // holds data
+    EXPECT_EQ(SkBuf_trim(sb, 9), HK_ERR_BAD_ARG);
+    EXPECT_EQ(SkBuf_trim(sb, -1), HK_ERR_BAD_ARG);
     EXPECT_EQ(sb->len, 8);
     EXPECT_EQ(SkBuf_headroom(sb), 2);
     EXPECT_EQ(SkBuf_tailroom(sb), 0);
@@ -69,7 +70,7 @@ TEST(SkBuf, RequestsThatDoNotFitChangeNothing) {
     SkBuf_reset(sb);
     EXPECT_EQ(sb->len, 0);
     EXPECT_EQ(SkBuf_tailroom(sb), 10);
-    EXPECT_EQ(SkBuf_reserve(sb, 11), -81);
+    EXPECT_EQ(SkBuf_reserve(sb, 11), HK_ERR_BAD_ARG);
     SkBuf_delete(sb);
     EXPECT_EQ(SkBuf_new(0), nullptr);
     SkBuf_delete(nullptr);
@@ -118,14 +119,14 @@ TEST(IraUtil, BytesToHexText) {
     EXPECT_STREQ(text, "");
     // 6 bytes need 13 characters with the terminator.
     std::memset(text, '#', sizeof text);
-    EXPECT_EQ(IraUtil_bufToIra(addr, 6, text, 12), -81);
+    EXPECT_EQ(IraUtil_bufToIra(addr, 6, text, 12), HK_ERR_BAD_ARG);
     EXPECT_STREQ(text, "");
     EXPECT_EQ(text[1], '#');
     EXPECT_EQ(IraUtil_bufToIra(addr, 6, text, 13), 12);
-    EXPECT_EQ(IraUtil_bufToIra(nullptr, 2, text, 13), -81);
-    EXPECT_EQ(IraUtil_bufToIra(addr, -1, text, 13), -81);
-    EXPECT_EQ(IraUtil_bufToIra(addr, 1, nullptr, 13), -81);
-    EXPECT_EQ(IraUtil_bufToIra(addr, 1, text, 0), -81);
+    EXPECT_EQ(IraUtil_bufToIra(nullptr, 2, text, 13), HK_ERR_BAD_ARG);
+    EXPECT_EQ(IraUtil_bufToIra(addr, -1, text, 13), HK_ERR_BAD_ARG);
+    EXPECT_EQ(IraUtil_bufToIra(addr, 1, nullptr, 13), HK_ERR_BAD_ARG);
+    EXPECT_EQ(IraUtil_bufToIra(addr, 1, text, 0), HK_ERR_BAD_ARG);
 }
 
 TEST(IraUtil, HexTextToBytes) {
@@ -142,15 +143,15 @@ TEST(IraUtil, HexTextToBytes) {
         {"", 8, 0, {}},
         {"FF", 0, 0, {}},
         // malformed: odd number of digits, non-digits anywhere, blanks
-        {"ABC", 8, -92, {}},
-        {"0", 8, -92, {}},
-        {"0G", 8, -92, {}},
-        {"G0", 8, -92, {}},
-        {"00 11", 8, -92, {}},
-        {"0x11", 8, -92, {}},
-        {"11\r\n", 8, -92, {}},
-        {"112233-4", 2, -92, {}},  // beyond max still checked
-        {"1\xC0", 8, -92, {}},
+        {"ABC", 8, HK_ERR_MALFORMED, {}},
+        {"0", 8, HK_ERR_MALFORMED, {}},
+        {"0G", 8, HK_ERR_MALFORMED, {}},
+        {"G0", 8, HK_ERR_MALFORMED, {}},
+        {"00 11", 8, HK_ERR_MALFORMED, {}},
+        {"0x11", 8, HK_ERR_MALFORMED, {}},
+        {"11\r\n", 8, HK_ERR_MALFORMED, {}},
+        {"112233-4", 2, HK_ERR_MALFORMED, {}},  // beyond max still checked
+        {"1\xC0", 8, HK_ERR_MALFORMED, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -165,9 +166,9 @@ TEST(IraUtil, HexTextToBytes) {
             ASSERT_EQ(buf[i], 0xAA) << "byte " << i << " written past max";
     }
     uint8_t b[2];
-    EXPECT_EQ(IraUtil_iraToBuf(nullptr, b, 2), -81);
-    EXPECT_EQ(IraUtil_iraToBuf("00", nullptr, 2), -81);
-    EXPECT_EQ(IraUtil_iraToBuf("00", b, -1), -81);
+    EXPECT_EQ(IraUtil_iraToBuf(nullptr, b, 2), HK_ERR_BAD_ARG);
+    EXPECT_EQ(IraUtil_iraToBuf("00", nullptr, 2), HK_ERR_BAD_ARG);
+    EXPECT_EQ(IraUtil_iraToBuf("00", b, -1), HK_ERR_BAD_ARG);
 }
 
 TEST(IraUtil, RoundTripOfEveryByte) {

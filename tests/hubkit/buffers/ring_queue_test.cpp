@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "hubkit/hk_result.h"
 #include "hubkit/octet_ring_queue.h"
 
 namespace {
@@ -82,12 +83,12 @@ TEST(OctetRingQueue, BadArguments) {
     EXPECT_EQ(OctetRingQueue_new(-1), nullptr);
     OctetRingQueue *q = OctetRingQueue_new(4);
     char b[4];
-    EXPECT_EQ(OctetRingQueue_put(q, nullptr, 1), -81);
-    EXPECT_EQ(OctetRingQueue_put(q, "a", -1), -81);
-    EXPECT_EQ(OctetRingQueue_get(q, nullptr, 1), -81);
-    EXPECT_EQ(OctetRingQueue_get(q, b, -1), -81);
-    EXPECT_EQ(OctetRingQueue_put(nullptr, "a", 1), -81);
-    EXPECT_EQ(OctetRingQueue_get(nullptr, b, 1), -81);
+    EXPECT_EQ(OctetRingQueue_put(q, nullptr, 1), HK_ERR_BAD_ARG);
+    EXPECT_EQ(OctetRingQueue_put(q, "a", -1), HK_ERR_BAD_ARG);
+    EXPECT_EQ(OctetRingQueue_get(q, nullptr, 1), HK_ERR_BAD_ARG);
+    EXPECT_EQ(OctetRingQueue_get(q, b, -1), HK_ERR_BAD_ARG);
+    EXPECT_EQ(OctetRingQueue_put(nullptr, "a", 1), HK_ERR_BAD_ARG);
+    EXPECT_EQ(OctetRingQueue_get(nullptr, b, 1), HK_ERR_BAD_ARG);
     EXPECT_EQ(OctetRingQueue_put(q, nullptr, 0), 0);
     EXPECT_EQ(OctetRingQueue_count(q), 0);
     EXPECT_EQ(OctetRingQueue_count(nullptr), 0);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "hubkit/hk_result.h"
 #include "hubkit/str_buf.h"
 
 namespace {
@@ -65,12 +66,12 @@ TEST(StrBuf, ClearKeepsItUsableAndBadArgumentsChangeNothing) {
     EXPECT_STREQ(StrBuf_str(sb), "");
     StrBuf_appendChars(sb, "x");
     EXPECT_EQ(StrBuf_appendChars(sb, nullptr), 1);
-    EXPECT_EQ(StrBuf_appendBuf(sb, nullptr, 2), -81);
-    EXPECT_EQ(StrBuf_appendBuf(sb, "ab", -1), -81);
-    EXPECT_EQ(StrBuf_appendBuf(sb, "ab", STRBUF_MAX_LEN), -2);  // too long: refused before reading
+    EXPECT_EQ(StrBuf_appendBuf(sb, nullptr, 2), HK_ERR_BAD_ARG);
+    EXPECT_EQ(StrBuf_appendBuf(sb, "ab", -1), HK_ERR_BAD_ARG);
+    EXPECT_EQ(StrBuf_appendBuf(sb, "ab", STRBUF_MAX_LEN), HK_ERR_NO_ROOM);  // too long: refused before reading
     EXPECT_STREQ(StrBuf_str(sb), "x");
-    EXPECT_EQ(StrBuf_appendChars(nullptr, "x"), -81);
-    EXPECT_EQ(StrBuf_appendUint32(nullptr, 1), -81);
+    EXPECT_EQ(StrBuf_appendChars(nullptr, "x"), HK_ERR_BAD_ARG);
+    EXPECT_EQ(StrBuf_appendUint32(nullptr, 1), HK_ERR_BAD_ARG);
     EXPECT_EQ(StrBuf_len(nullptr), 0);
     EXPECT_STREQ(StrBuf_str(nullptr), "");
     StrBuf_clear(nullptr);

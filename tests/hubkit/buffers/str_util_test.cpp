@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "hubkit/hk_result.h"
 #include "hubkit/str_util.h"
 
 namespace {
@@ -104,10 +105,10 @@ TEST(StrUtil, StrxfrmNeverWritesPastSizeAndAlwaysTerminates) {
 
 TEST(StrUtil, StrxfrmRefusesNoRoom) {
     char buf[4] = {'#', '#', '#', '#'};
-    EXPECT_EQ(StrUtil_strxfrm(buf, "abc", 0), -81);
-    EXPECT_EQ(StrUtil_strxfrm(buf, "abc", -3), -81);
+    EXPECT_EQ(StrUtil_strxfrm(buf, "abc", 0), HK_ERR_BAD_ARG);
+    EXPECT_EQ(StrUtil_strxfrm(buf, "abc", -3), HK_ERR_BAD_ARG);
     EXPECT_EQ(buf[0], '#');
-    EXPECT_EQ(StrUtil_strxfrm(nullptr, "abc", 4), -81);
+    EXPECT_EQ(StrUtil_strxfrm(nullptr, "abc", 4), HK_ERR_BAD_ARG);
 }
 
 TEST(StrUtil, StrnxfrmCopiesACountedTextWithinTheRoom) {

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "hubkit/dax_mutex.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/hk_thread.h"
 
 namespace {
@@ -16,7 +17,7 @@ TEST(DaxMutex, HolderMayLockAgain) {
     EXPECT_EQ(DaxMutex_unlock(m), 0);
     EXPECT_EQ(DaxMutex_unlock(m), 0);
     EXPECT_EQ(DaxMutex_unlock(m), 0);
-    EXPECT_EQ(DaxMutex_unlock(m), -23);  // no longer held
+    EXPECT_EQ(DaxMutex_unlock(m), HK_ERR_WRONG_STATE);  // no longer held
     DaxMutex_delete(m);
 }
 
@@ -32,13 +33,13 @@ TEST(DaxMutex, OtherThreadWaitsUntilEveryLockIsUndone) {
         unlockResult = DaxMutex_unlock(m);  // not the holder
     });
     t.join();
-    EXPECT_EQ(tryResult.load(), -12);
-    EXPECT_EQ(unlockResult.load(), -23);
+    EXPECT_EQ(tryResult.load(), HK_ERR_TIMEOUT);
+    EXPECT_EQ(unlockResult.load(), HK_ERR_WRONG_STATE);
 
     ASSERT_EQ(DaxMutex_unlock(m), 0);
     hk::Thread t2([&] { tryResult = DaxMutex_lock(m, 0); });
     t2.join();
-    EXPECT_EQ(tryResult.load(), -12);  // still held once
+    EXPECT_EQ(tryResult.load(), HK_ERR_TIMEOUT);  // still held once
 
     std::atomic<bool> got{false};
     hk::Thread t3([&] {
@@ -60,7 +61,7 @@ TEST(DaxMutex, BoundedWaitRunsOutWhileHeldElsewhere) {
     std::atomic<int> r{1};
     hk::Thread t([&] { r = DaxMutex_lock(m, 20); });
     t.join();
-    EXPECT_EQ(r.load(), -12);
+    EXPECT_EQ(r.load(), HK_ERR_TIMEOUT);
     EXPECT_EQ(DaxMutex_unlock(m), 0);
     DaxMutex_delete(m);
 }
@@ -87,8 +88,8 @@ TEST(DaxMutex, GuardsACounterAcrossThreads) {
 }
 
 TEST(DaxMutex, NullIsRefused) {
-    EXPECT_EQ(DaxMutex_lock(nullptr, -1), -81);
-    EXPECT_EQ(DaxMutex_unlock(nullptr), -81);
+    EXPECT_EQ(DaxMutex_lock(nullptr, -1), HK_ERR_BAD_ARG);
+    EXPECT_EQ(DaxMutex_unlock(nullptr), HK_ERR_BAD_ARG);
     DaxMutex_delete(nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hubkit/dax_thread.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/hk_thread.h"
 
 namespace {
@@ -38,8 +39,8 @@ TEST(DaxThread, NullArgumentsAreRefused) {
     DaxCond *c = DaxCond_new();
     ASSERT_NE(l, nullptr);
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(DaxCond_wait(nullptr, l, 0), -81);
-    EXPECT_EQ(DaxCond_wait(c, nullptr, 0), -81);
+    EXPECT_EQ(DaxCond_wait(nullptr, l, 0), HK_ERR_BAD_ARG);
+    EXPECT_EQ(DaxCond_wait(c, nullptr, 0), HK_ERR_BAD_ARG);
     DaxCond_delete(c);
     DaxLock_delete(l);
 }
@@ -142,7 +143,7 @@ TEST(DaxCond, WaitThatRanOutLeavesNoTraceForTheNextSignal) {
     ASSERT_NE(l, nullptr);
     ASSERT_NE(c, nullptr);
     DaxLock_acquire(l);
-    EXPECT_EQ(DaxCond_wait(c, l, 0), -12);  // nobody signals: runs out at once
+    EXPECT_EQ(DaxCond_wait(c, l, 0), HK_ERR_TIMEOUT);  // nobody signals: runs out at once
     DaxLock_release(l);
 
     // The next signal goes to a waiter that is still there, not to the one

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "hubkit/hk_result.h"
 #include "hubkit/itf_mng.h"
 
 namespace {
@@ -93,8 +94,8 @@ TEST_F(ItfMngTest, RegistrationWithoutCallbacksTakesItsTurn) {
 TEST_F(ItfMngTest, FailedDeactivateLeavesTheHolderInPlace) {
     int a = reg(fld), b = reg(sms);
     ASSERT_EQ(ItfMng_exec(mng, a), 0);
-    fld.deactivateResult = -71;
-    EXPECT_EQ(ItfMng_exec(mng, b), -71);
+    fld.deactivateResult = HK_ERR_LINK_CLOSED;
+    EXPECT_EQ(ItfMng_exec(mng, b), HK_ERR_LINK_CLOSED);
     EXPECT_EQ(take(), (V{"+fld", "-fld"}));  // sms not activated
     // fld still holds the link: its own operation needs no activation ...
     EXPECT_EQ(ItfMng_exec(mng, a), 0);
@@ -108,12 +109,12 @@ TEST_F(ItfMngTest, FailedDeactivateLeavesTheHolderInPlace) {
 TEST_F(ItfMngTest, FailedActivateLeavesNobodyHolding) {
     int a = reg(fld), b = reg(sms);
     ASSERT_EQ(ItfMng_exec(mng, a), 0);
-    sms.activateResult = -12;
-    EXPECT_EQ(ItfMng_exec(mng, b), -12);
+    sms.activateResult = HK_ERR_TIMEOUT;
+    EXPECT_EQ(ItfMng_exec(mng, b), HK_ERR_TIMEOUT);
     EXPECT_EQ(take(), (V{"+fld", "-fld", "+sms"}));
     // The failed item tries again at its next request, without anybody to
     // deactivate.
-    EXPECT_EQ(ItfMng_exec(mng, b), -12);
+    EXPECT_EQ(ItfMng_exec(mng, b), HK_ERR_TIMEOUT);
     EXPECT_EQ(take(), (V{"+sms"}));
     sms.activateResult = 0;
     EXPECT_EQ(ItfMng_exec(mng, b), 0);
@@ -126,8 +127,8 @@ TEST_F(ItfMngTest, FailedActivateLeavesNobodyHolding) {
 TEST_F(ItfMngTest, FailedActivateThenFormerHolderIsOnlyActivated) {
     int a = reg(fld), b = reg(sms);
     ASSERT_EQ(ItfMng_exec(mng, a), 0);
-    sms.activateResult = -8;
-    EXPECT_EQ(ItfMng_exec(mng, b), -8);
+    sms.activateResult = HK_ERR_NO_ANSWER;
+    EXPECT_EQ(ItfMng_exec(mng, b), HK_ERR_NO_ANSWER);
     take();
     EXPECT_EQ(ItfMng_exec(mng, a), 0);
     EXPECT_EQ(take(), (V{"+fld"}));  // nobody held the link: no deactivate
@@ -151,8 +152,8 @@ TEST_F(ItfMngTest, UnregisteringTheHolderRunsNoCallbackAndFreesTheLink) {
     EXPECT_EQ(ItfMng_exec(mng, b), 0);
     EXPECT_EQ(take(), (V{"+sms"}));
     // The old id is gone.
-    EXPECT_EQ(ItfMng_exec(mng, a), -81);
-    EXPECT_EQ(ItfMng_unreg(mng, a), -81);
+    EXPECT_EQ(ItfMng_exec(mng, a), HK_ERR_BAD_ARG);
+    EXPECT_EQ(ItfMng_unreg(mng, a), HK_ERR_BAD_ARG);
     EXPECT_EQ(take(), V{});
 }
 
@@ -178,12 +179,12 @@ TEST_F(ItfMngTest, UnknownIdsAreRefused) {
     int a = reg(sms);
     for (int id : {-1, -81, a + 1, 19, 20, 1000}) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(ItfMng_exec(mng, id), -81);
-        EXPECT_EQ(ItfMng_unreg(mng, id), -81);
+        EXPECT_EQ(ItfMng_exec(mng, id), HK_ERR_BAD_ARG);
+        EXPECT_EQ(ItfMng_unreg(mng, id), HK_ERR_BAD_ARG);
     }
     EXPECT_EQ(take(), V{});
-    EXPECT_EQ(ItfMng_exec(nullptr, 0), -81);
-    EXPECT_EQ(ItfMng_unreg(nullptr, 0), -81);
+    EXPECT_EQ(ItfMng_exec(nullptr, 0), HK_ERR_BAD_ARG);
+    EXPECT_EQ(ItfMng_unreg(nullptr, 0), HK_ERR_BAD_ARG);
     EXPECT_LT(ItfMng_reg(nullptr, &sms, activateCb, deactivateCb), 0);
 }
 
@@ -218,7 +219,7 @@ TEST_F(ItfMngTest, RequestFromInsideACallbackIsRefused) {
     int a = ItfMng_reg(mng, &r, askOther, nullptr);
     EXPECT_EQ(ItfMng_exec(mng, a), 0);
     EXPECT_EQ(r.calls, 1);  // no recursion
-    EXPECT_EQ(r.nestedResult, -23);
+    EXPECT_EQ(r.nestedResult, HK_ERR_BUSY);
     EXPECT_EQ(take(), V{});  // sms was neither activated nor deactivated
     // The manager works normally afterwards.
     EXPECT_EQ(ItfMng_exec(mng, b), 0);
@@ -231,7 +232,7 @@ TEST_F(ItfMngTest, ItemThatUnregistersWhileActivatedDoesNotHoldTheLink) {
     r.selfId = a;
     int b = reg(sms);
     EXPECT_EQ(ItfMng_exec(mng, a), 0);
-    EXPECT_EQ(ItfMng_exec(mng, a), -81);  // gone
+    EXPECT_EQ(ItfMng_exec(mng, a), HK_ERR_BAD_ARG);  // gone
     // Nobody holds the link: sms is only activated.
     EXPECT_EQ(ItfMng_exec(mng, b), 0);
     EXPECT_EQ(take(), (V{"+sms"}));
@@ -245,7 +246,7 @@ TEST(ItfMng, CapacityIsEnforcedAndFreedPlacesAreReused) {
         id = ItfMng_reg(m, nullptr, nullptr, nullptr);
         ASSERT_GE(id, 0);
     }
-    EXPECT_EQ(ItfMng_reg(m, nullptr, nullptr, nullptr), -2);
+    EXPECT_EQ(ItfMng_reg(m, nullptr, nullptr, nullptr), HK_ERR_NO_ROOM);
     ASSERT_EQ(ItfMng_unreg(m, ids[1]), 0);
     EXPECT_EQ(ItfMng_reg(m, nullptr, nullptr, nullptr), ids[1]);
     ItfMng_delete(m);

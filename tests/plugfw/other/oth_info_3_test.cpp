@@ -1,6 +1,6 @@
 // Device information over AT commands against the phone simulator: the
 // answers, the phone's refusals and link faults, and the link turn that
-// every entry but the -95 ones takes first.
+// every entry but the HK_ERR_NOT_SUPPORTED ones takes first.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hubkit/at_te.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/itf_mng.h"
 #include "itf_mng_item.h"
 #include "other/oth_info_3.h"
@@ -97,7 +98,7 @@ TEST_F(OthInfo3Test, OwnNumberIsTheSecondField) {
     EXPECT_EQ(last, 13);
     sim.state().ownNumberLine = "+CNUM: garbage";
     EXPECT_EQ(text(t->getOwnNumber), "");
-    EXPECT_EQ(last, -92);
+    EXPECT_EQ(last, HK_ERR_MALFORMED);
 }
 
 TEST_F(OthInfo3Test, HomeNetworkIsTheFirstFiveDigitsOfTheImsi) {
@@ -105,14 +106,14 @@ TEST_F(OthInfo3Test, HomeNetworkIsTheFirstFiveDigitsOfTheImsi) {
     EXPECT_EQ(last, 5);
     sim.state().imsi = "262";
     EXPECT_EQ(text(t->getHomeNetwork), "");
-    EXPECT_EQ(last, -92);
+    EXPECT_EQ(last, HK_ERR_MALFORMED);
     sim.state().imsi = "26201";
     EXPECT_EQ(text(t->getHomeNetwork), "26201");
     EXPECT_EQ(last, 5);
     // A buffer too small for five digits and their zero.
     sim.state().imsi = "262011234567890";
     EXPECT_EQ(text(t->getHomeNetwork, 5), "");
-    EXPECT_EQ(last, -92);
+    EXPECT_EQ(last, HK_ERR_MALFORMED);
 }
 
 // A subclass whose own IMSI takes part in the home network.
@@ -151,13 +152,13 @@ TEST_F(OthInfo3Test, ClockAsIso8601WithItsZone) {
     }
     sim.setReply("+CCLK?", qt_sim::Reply().line("+CCLK: 05/08/30").ok());
     EXPECT_EQ(text(t->getClock), "");
-    EXPECT_EQ(last, -92);
+    EXPECT_EQ(last, HK_ERR_MALFORMED);
     // A host buffer too small for the text.
     sim.state().clock = "05/08/30,10:11:53+08";
     sim.removeHandler("+CCLK?");
     sim.setReply("+CCLK?", qt_sim::Reply().line("+CCLK: \"05/08/30,10:11:53+08\"").ok());
     EXPECT_EQ(text(t->getClock, 10), "");
-    EXPECT_EQ(last, -81);
+    EXPECT_EQ(last, HK_ERR_BAD_ARG);
 }
 
 TEST_F(OthInfo3Test, SetClockSendsThePhonesForm) {
@@ -170,16 +171,16 @@ TEST_F(OthInfo3Test, SetClockSendsThePhonesForm) {
 TEST_F(OthInfo3Test, SetClockRefusesANonDateAndSendsNothing) {
     qt_test::TraceCapture trace;
     for (const char *bad : {"tomorrow", "05/08/30,10:11:53+08", "2005-02-30T00:00:00", ""}) {
-        EXPECT_EQ(t->setClock(t, bad), -81) << bad;
+        EXPECT_EQ(t->setClock(t, bad), HK_ERR_BAD_ARG) << bad;
     }
-    EXPECT_EQ(t->setClock(t, nullptr), -81);
+    EXPECT_EQ(t->setClock(t, nullptr), HK_ERR_BAD_ARG);
     EXPECT_TRUE(sim.commands().empty());
     EXPECT_TRUE(trace.contains("Trace: other/oth_info_3.cpp, "));
 }
 
 TEST_F(OthInfo3Test, SetClockPassesThePhonesRefusal) {
     sim.setReply("+CCLK=", qt_sim::Reply().cme(3));
-    EXPECT_EQ(t->setClock(t, "2005-08-30T10:11:53Z"), -9);
+    EXPECT_EQ(t->setClock(t, "2005-08-30T10:11:53Z"), HK_ERR_REFUSED);
 }
 
 TEST_F(OthInfo3Test, BatteryLevelAndStatus) {
@@ -191,7 +192,7 @@ TEST_F(OthInfo3Test, BatteryLevelAndStatus) {
     EXPECT_EQ(status, 0);
     sim.setReply("+CBC", qt_sim::Reply().line("+CBC: 85").ok());
     level = status = -7;
-    EXPECT_EQ(t->getBattery(t, &level, &status), -92);
+    EXPECT_EQ(t->getBattery(t, &level, &status), HK_ERR_MALFORMED);
     EXPECT_EQ(level, -7);
 }
 
@@ -214,15 +215,15 @@ TEST_F(OthInfo3Test, RefusalsComeBackUnchanged) {
     sim.setReply("+CCLK?", qt_sim::Reply().cme(4));
     sim.setReply("+CSQ", qt_sim::Reply().cme(100));
     EXPECT_EQ(text(t->getImsi), "");
-    EXPECT_EQ(last, -9);
+    EXPECT_EQ(last, HK_ERR_REFUSED);
     EXPECT_EQ(text(t->getHomeNetwork), "");
-    EXPECT_EQ(last, -9);
+    EXPECT_EQ(last, HK_ERR_REFUSED);
     EXPECT_EQ(text(t->getOwnNumber), "");
-    EXPECT_EQ(last, -9);
+    EXPECT_EQ(last, HK_ERR_REFUSED);
     EXPECT_EQ(text(t->getClock), "");
-    EXPECT_EQ(last, -9);
+    EXPECT_EQ(last, HK_ERR_REFUSED);
     int percent = 5;
-    EXPECT_EQ(t->getSignal(t, &percent), -9);
+    EXPECT_EQ(t->getSignal(t, &percent), HK_ERR_REFUSED);
     // The service stays usable after refusals.
     EXPECT_EQ(text(t->getManu), "Quintel");
 }
@@ -231,12 +232,12 @@ TEST_F(OthInfo3Test, LinkFaultsComeBackUnchanged) {
     sim.setSilent(true);
     clock.clearSleeps();
     EXPECT_EQ(text(t->getManu), "");
-    EXPECT_EQ(last, -12);
+    EXPECT_EQ(last, HK_ERR_TIMEOUT);
     EXPECT_GE(clock.sleptMs(), 3000u);  // the terminal's receive time-out, on the virtual clock
     sim.setSilent(false);
     sim.closeLink();
     int level = 0, status = 0;
-    EXPECT_EQ(t->getBattery(t, &level, &status), -71);
+    EXPECT_EQ(t->getBattery(t, &level, &status), HK_ERR_LINK_CLOSED);
 }
 
 TEST_F(OthInfo3Test, EveryQueryTakesTheLinkTurnFirst) {
@@ -263,13 +264,13 @@ TEST_F(OthInfo3Test, EveryQueryTakesTheLinkTurnFirst) {
 
 TEST_F(OthInfo3Test, AFailedLinkTurnSendsNothing) {
     ASSERT_EQ(other->exec(), 0);
-    other->deactivateResult = -51;
+    other->deactivateResult = HK_ERR_FAILED;
     qt_test::TraceCapture trace;
     EXPECT_EQ(text(t->getManu), "");
-    EXPECT_EQ(last, -51);
+    EXPECT_EQ(last, HK_ERR_FAILED);
     int a = 0, b = 0;
-    EXPECT_EQ(t->getBattery(t, &a, &b), -51);
-    EXPECT_EQ(t->setClock(t, "2005-08-30T10:11:53Z"), -51);
+    EXPECT_EQ(t->getBattery(t, &a, &b), HK_ERR_FAILED);
+    EXPECT_EQ(t->setClock(t, "2005-08-30T10:11:53Z"), HK_ERR_FAILED);
     EXPECT_TRUE(sim.commands().empty());
     EXPECT_TRUE(trace.contains("Trace: other/oth_info_3.cpp, "));
 }
@@ -279,9 +280,9 @@ TEST_F(OthInfo3Test, EntriesThePhoneCannotAnswerGive95WithoutALinkTurn) {
     using Entry = int (*)(InfoItfTable *, char *, int);
     for (Entry e : {t->getOem, t->getDate1, t->getVersion2, t->getDate2, t->getVersion3, t->getDate3}) {
         EXPECT_EQ(text(e), "");
-        EXPECT_EQ(last, -95);
+        EXPECT_EQ(last, HK_ERR_NOT_SUPPORTED);
     }
-    EXPECT_EQ(t->op18(t, nullptr, nullptr), -95);
+    EXPECT_EQ(t->op18(t, nullptr, nullptr), HK_ERR_NOT_SUPPORTED);
     EXPECT_EQ(other->deactivations, 0);
     EXPECT_TRUE(sim.commands().empty());
 }
@@ -319,7 +320,7 @@ TEST_F(OthInfo3Test, DestroyingTheServiceUnregistersIt) {
     EXPECT_EQ(ItfTable_tag(t), 0xBD3B7BA6u);
     delete svc;
     svc = nullptr;
-    EXPECT_EQ(ItfMng_exec(mng, id), -81);
+    EXPECT_EQ(ItfMng_exec(mng, id), HK_ERR_BAD_ARG);
 }
 
 }  // namespace

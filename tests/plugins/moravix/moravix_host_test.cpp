@@ -12,6 +12,7 @@
 
 #include "host_file.h"
 #include "hubkit/dax_sock.h"
+#include "hubkit/hk_result.h"
 #include "moravix_session.h"
 #include "phone_sim.h"
 #include "plug_api.h"
@@ -75,7 +76,7 @@ protected:
             void *t = reinterpret_cast<void *>(1);
             const int rc = mods.plug.getItf(plug, id, &t);
             if (rc == 0 && t) ids.push_back(id);
-            else EXPECT_TRUE(rc == -94 && !t) << id << " " << rc;
+            else EXPECT_TRUE(rc == HK_ERR_UNKNOWN_OPTION && !t) << id << " " << rc;
         }
         return ids;
     }
@@ -241,7 +242,7 @@ TEST_P(ProbeFaults, ALinkFaultEndsInitWithoutServices) {
     ASSERT_NO_FATAL_FAILURE(connect());
     silentAt(GetParam().key);
     qt_test::TraceCapture trace;
-    EXPECT_EQ(newPlug(), -12);
+    EXPECT_EQ(newPlug(), HK_ERR_TIMEOUT);
     EXPECT_TRUE(trace.contains(GetParam().trace)) << trace.text();
     EXPECT_FALSE(trace.contains("OthPlugBase::init[57]"));
     EXPECT_TRUE(offered().empty());
@@ -293,11 +294,11 @@ TEST_F(MoravixHost, EntryPointsOutOfOrderAndNullHandles) {
     void *t = reinterpret_cast<void *>(1);
     qt_test::HostFile f;
     EXPECT_EQ(mods.plug.create(nullptr, nullptr), nullptr);
-    EXPECT_EQ(mods.plug.init(nullptr), -81);
-    EXPECT_EQ(mods.plug.getDevProf(nullptr, f.file()), -81);
-    EXPECT_EQ(mods.plug.getItf(nullptr, 131, &t), -81);
+    EXPECT_EQ(mods.plug.init(nullptr), HK_ERR_BAD_ARG);
+    EXPECT_EQ(mods.plug.getDevProf(nullptr, f.file()), HK_ERR_BAD_ARG);
+    EXPECT_EQ(mods.plug.getItf(nullptr, 131, &t), HK_ERR_BAD_ARG);
     EXPECT_EQ(t, nullptr);
-    EXPECT_EQ(mods.plug.exit(nullptr), -81);
+    EXPECT_EQ(mods.plug.exit(nullptr), HK_ERR_BAD_ARG);
     mods.plug.destroy(nullptr);
 
     // A plug object on a connection that is not connected has no terminal.
@@ -305,7 +306,7 @@ TEST_F(MoravixHost, EntryPointsOutOfOrderAndNullHandles) {
     ASSERT_NE(conn, nullptr);
     plug = mods.plug.create(conn, nullptr);
     ASSERT_NE(plug, nullptr);
-    EXPECT_EQ(mods.plug.init(plug), -81);
+    EXPECT_EQ(mods.plug.init(plug), HK_ERR_BAD_ARG);
     EXPECT_TRUE(offered().empty());
     mods.plug.destroy(plug);
     plug = nullptr;
@@ -317,8 +318,8 @@ TEST_F(MoravixHost, EntryPointsOutOfOrderAndNullHandles) {
     ASSERT_NE(plug, nullptr);
     // getItf before init, and with no place for the table.
     EXPECT_TRUE(offered().empty());
-    EXPECT_EQ(mods.plug.getItf(plug, 131, nullptr), -81);
-    EXPECT_EQ(mods.plug.getDevProf(plug, nullptr), -81);
+    EXPECT_EQ(mods.plug.getItf(plug, 131, nullptr), HK_ERR_BAD_ARG);
+    EXPECT_EQ(mods.plug.getDevProf(plug, nullptr), HK_ERR_BAD_ARG);
     // exit before init empties nothing and answers 0.
     EXPECT_EQ(mods.plug.exit(plug), 0);
     ASSERT_EQ(mods.plug.init(plug), 0);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hubkit/hk_result.h"
 #include "host_file.h"
 #include "kivo/itf_table.h"
 #include "pb_phone.h"
@@ -127,10 +128,10 @@ TEST_F(PbStoreHost, TheTablesAndTheOperationsNoPhonebookOffers) {
     EXPECT_NE(sm, me);
     HostFile f;
     int n = 0;
-    EXPECT_EQ(sm->list(sm, nullptr, f.file(), 1), -95);
-    EXPECT_EQ(sm->getNewCc(sm, &n), -95);
-    EXPECT_EQ(sm->clear(sm), -95);
-    EXPECT_EQ(me->op19(me), -95);
+    EXPECT_EQ(sm->list(sm, nullptr, f.file(), 1), HK_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(sm->getNewCc(sm, &n), HK_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(sm->clear(sm), HK_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(me->op19(me), HK_ERR_NOT_SUPPORTED);
     EXPECT_EQ(sm->null17, nullptr);
     EXPECT_TRUE(takeCommands().empty());
 }
@@ -217,8 +218,8 @@ TEST_F(PbStoreHost, EntriesWithoutANumberOrWithoutAName) {
     qt_test::TraceCapture trace;
     for (const char *text : {"BEGIN:VCARD\r\nEMAIL;INTERNET:a@b\r\nEND:VCARD\r\n", "not a vcard", ""}) {
         HostFile bad(text);
-        EXPECT_EQ(me->writeById(me, 5, bad.file()), -81) << text;
-        EXPECT_EQ(me->insertById(me, &index, bad.file()), -81) << text;
+        EXPECT_EQ(me->writeById(me, 5, bad.file()), HK_ERR_BAD_ARG) << text;
+        EXPECT_EQ(me->insertById(me, &index, bad.file()), HK_ERR_BAD_ARG) << text;
     }
     EXPECT_TRUE(takeCommands().empty());
     EXPECT_EQ(pb.storage("ME").entries.at(5).name, "keep");
@@ -230,7 +231,7 @@ TEST_F(PbStoreHost, AFullStoreRefusesTheInsert) {
     qt_test::TraceCapture trace;
     HostFile in("BEGIN:VCARD\r\nN:New\r\nTEL:1\r\nEND:VCARD\r\n");
     int index = 4;
-    EXPECT_EQ(sm->insertById(sm, &index, in.file()), -9);
+    EXPECT_EQ(sm->insertById(sm, &index, in.file()), HK_ERR_REFUSED);
     EXPECT_EQ(index, -1);
     EXPECT_TRUE(trace.contains("Trace: other/oth_pb_3, 147\n"));
     int cap = 0, used = 0, fr = 0, first = 0, last = 0, res = 0;
@@ -251,14 +252,14 @@ TEST_F(PbStoreHost, ARefusedRangeQueryStillGivesAProfile) {
               "[Base]\r\nOpSupp=listById,readById,writeById,removeById\r\n\r\n\r\n[FieldList]\r\n"
               "(N)(0)(GSM)=\r\n(TPV)(0)(GSM)=\r\n");
     qt_test::TraceCapture trace;
-    EXPECT_EQ(list(sm, 1).rc, -9);
+    EXPECT_EQ(list(sm, 1).rc, HK_ERR_REFUSED);
     EXPECT_TRUE(trace.contains("Trace: other/oth_pb_3, 86\n"));
     int v[6] = {-7, -7, -7, -7, -7, -7};
-    EXPECT_EQ(sm->getInfo(sm, nullptr, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]), -9);
+    EXPECT_EQ(sm->getInfo(sm, nullptr, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]), HK_ERR_REFUSED);
     // A dead link is no refusal: the profile fails.
     sim.setSilent(true);
     HostFile dead;
-    EXPECT_EQ(me->getProf(me, dead.file()), -12);
+    EXPECT_EQ(me->getProf(me, dead.file()), HK_ERR_TIMEOUT);
     EXPECT_EQ(dead.text(), "");
 }
 
@@ -286,7 +287,7 @@ TEST_F(PbStoreHost, TheAsciiRuleSwitchesToGsmForOneWriteOnTheSimOnly) {
     pb.refuse["+CPBW="] = 24;
     HostFile in("BEGIN:VCARD\r\nN:Al\r\nTEL:1\r\nEND:VCARD\r\n");
     qt_test::TraceCapture trace;
-    EXPECT_EQ(sm->writeById(sm, 8, in.file()), -9);
+    EXPECT_EQ(sm->writeById(sm, 8, in.file()), HK_ERR_REFUSED);
     EXPECT_TRUE(trace.contains("Trace: other/oth_pb_3, 129\n"));
     EXPECT_EQ(takeCommands(), (kTurnSm + Cmds{"AT+CSCS=\"GSM\"", "AT+CPBW=8,\"1\",129,\"Al\"", "AT+CSCS=\"UCS2\""}));
 }
@@ -308,15 +309,15 @@ TEST_F(PbStoreHost, ReadRemoveFillStateAndAbort) {
     EXPECT_EQ(sm->getInfo(sm, nullptr, &cap, &used, &fr, &first, &last, &res), 0);
     EXPECT_EQ((std::vector<int>{cap, used, fr, first, last, res}), (std::vector<int>{250, -1, -7, 1, 250, -1}));
 
-    // An abort while a listing runs: -23, and the listing ends after its batch.
+    // An abort while a listing runs: HK_ERR_WRONG_STATE, and the listing ends after its batch.
     EXPECT_EQ(list(sm, 1).rc, 1);
-    EXPECT_EQ(sm->setOpt(sm, 20001, nullptr, nullptr), -23);
+    EXPECT_EQ(sm->setOpt(sm, 20001, nullptr, nullptr), HK_ERR_WRONG_STATE);
     EXPECT_EQ(list(sm, 0).rc, 0);
     EXPECT_EQ(sm->setOpt(sm, 20001, nullptr, nullptr), 0);  // none runs: the next one ends at once
     takeCommands();
     EXPECT_EQ(list(sm, 1).rc, 0);
     EXPECT_TRUE(takeCommands().empty());
-    EXPECT_EQ(sm->setOpt(sm, 51, nullptr, nullptr), -95);
+    EXPECT_EQ(sm->setOpt(sm, 51, nullptr, nullptr), HK_ERR_NOT_SUPPORTED);
 }
 
 // A SIM entry whose number holds raw control bytes, a lone LF among them:
@@ -353,7 +354,7 @@ TEST_F(PbStoreHost, TheStoresTakeTurnsOnTheLink) {
     pb.refuse["+CPBS="] = 3;
     qt_test::TraceCapture trace;
     HostFile d;
-    EXPECT_EQ(me->readById(me, 1, d.file()), -9);
+    EXPECT_EQ(me->readById(me, 1, d.file()), HK_ERR_REFUSED);
     EXPECT_TRUE(trace.contains("Trace: other/oth_pb_3, 225\n"));
     EXPECT_EQ(takeCommands(), kTurnMe);
     EXPECT_EQ(d.text(), "");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hubkit/hk_result.h"
 #include "hubkit/vmsg.h"
 #include "other/oth_sms_3.h"
 #include "other/oth_sms_xpt_3.h"
@@ -88,18 +89,18 @@ TEST_F(SmsStoreTest, TableTagFilledSlotsAndTheOthers) {
     HostFile f;
     HostText a, b;
     int n = 0;
-    EXPECT_EQ(t->list(t, a.sb, f.file(), 1), -95);
-    EXPECT_EQ(t->read(t, "1", f.file()), -95);
-    EXPECT_EQ(t->insert(t, f.file(), a.sb, b.sb), -95);
-    EXPECT_EQ(t->write(t, "1", "1", f.file(), a.sb), -95);
-    EXPECT_EQ(t->remove(t, "1", "1", a.sb), -95);
-    EXPECT_EQ(t->getChgLog(t, "0", nullptr), -95);
-    EXPECT_EQ(t->getNewCc(t, &n), -95);
-    EXPECT_EQ(t->writeById(t, 1, f.file()), -95);
-    EXPECT_EQ(t->clear(t), -95);
-    EXPECT_EQ(t->op19(t), -95);
-    EXPECT_EQ(t->op20(t), -95);
-    EXPECT_EQ(t->op21(t, nullptr, nullptr, nullptr), -95);
+    EXPECT_EQ(t->list(t, a.sb, f.file(), 1), HK_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(t->read(t, "1", f.file()), HK_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(t->insert(t, f.file(), a.sb, b.sb), HK_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(t->write(t, "1", "1", f.file(), a.sb), HK_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(t->remove(t, "1", "1", a.sb), HK_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(t->getChgLog(t, "0", nullptr), HK_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(t->getNewCc(t, &n), HK_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(t->writeById(t, 1, f.file()), HK_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(t->clear(t), HK_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(t->op19(t), HK_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(t->op20(t), HK_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(t->op21(t, nullptr, nullptr, nullptr), HK_ERR_NOT_SUPPORTED);
     EXPECT_TRUE(cmds().empty());  // none of them takes the link
     EXPECT_EQ(f.text(), "");
 }
@@ -110,7 +111,7 @@ TEST_F(SmsStoreTest, ProfileAndOptionsWithoutTheLink) {
     EXPECT_EQ(t->getProf(t, f.file()), 0);
     EXPECT_EQ(f.text(), "[Base]\r\nOpSupp=listById,readById,insertById,removeById\r\n\r\n\r\n");
     qt_test::TraceCapture trace;
-    EXPECT_EQ(t->setOpt(t, 51, nullptr, nullptr), -95);
+    EXPECT_EQ(t->setOpt(t, 51, nullptr, nullptr), HK_ERR_NOT_SUPPORTED);
     EXPECT_TRUE(trace.contains(kSrc));
     EXPECT_EQ(t->setOpt(t, SMS_STORE_OPT_ABORT, nullptr, nullptr), 0);
     EXPECT_TRUE(cmds().empty());
@@ -156,7 +157,7 @@ class SmsStoreTurnFailure : public SmsStoreTest, public ::testing::WithParamInte
 TEST_P(SmsStoreTurnFailure, IsReturnedBeforeTheOperation) {
     // true: the link dies at the selection; false: the phone refuses it.
     const bool dead = GetParam();
-    const int rc = dead ? -12 : -9;
+    const int rc = dead ? HK_ERR_TIMEOUT : HK_ERR_REFUSED;
     if (dead)
         silentAt("+CPMS=");
     else
@@ -219,7 +220,7 @@ TEST_F(SmsStoreTest, AbortDuringAListingAndAfterItsEnd) {
     turn();
     ASSERT_EQ(list(1).rc, 1);
     qt_test::TraceCapture trace;
-    EXPECT_EQ(t->setOpt(t, SMS_STORE_OPT_ABORT, nullptr, nullptr), -23);
+    EXPECT_EQ(t->setOpt(t, SMS_STORE_OPT_ABORT, nullptr, nullptr), HK_ERR_WRONG_STATE);
     EXPECT_TRUE(trace.contains(kSrc));
     // A listing over +CMGL is not cut short.
     EXPECT_EQ(list(0).index, 4);
@@ -235,7 +236,7 @@ TEST_F(SmsStoreTest, AbortEndsAnIndexScanAtItsNextStep) {
     Listed a = list(1);
     EXPECT_EQ(a.rc, 1);
     EXPECT_EQ(a.index, 2);
-    EXPECT_EQ(t->setOpt(t, SMS_STORE_OPT_ABORT, nullptr, nullptr), -23);
+    EXPECT_EQ(t->setOpt(t, SMS_STORE_OPT_ABORT, nullptr, nullptr), HK_ERR_WRONG_STATE);
     sim.clearCommands();
     EXPECT_EQ(list(0).rc, 0);
     EXPECT_TRUE(cmds().empty());
@@ -249,7 +250,7 @@ TEST_F(SmsStoreTest, AbortEndsAnIndexScanAtItsNextStep) {
 
 TEST_F(SmsStoreTest, ListingFailures) {
     turn();
-    // A listed PDU that is no message: -51, and the listing flag stays set.
+    // A listed PDU that is no message: SMS_STORE_ERR_TO_VMSG, and the listing flag stays set.
     phone.put("SM", 1, pduMsg(1, "03"));
     phone.put("SM", 2, pduMsg(1, deliver1));
     qt_test::TraceCapture trace;
@@ -262,18 +263,18 @@ TEST_F(SmsStoreTest, ListingFailures) {
     EXPECT_EQ(b.rc, 1);
     EXPECT_EQ(b.index, 2);
     EXPECT_EQ(list(0).rc, 0);
-    // The phone ends the listing with a failure: -9, no listing any more.
+    // The phone ends the listing with a failure: HK_ERR_REFUSED, no listing any more.
     phone.put("SM", 1, pduMsg(1, deliver4));
     phone.cmglFailAfter = 1;
     EXPECT_EQ(list(1).rc, 1);
-    EXPECT_EQ(list(0).rc, -9);
+    EXPECT_EQ(list(0).rc, HK_ERR_REFUSED);
     EXPECT_EQ(store->isListing(), 0);
     EXPECT_EQ(t->setOpt(t, SMS_STORE_OPT_ABORT, nullptr, nullptr), 0);
     // A link fault.
     phone.cmglFailAfter = -1;
     silentAt("+CMGL=");
-    EXPECT_EQ(list(1).rc, -12);
-    EXPECT_EQ(t->listById(t, nullptr, nullptr, 1), -81);
+    EXPECT_EQ(list(1).rc, HK_ERR_TIMEOUT);
+    EXPECT_EQ(t->listById(t, nullptr, nullptr, 1), HK_ERR_BAD_ARG);
 }
 
 // ---- reading, inserting, deleting ------------------------------------------------------
@@ -302,7 +303,7 @@ TEST_F(SmsStoreTest, ReadByIdOfAnEmptyIndexAndFailures) {
     EXPECT_EQ(t->readById(t, 3, f.file()), SMS_STORE_ERR_TO_VMSG);
     EXPECT_EQ(f.text(), "");
     silentAt("+CMGR=");
-    EXPECT_EQ(t->readById(t, 3, f.file()), -12);
+    EXPECT_EQ(t->readById(t, 3, f.file()), HK_ERR_TIMEOUT);
 }
 
 TEST_F(SmsStoreTest, InsertWritesTheMessageAsStoredUnsent) {
@@ -341,8 +342,8 @@ TEST_F(SmsStoreTest, InsertFailures) {
         {"empty", "", 0, SMS_STORE_ERR_TO_PDU, false},
         {"text too long for a PDU", vmsgOf(SMS_SUBMIT, smsRecord("1", cyrillic71.c_str()), -1), 0,
          SMS_STORE_ERR_TO_PDU, false},
-        {"phone refuses", vmsgOf(SMS_SUBMIT, smsRecord("1", "x"), -1), 500, -9, true},
-        {"storage full", vmsgOf(SMS_SUBMIT, smsRecord("1", "x"), -1), 322, -9, true},
+        {"phone refuses", vmsgOf(SMS_SUBMIT, smsRecord("1", "x"), -1), 500, HK_ERR_REFUSED, true},
+        {"storage full", vmsgOf(SMS_SUBMIT, smsRecord("1", "x"), -1), 322, HK_ERR_REFUSED, true},
     };
     for (const Case &c : cases) {
         phone.writeError = c.writeError;
@@ -366,9 +367,9 @@ TEST_F(SmsStoreTest, RemoveByIdSendsTheDeleteAndPassesItsResult) {
     EXPECT_EQ(t->removeById(t, 4), 0);
     EXPECT_FALSE(phone.has("SM", 4));
     EXPECT_EQ(cmds(), (Cmds{"AT+CMGD=4"}));
-    EXPECT_EQ(t->removeById(t, 99), -9);
+    EXPECT_EQ(t->removeById(t, 99), HK_ERR_REFUSED);
     silentAt("+CMGD=");
-    EXPECT_EQ(t->removeById(t, 1), -12);
+    EXPECT_EQ(t->removeById(t, 1), HK_ERR_TIMEOUT);
 }
 
 // ---- filling ---------------------------------------------------------------------------
@@ -397,13 +398,13 @@ TEST_F(SmsStoreTest, InfoFailures) {
     turn();
     int cap = -7, used = -7, fr = -7, a = -7, b = -7, c = -7;
     sim.setReply("+CPMS?", Reply().line("+CPMS: \"SM\",3").ok());
-    EXPECT_EQ(t->getInfo(t, nullptr, &cap, &used, &fr, &a, &b, &c), -92);
+    EXPECT_EQ(t->getInfo(t, nullptr, &cap, &used, &fr, &a, &b, &c), HK_ERR_MALFORMED);
     sim.setReply("+CPMS?", Reply().cms(500));
-    EXPECT_EQ(t->getInfo(t, nullptr, &cap, &used, &fr, &a, &b, &c), -9);
+    EXPECT_EQ(t->getInfo(t, nullptr, &cap, &used, &fr, &a, &b, &c), HK_ERR_REFUSED);
     EXPECT_EQ(cap, -7);
     EXPECT_EQ(a, -7);
     silentAt("+CPMS?");
-    EXPECT_EQ(t->getInfo(t, nullptr, &cap, &used, &fr, &a, &b, &c), -12);
+    EXPECT_EQ(t->getInfo(t, nullptr, &cap, &used, &fr, &a, &b, &c), HK_ERR_TIMEOUT);
 }
 
 TEST_F(SmsStoreTest, SharedTerminalObjectIsNotDeleted) {
@@ -511,7 +512,7 @@ TEST_F(SmsStoreTest, LongTextModeMessageReachesTheHostWholeInRecords) {
     EXPECT_EQ(records, 3);  // 153 + 153 + 94 characters
     EXPECT_EQ(joined, text);
     HostFile f;
-    EXPECT_EQ(t->readById(t, 6, f.file()), -2);
+    EXPECT_EQ(t->readById(t, 6, f.file()), HK_ERR_NO_ROOM);
     EXPECT_EQ(f.text(), "");
     sim.clearCommands();
     EXPECT_EQ(t->removeById(t, 6), 0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hubkit/at_lex.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/vmsg.h"
 #include "other/oth_sms_xpt_3.h"
 #include "sms_fixture.h"
@@ -92,7 +93,7 @@ TEST_F(SmsXptTest, TableTagSlotsAndListenerWord) {
                     reinterpret_cast<void *>(t->setListener), reinterpret_cast<void *>(t->setOpt)})
         EXPECT_NE(w, nullptr);
     EXPECT_EQ(t->null8, nullptr);
-    EXPECT_EQ(t->op9(t, nullptr, nullptr, nullptr), -95);
+    EXPECT_EQ(t->op9(t, nullptr, nullptr, nullptr), HK_ERR_NOT_SUPPORTED);
     // The listener word right after the table.
     MsgItfTable before = *t;
     int rc = t->setListener(t, &listener.table);
@@ -104,8 +105,8 @@ TEST_F(SmsXptTest, TableTagSlotsAndListenerWord) {
 
 TEST_F(SmsXptTest, OtherOptionsAreRefusedWithoutTheLink) {
     int on = 1;
-    EXPECT_EQ(t->setOpt(t, 20001, &on, nullptr), -94);
-    EXPECT_EQ(t->setOpt(t, 50, &on, nullptr), -94);
+    EXPECT_EQ(t->setOpt(t, 20001, &on, nullptr), HK_ERR_UNKNOWN_OPTION);
+    EXPECT_EQ(t->setOpt(t, 50, &on, nullptr), HK_ERR_UNKNOWN_OPTION);
     EXPECT_TRUE(cmds().empty());
 }
 
@@ -145,15 +146,15 @@ TEST_F(SmsXptTest, FailedTurnEndsEveryOperationBeforeItsCommand) {
     HostFile vmsg(outboxVmsg("123", "x"));
     HostFile prof;
     int on = 1;
-    EXPECT_EQ(t->sendByObj(t, vmsg.file(), out.sb), -12);
+    EXPECT_EQ(t->sendByObj(t, vmsg.file(), out.sb), HK_ERR_TIMEOUT);
     EXPECT_TRUE(trace.contains(std::string(kSrc) + "65\n"));
-    EXPECT_EQ(t->sendById(t, "SM", "1", out.sb), -12);
+    EXPECT_EQ(t->sendById(t, "SM", "1", out.sb), HK_ERR_TIMEOUT);
     EXPECT_TRUE(trace.contains(std::string(kSrc) + "105\n"));
-    EXPECT_EQ(t->getProf(t, prof.file()), -12);
+    EXPECT_EQ(t->getProf(t, prof.file()), HK_ERR_TIMEOUT);
     EXPECT_TRUE(trace.contains(std::string(kSrc) + "154\n"));
-    EXPECT_EQ(t->setSvr(t, "1"), -12);
-    EXPECT_EQ(t->getSvr(t, out.sb), -12);
-    EXPECT_EQ(asyncRx(on), -12);
+    EXPECT_EQ(t->setSvr(t, "1"), HK_ERR_TIMEOUT);
+    EXPECT_EQ(t->getSvr(t, out.sb), HK_ERR_TIMEOUT);
+    EXPECT_EQ(asyncRx(on), HK_ERR_TIMEOUT);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(prof.text(), "");
     for (const std::string &c : cmds()) EXPECT_EQ(c, "AT+CSMS=0");
@@ -213,11 +214,11 @@ TEST_F(SmsXptTest, SendByObjFailures) {
         bool sent;         // a +CMGS went out
     } cases[] = {
         {"not a vMessage", "BEGIN:VCARD\r\nEND:VCARD\r\n", nullptr, VMSG_ERR_FORMAT, "71", false},
-        {"text does not fit a PDU", outboxVmsg("1", cyrillic71.c_str()), nullptr, -81, "76", false},
-        {"no service centre", outboxVmsg("1", "x"), [](qt_sim::SmsPhone &p) { p.sca = ""; }, -300, "82", true},
-        {"refused", outboxVmsg("1", "x"), [](qt_sim::SmsPhone &p) { p.sendError = 500; }, -9, "82", true},
+        {"text does not fit a PDU", outboxVmsg("1", cyrillic71.c_str()), nullptr, HK_ERR_BAD_ARG, "76", false},
+        {"no service centre", outboxVmsg("1", "x"), [](qt_sim::SmsPhone &p) { p.sca = ""; }, HK_ERR_NO_SCA, "82", true},
+        {"refused", outboxVmsg("1", "x"), [](qt_sim::SmsPhone &p) { p.sendError = 500; }, HK_ERR_REFUSED, "82", true},
         {"link dead after the prompt", outboxVmsg("1", "x"), [](qt_sim::SmsPhone &p) { p.sendSilent = true; },
-         -12, "82", true},
+         HK_ERR_TIMEOUT, "82", true},
     };
     for (const Case &c : cases) {
         SmsXptTest::TearDown();
@@ -237,7 +238,7 @@ TEST_F(SmsXptTest, SendByObjFailures) {
         EXPECT_EQ(ref.str(), "") << c.name;
         EXPECT_EQ(!phone.submissions.empty(), c.sent) << c.name;
         // The phone took the message only where it fell silent afterwards.
-        EXPECT_EQ(phone.sentPdus.size(), c.rc == -12 ? 1u : 0u) << c.name;
+        EXPECT_EQ(phone.sentPdus.size(), c.rc == HK_ERR_TIMEOUT ? 1u : 0u) << c.name;
     }
 }
 
@@ -258,12 +259,12 @@ TEST_F(SmsXptTest, SendByIdRefusals) {
     turn();
     qt_test::TraceCapture trace;
     HostText ref;
-    for (const char *mem : {"BM", "", "SMS", "CUR"}) EXPECT_EQ(t->sendById(t, mem, "1", ref.sb), -81) << mem;
-    EXPECT_EQ(t->sendById(t, "SM", "x", ref.sb), -81);
-    EXPECT_EQ(t->sendById(t, nullptr, "1", ref.sb), -81);
+    for (const char *mem : {"BM", "", "SMS", "CUR"}) EXPECT_EQ(t->sendById(t, mem, "1", ref.sb), HK_ERR_BAD_ARG) << mem;
+    EXPECT_EQ(t->sendById(t, "SM", "x", ref.sb), HK_ERR_BAD_ARG);
+    EXPECT_EQ(t->sendById(t, nullptr, "1", ref.sb), HK_ERR_BAD_ARG);
     EXPECT_TRUE(cmds().empty());
     // The phone has no message there: its refusal.
-    EXPECT_EQ(t->sendById(t, "sm", "3", ref.sb), -9);
+    EXPECT_EQ(t->sendById(t, "sm", "3", ref.sb), HK_ERR_REFUSED);
     EXPECT_EQ(cmds(), (Cmds{"AT+CPMS=\"SM\",\"SM\"", "AT+CMSS=3"}));
     EXPECT_EQ(ref.str(), "");
     EXPECT_TRUE(trace.contains(std::string(kSrc) + "105\n"));
@@ -272,22 +273,22 @@ TEST_F(SmsXptTest, SendByIdRefusals) {
     m.pdu = "00" + tpduHex(SMS_SUBMIT, smsRecord("123", "stored"));
     phone.put("SM", 3, m);
     phone.sca = "";
-    EXPECT_EQ(t->sendById(t, "SM", "3", ref.sb), -9);
+    EXPECT_EQ(t->sendById(t, "SM", "3", ref.sb), HK_ERR_REFUSED);
 }
 
 TEST_F(SmsXptTest, ServiceCentreNumberFaultsAndRefusals) {
     turn();
     HostText sca;
-    EXPECT_EQ(t->setSvr(t, std::string(33, '1').c_str()), -81);
+    EXPECT_EQ(t->setSvr(t, std::string(33, '1').c_str()), HK_ERR_BAD_ARG);
     EXPECT_TRUE(cmds().empty());
     EXPECT_EQ(t->setSvr(t, "+4917"), 0);
     EXPECT_EQ(cmds(), (Cmds{"AT+CSCA=\"+4917\",145"}));
     sim.setReply("+CSCA?", Reply().line("+CSCA: ,145").ok());
-    EXPECT_EQ(t->getSvr(t, sca.sb), -92);
+    EXPECT_EQ(t->getSvr(t, sca.sb), HK_ERR_MALFORMED);
     sim.setReply("+CSCA?", Reply().cms(500));
-    EXPECT_EQ(t->getSvr(t, sca.sb), -9);
+    EXPECT_EQ(t->getSvr(t, sca.sb), HK_ERR_REFUSED);
     silentAt("+CSCA?");
-    EXPECT_EQ(t->getSvr(t, sca.sb), -12);
+    EXPECT_EQ(t->getSvr(t, sca.sb), HK_ERR_TIMEOUT);
     EXPECT_EQ(sca.str(), "");
 }
 
@@ -345,13 +346,13 @@ TEST_F(SmsXptTest, SettingsForTheOfferedValues) {
     } cases[] = {
         {"(1),(0,2),(0),(0),(0)", 1, 0, "AT+CNMI=1,2,0,0,0", nullptr},
         {"(3),(2),(0-3),(1),(0)", 1, 0, "AT+CNMI=3,2,0,1,0", nullptr},
-        {"(0),(0,2),(0),(0),(0)", 1, -94, nullptr, "SmsAsyncRx: no MODE supp\n"},
-        {"(1,2),(0,3),(0),(0),(0)", 1, -94, nullptr, "SmsAsyncRx: no MT supp\n"},
+        {"(0),(0,2),(0),(0),(0)", 1, HK_ERR_DEVICE_UNSUPPORTED, nullptr, "SmsAsyncRx: no MODE supp\n"},
+        {"(1,2),(0,3),(0),(0),(0)", 1, HK_ERR_DEVICE_UNSUPPORTED, nullptr, "SmsAsyncRx: no MT supp\n"},
         {"(1-3),(1-3),(0),(1-2),(1)", 0, 0, "AT+CNMI=1,1,0,1,1", nullptr},
         {"(3),(3),(0),(2),(0)", 0, 0, "AT+CNMI=3,3,0,2,0", nullptr},
         {"(2),(2),(0),(0),(0,1)", 0, 0, "AT+CNMI=2,2,0,0,0", nullptr},
         {"(0-2),(0-3),(0,2),(0-2)", 1, SMS_XPT_RX_HANDLED, nullptr, "Parse +CNMI result fail\n"},
-        {"(0-2),0-3,(0,2),(0-2),(0,1)", 1, -1, nullptr, "Parse +CNMI result fail\n"},
+        {"(0-2),0-3,(0,2),(0-2),(0,1)", 1, HK_ERR_BAD_RANGE, nullptr, "Parse +CNMI result fail\n"},
     };
     turn();
     for (const Case &c : cases) {
@@ -375,20 +376,20 @@ TEST_F(SmsXptTest, SettingsForTheOfferedValues) {
 TEST_F(SmsXptTest, RefusalsAndLinkFaultsOfSwitching) {
     turn();
     sim.setReply("+CNMI=?", Reply().cms(500));
-    EXPECT_EQ(asyncRx(1), -94);
-    EXPECT_EQ(asyncRx(0), -94);
+    EXPECT_EQ(asyncRx(1), HK_ERR_DEVICE_UNSUPPORTED);
+    EXPECT_EQ(asyncRx(0), HK_ERR_DEVICE_UNSUPPORTED);
     sim.removeHandler("+CNMI=?");
     sim.state().cnmiSupport = "(0-2),(0-3),(0,2),(0-2),(0,1)";
     sim.setHandler("+CNMI=?", [](PhoneSim &p, const AtCommand &) {
         return Reply().line("+CNMI: " + p.state().cnmiSupport).ok();
     });
     sim.setReply("+CNMI=", Reply().cms(303));
-    EXPECT_EQ(asyncRx(1), -9);
+    EXPECT_EQ(asyncRx(1), HK_ERR_REFUSED);
     EXPECT_TRUE(handlerPrefixes().empty());
     silentAt("+CNMI=?");
-    EXPECT_EQ(asyncRx(1), -12);
+    EXPECT_EQ(asyncRx(1), HK_ERR_TIMEOUT);
     int on = 1;
-    EXPECT_EQ(t->setOpt(t, SMS_XPT_OPT_ASYNC_RX, nullptr, &on), -81);
+    EXPECT_EQ(t->setOpt(t, SMS_XPT_OPT_ASYNC_RX, nullptr, &on), HK_ERR_BAD_ARG);
 }
 
 TEST_F(SmsXptTest, DestructionRemovesTheHandlersAndSendsNothing) {
@@ -550,7 +551,7 @@ TEST_F(SmsXptRxTest, StatusReportDeliveredToTheLink) {
 
 TEST_F(SmsXptRxTest, MissingPduLineEndsTheHandlerWithTheReadResult) {
     qt_test::TraceCapture trace;
-    EXPECT_EQ(callHandler("+CMT", "+CMT: ,24"), -12);
+    EXPECT_EQ(callHandler("+CMT", "+CMT: ,24"), HK_ERR_TIMEOUT);
     EXPECT_TRUE(trace.contains("]: read fail(-12)\n"));
     sim.setSilent(false);
     sim.queueUnsolicited("OK");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host_file.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/mem_buf.h"
 #include "hubkit/vmsg.h"
 #include "sms.h"
@@ -128,11 +129,11 @@ TEST(VmsgEnc, IntoAMemoryBuffer) {
 
 TEST(VmsgEnc, FailingWriteIsReported) {
     AbsFile f{};
-    f.write = [](AbsFile *, const void *, int) { return -12; };
+    f.write = [](AbsFile *, const void *, int) -> int { return HK_ERR_TIMEOUT; };
     SmsRecord r = record("1", "x");
-    EXPECT_EQ(Vmsg_enc(&f, &r, SMS_DELIVER, -1, -1), -12);
+    EXPECT_EQ(Vmsg_enc(&f, &r, SMS_DELIVER, -1, -1), HK_ERR_TIMEOUT);
     f.write = [](AbsFile *, const void *, int n) { return n / 2; };
-    EXPECT_EQ(Vmsg_enc(&f, &r, SMS_DELIVER, -1, -1), -51);
+    EXPECT_EQ(Vmsg_enc(&f, &r, SMS_DELIVER, -1, -1), HK_ERR_IO);
 }
 
 // ---- decoding ---------------------------------------------------------------
@@ -287,8 +288,8 @@ TEST(VmsgDec, BadArgumentsAndReadFailures) {
     EXPECT_EQ(Vmsg_dec(nullptr, &r, nullptr), VMSG_ERR_ARG);
     EXPECT_EQ(Vmsg_dec(f.file(), nullptr, nullptr), VMSG_ERR_ARG);
     AbsFile bad{};
-    bad.read = [](AbsFile *, void *, int) { return -12; };
-    EXPECT_EQ(Vmsg_dec(&bad, &r, nullptr), -12);
+    bad.read = [](AbsFile *, void *, int) -> int { return HK_ERR_TIMEOUT; };
+    EXPECT_EQ(Vmsg_dec(&bad, &r, nullptr), HK_ERR_TIMEOUT);
     bad.read = [](AbsFile *, void *, int max) { return max + 1; };  // a lying reader
     EXPECT_EQ(Vmsg_dec(&bad, &r, nullptr), VMSG_ERR_FORMAT);
 }
