@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "hubkit/hk_result.h"
 #include "hubkit/iso8601.h"
 
 namespace {
@@ -113,12 +114,12 @@ TEST(Iso8601, RefusesNearMissesAndZeroesTheRecord) {
     };
     for (const char *text : bad) {
         DateRec got = rec(1, 2, 3, 4, 5, 6, 7);
-        EXPECT_EQ(Iso8601Date_dec(&got, text), -81) << text;
+        EXPECT_EQ(Iso8601Date_dec(&got, text), HK_ERR_BAD_ARG) << text;
         EXPECT_TRUE(same(got, DateRec{})) << text;
     }
     DateRec got{};
-    EXPECT_EQ(Iso8601Date_dec(&got, nullptr), -81);
-    EXPECT_EQ(Iso8601Date_dec(nullptr, "2005-08-30"), -81);
+    EXPECT_EQ(Iso8601Date_dec(&got, nullptr), HK_ERR_BAD_ARG);
+    EXPECT_EQ(Iso8601Date_dec(nullptr, "2005-08-30"), HK_ERR_BAD_ARG);
 }
 
 TEST(Iso8601, EncodeNeverWritesPastTheBuffer) {
@@ -129,13 +130,13 @@ TEST(Iso8601, EncodeNeverWritesPastTheBuffer) {
     EXPECT_EQ(Iso8601Date_enc(&r, buf, 26, 1), 25);
     EXPECT_STREQ(buf, "2005-08-30T10:11:53+02:00");
     std::memset(buf, 'x', sizeof buf);
-    EXPECT_EQ(Iso8601Date_enc(&r, buf, 25, 1), -81);
+    EXPECT_EQ(Iso8601Date_enc(&r, buf, 25, 1), HK_ERR_BAD_ARG);
     EXPECT_EQ(buf[0], '\0');
     EXPECT_EQ(buf[1], 'x');
-    EXPECT_EQ(Iso8601Date_enc(&r, buf, 0, 1), -81);
+    EXPECT_EQ(Iso8601Date_enc(&r, buf, 0, 1), HK_ERR_BAD_ARG);
     EXPECT_EQ(buf[1], 'x');
-    EXPECT_EQ(Iso8601Date_enc(nullptr, buf, 40, 1), -81);
-    EXPECT_EQ(Iso8601Date_enc(&r, nullptr, 40, 1), -81);
+    EXPECT_EQ(Iso8601Date_enc(nullptr, buf, 40, 1), HK_ERR_BAD_ARG);
+    EXPECT_EQ(Iso8601Date_enc(&r, nullptr, 40, 1), HK_ERR_BAD_ARG);
 }
 
 TEST(Iso8601, OutOfRangeValuesFromAPhoneStillEncodeBounded) {
@@ -146,7 +147,7 @@ TEST(Iso8601, OutOfRangeValuesFromAPhoneStillEncodeBounded) {
     ASSERT_GT(n, 0);
     EXPECT_EQ(n, static_cast<int>(std::strlen(buf)));
     char small[20];
-    EXPECT_EQ(Iso8601Date_enc(&r, small, sizeof small, 1), -81);
+    EXPECT_EQ(Iso8601Date_enc(&r, small, sizeof small, 1), HK_ERR_BAD_ARG);
 }
 
 }  // namespace
@@ -179,7 +180,7 @@ TEST(Iso8601, AnyTextIsRefusedOrRoundTrips) {
         DateRec r{};
         int rc = Iso8601Date_dec(&r, text.c_str());
         if (rc != 0) {
-            ASSERT_EQ(rc, -81) << text;
+            ASSERT_EQ(rc, HK_ERR_BAD_ARG) << text;
             continue;
         }
         ++accepted;
