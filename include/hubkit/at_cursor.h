@@ -13,7 +13,7 @@
  *    opening and closing parenthesis of a list, one field skipped. Each
  *    field read takes the "," that follows it, so the next read starts at
  *    the next field; a read that fails leaves the cursor where it was and
- *    gives HK_ERR_MALFORMED (-92).
+ *    gives HK_ERR_MALFORMED.
  *
  * Decimal values never overflow: every reader takes a cap. */
 #ifndef HUBKIT_AT_CURSOR_H
@@ -44,7 +44,8 @@ HK_API void AtCursor_setLexer(AtCursor *c, const char *separators,
 
 /* The next token (LEX_QUOTED, LEX_WORD, LEX_NUMBER, a separator, LEX_END)
  * with its text copied into tok (at most size - 1 characters, terminated;
- * tok may be null); the cursor moves behind it. -81 for a null cursor. */
+ * tok may be null); the cursor moves behind it. HK_ERR_BAD_ARG for a null
+ * cursor. */
 HK_API int AtCursor_next(AtCursor *c, char *tok, int size);
 /* The kind of the next token; the cursor stays. */
 HK_API int AtCursor_peek(const AtCursor *c);

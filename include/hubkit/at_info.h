@@ -35,18 +35,21 @@ HK_API int AtInfo_getImei(AtTe *at, char *buf, int size);
 HK_API int AtInfo_getImsi(AtTe *at, char *buf, int size);      /* +CIMI, first word */
 /* +CSCS=? trimmed (e.g. ("GSM","IRA","UCS2")), copied bounded by size. */
 HK_API int AtInfo_getCharsets(AtTe *at, char *buf, int size);
-/* +CSCS="name"; a name of more than 24 characters gives -81, nothing sent. */
+/* +CSCS="name"; a name of more than 24 characters gives HK_ERR_BAD_ARG,
+ * nothing sent. */
 HK_API int AtInfo_setCharset(AtTe *at, const char *name);
 
 /* ---- values ------------------------------------------------------------- */
 /* +CNUM: the number (second field) copied into buf bounded by size; the
- * copied length (0 with a null buf); -92 for another shape. */
+ * copied length (0 with a null buf); HK_ERR_MALFORMED for another shape. */
 HK_API int AtInfo_getOwnNumber(AtTe *at, char *buf, int size);
-/* +CBC: status (connection status) and level (charge in percent); 0 or -92. */
+/* +CBC: status (connection status) and level (charge in percent); 0 or
+ * HK_ERR_MALFORMED. */
 HK_API int AtInfo_getBattery(AtTe *at, int *level, int *status);
-/* +CSQ: percent = rssi * 100 / 31, -1 for 99 or outside 0..31; 0 or -92. */
+/* +CSQ: percent = rssi * 100 / 31, -1 for 99 or outside 0..31; 0 or
+ * HK_ERR_MALFORMED. */
 HK_API int AtInfo_getSignal(AtTe *at, int *percent);
-/* +CCLK?: the record (zeroed first); 0 or -92. */
+/* +CCLK?: the record (zeroed first); 0 or HK_ERR_MALFORMED. */
 HK_API int AtInfo_getClock(AtTe *at, DateRec *rec);
 /* +CCLK="yy/MM/dd,hh:mm:ss+zz" from the record. */
 HK_API int AtInfo_setClock(AtTe *at, const DateRec *rec);
@@ -72,12 +75,12 @@ typedef struct AtField {
     char text[80]; /* terminated, at most 79 characters */
 } AtField;
 
-/* "(first-last)" or "first-last": 0 with range[0] first and range[1] last
- * (a last value below the first makes the first the last), or -1. */
+/* "(first-last)" or "first-last": 0 with range[0] first and range[1] last (a
+ * last value below the first makes the first the last), or HK_ERR_BAD_RANGE. */
 HK_API int parseRange(AbsFile *file, int range[2]);
 /* "(0,1,3-5)": map[v] = 0xFF for every offered value below len, 0 for the
- * others. 0, or -1 (the list does not begin with "(" or does not end with
- * ")"; marks made so far stay). */
+ * others. 0, or HK_ERR_BAD_LIST (the list does not begin with "(" or does not
+ * end with ")"; marks made so far stay). */
 HK_API int parseValueList(AbsFile *file, unsigned char *map, int len);
 /* Comma-separated fields, at most count: the number of fields filled
  * (empty ones included), or a link fault code. */
@@ -88,8 +91,8 @@ HK_API int AtInfo_parseOwnNumber(const char *answer, char *buf, int size);
 HK_API int AtInfo_parseBattery(const char *answer, int *level, int *status);
 HK_API int AtInfo_parseSignal(const char *answer, int *percent);
 HK_API int AtInfo_parseClock(const char *answer, DateRec *rec);
-/* Builds the +CCLK set command (without "AT") into cmd; its length, or -81
- * when it does not fit. */
+/* Builds the +CCLK set command (without "AT") into cmd; its length, or
+ * HK_ERR_BAD_ARG when it does not fit. */
 HK_API int AtInfo_formatClock(const DateRec *rec, char *cmd, int size);
 
 HK_END_DECLS

@@ -16,8 +16,10 @@
 enum {
     HK_OK = 0,
 
-    /* -1: an index range of "+CPBR=?" that does not parse */
+    /* -1: an index range of "+CPBR=?" that does not parse; a list of
+     * offered values that does not begin with "(" or end with ")" */
     HK_ERR_BAD_RANGE = -1,
+    HK_ERR_BAD_LIST = -1,
 
     /* -2: memory ran out; or a fixed store has no free place or no room
      * for what is written */

@@ -15,10 +15,11 @@
 // all-ASCII GSM rule is private and switched with PbTe3_setAsciiGsm.
 //
 // Results: 0 or positive on success, negative codes on failure: the AT
-// terminal's (-9 refused, the +CME number being the terminal's error detail;
-// -12 time-out; -71 link closed), -92 an answer or entry line that does not
-// parse, -1 an index range of "+CPBR=?" that does not parse, -81 a missing
-// argument, -95 an unknown option.
+// terminal's (HK_ERR_REFUSED refused, the +CME number being the terminal's
+// error detail; HK_ERR_TIMEOUT time-out; HK_ERR_LINK_CLOSED link closed),
+// HK_ERR_MALFORMED an answer or entry line that does not parse,
+// HK_ERR_BAD_RANGE an index range of "+CPBR=?" that does not parse,
+// HK_ERR_BAD_ARG a missing argument, HK_ERR_NOT_SUPPORTED an unknown option.
 #pragma once
 
 #include "hubkit/at_te.h"
@@ -45,18 +46,18 @@ public:
     PbTe3(const PbTe3 &) = delete;
     PbTe3 &operator=(const PbTe3 &) = delete;
 
-    // Override point. Chooses the character set from "+CSCS=?" (UTF-8, then UTF8 with
-    // hexadecimal texts, then UCS2, else GSM) and selects it. 0, or a link
-    // fault; a refusal leaves the set last recorded and gives 0.
+    // Override point. Chooses the character set from "+CSCS=?" (UTF-8, then
+    // UTF8 with hexadecimal texts, then UCS2, else GSM) and selects it. 0, or a
+    // link fault; a refusal leaves the set last recorded and gives 0.
     virtual int init();
-    // "+CPBS?": storage code (must be given), used and total locations
-    // (may be null; -1 when the phone gives none). 0, -92 or an error.
+    // "+CPBS?": storage code (must be given), used and total locations (may be
+    // null; -1 when the phone gives none). 0, HK_ERR_MALFORMED or an error.
     int getStorage(int *storage, int *used, int *total);
     // "+CPBS=\"name\"" with the storage's name; the command's result.
     int selectStorage(int storage);
     // "+CPBR=?": index range and field lengths; every output may be null
     // (set to 0 first, the e-mail length to -1). Note the order: the last
-    // index comes first. 0, -1 (unreadable range) or an error.
+    // index comes first. 0, HK_ERR_BAD_RANGE (unreadable range) or an error.
     int queryRange(int *lastIndex, int *firstIndex, int *numberLength, int *textLength,
                    int *emailLength);
     // The next entry of a listing: 1 with the entry and its index, 0 at the
@@ -64,9 +65,9 @@ public:
     int list(int *index, PbEntry *entry, int first);
     // One location: 1 with the entry, 0 for an empty location, or an error.
     int read(int index, PbEntry *entry);
-    // Override point. "+CPBW": writes the entry at index (below 0: the phone chooses); an
-    // entry with empty name and number deletes the location. The command's
-    // result (0 or more when the phone answered OK), or an error.
+    // Override point. "+CPBW": writes the entry at index (below 0: the phone
+    // chooses); an entry with empty name and number deletes the location. The
+    // command's result (0 or more when the phone answered OK), or an error.
     virtual int write(int index, const PbEntry *entry);
     // write with index -1; the new location is not read back.
     int insert(const PbEntry *entry);
@@ -74,13 +75,14 @@ public:
     // not parse: 0 when it is empty (only the read is sent), else the delete
     // command's result, or an error.
     int remove(int index);
-    // One "+CPBR:" line (the first six characters are not compared): 0 with
-    // the entry (and the index when given), -92 when it is not an entry.
-    // The number and its type may be empty; the e-mail address is the
-    // quoted text after the entry's text, unless that is a date, a time or
-    // a number.
+    // One "+CPBR:" line (the first six characters are not compared): 0 with the
+    // entry (and the index when given), HK_ERR_MALFORMED when it is not an
+    // entry. The number and its type may be empty; the e-mail address is the
+    // quoted text after the entry's text, unless that is a date, a time or a
+    // number.
     int parseEntry(const char *line, int length, int *index, PbEntry *entry);
-    // Option PB_OPT_ABORT records an abort request (0); others give -95.
+    // Option PB_OPT_ABORT records an abort request (0); others give
+    // HK_ERR_NOT_SUPPORTED.
     int setOpt(int option, int arg1, int arg2);
     virtual ~PbTe3();
 
@@ -114,8 +116,9 @@ protected:
     // out. 0, or a link fault.
     int settle();
     // Reads answer lines up to the first entry line: 1 with it, 0 when the
-    // command's final result came first, or an error; -12 when neither came
-    // within the AT terminal's time-out, whatever other lines arrived.
+    // command's final result came first, or an error; HK_ERR_TIMEOUT when
+    // neither came within the AT terminal's time-out, whatever other lines
+    // arrived.
     int readLines(int *index, PbEntry *entry);
     // Sends "+CPBR=from,to" for the running listing.
     int sendBatch(int from, int to);
@@ -147,18 +150,18 @@ void PbTe3_setAsciiGsm(PbTe3 *te, int on);
 // is no multiple of four digits, or a unit outside kana and the CJK
 // ideographs) is taken as that 8-bit text. In GSM, a 7-bit text with
 // control codes is read by the GSM default alphabet; other texts are
-// copied. 0, or -92 for hexadecimal text that does not parse.
+// copied. 0, or HK_ERR_MALFORMED for hexadecimal text that does not parse.
 int PbTe3_decodeText(const char *text, int charset, int hexUtf8, char *out, int size);
 // Encodes a UTF-8 text for the link in charset into out (size bytes with
 // the terminating zero). In GSM a text that is not plain ASCII is written
 // in the GSM default alphabet with its extension table (a character it
 // lacks as "?"). Texts that travel as bytes have the bytes that would break
 // the command's quoted string (double quote, backslash, control codes, the
-// code 0 of "@") written as \hh escapes. The length, or -81 when the
+// code 0 of "@") written as \hh escapes. The length, or HK_ERR_BAD_ARG when the
 // result does not fit (out is then empty).
 int PbTe3_encodeText(const char *text, int charset, int hexUtf8, char *out, int size);
 // One "+CPBR:" line as parseEntry reads it, with the entry texts in charset
-// (hexUtf8 for code 2): 0 with the entry, -92 when it is not an entry, -81
-// without an entry record.
+// (hexUtf8 for code 2): 0 with the entry, HK_ERR_MALFORMED when it is not an
+// entry, HK_ERR_BAD_ARG without an entry record.
 int PbTe3_parseEntry(const char *line, int length, int charset, int hexUtf8, int *index,
                      PbEntry *entry);

@@ -48,19 +48,20 @@ public:
     // phone offers.
     virtual int init();
     // +CPMS?: the current storage code and its filling (used, total may be
-    // null; both are -1 until the answer gives them). 0; -92 malformed.
+    // null; both are -1 until the answer gives them). 0; HK_ERR_MALFORMED.
     int getStorage(int *storage, int *used, int *total);
-    // +CPMS="SM","SM" (1) or "ME","ME" (2). 0; -81 other code; -92 malformed.
+    // +CPMS="SM","SM" (1) or "ME","ME" (2). 0; HK_ERR_BAD_ARG other code;
+    // HK_ERR_MALFORMED.
     int selectStorage(int storage, int *used, int *total);
     // A listing: 1 and one message, 0 at the end, negative on error. A
     // text-mode message longer than one message holds comes as the TPDUs
     // of its concatenated parts, one a step, each under its index. A step
     // that gets no line it can use within the receive time-out ends with
-    // -12, however many other lines the phone sends.
+    // HK_ERR_TIMEOUT, however many other lines the phone sends.
     int listFirst(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status, int filter);
     int listNext(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status);
-    // +CMGR: 1 message delivered, 0 no message at that index; -2 for a
-    // text-mode message longer than one message holds (never cut).
+    // +CMGR: 1 message delivered, 0 no message at that index; HK_ERR_NO_ROOM
+    // for a text-mode message longer than one message holds (never cut).
     int read(int index, unsigned char *tpdu, int size, int *tpduLen, int *status);
     // +CMGW: 0 with the phone's index (or -1) through index (may be null).
     int write(const unsigned char *tpdu, int len, const char *sca, int status, int *index);
@@ -68,21 +69,21 @@ public:
     // +CMGS: the message reference 1 to 256, or 0 when the phone named none.
     int send(const unsigned char *tpdu, int len, const char *sca);
     int sendStored(int index);     // +CMSS
-    int setSca(const char *number);  // +CSCA=; -81 over 32 characters
+    int setSca(const char *number);  // +CSCA=; HK_ERR_BAD_ARG over 32 characters
     // +CSCA?: the number, quoted or bare, decoded from hexadecimal UCS-2
-    // in text mode with the UCS2 set. 0; -92 malformed.
+    // in text mode with the UCS2 set. 0; HK_ERR_MALFORMED.
     int getSca(char *buf, int size);
     // SMS_TE_OPT_ABORT: 0 (the next step of an index scan ends it); any
-    // other option -95.
+    // other option HK_ERR_NOT_SUPPORTED.
     int setOpt(int option, int arg1, int arg2);
 
     // Answer parsers and conversions.
     // PDU-mode +CMGL header "[+CMGL:] index,stat,...": 0 with the index
     // (the first field) and the status (4 when empty or outside 0 to 3),
-    // or -92 with index -1 and status 4.
+    // or HK_ERR_MALFORMED with index -1 and status 4.
     int parseListHeader(const char *line, int len, int *index, int *status);
     // Text-mode header of +CMGR (readForm 1) or +CMGL (readForm 0) into a
-    // cleared record: 0, or -251.
+    // cleared record: 0, or HK_ERR_BAD_TEXT_HEADER.
     int parseTextHeader(const char *line, int len, int readForm, int *type, SmsRecord *rec,
                         int *status, int *index);
     // The address field of a text-mode header into a record's address,
@@ -91,10 +92,10 @@ public:
     // PDU-mode +CMGR header "[+CMGR:] stat,[alpha],length" read by the
     // form it has: with a leading index (four fields or more) the status
     // is the second field; a length alone, an empty status or one outside
-    // 0 to 3 give status 4 (not determined). 0, or -92.
+    // 0 to 3 give status 4 (not determined). 0, or HK_ERR_MALFORMED.
     int parseReadHeader(const char *line, int len, int *status);
     // A PDU line in hexadecimal (with its service-centre address field) into
-    // the TPDU: its length, or -92.
+    // the TPDU: its length, or HK_ERR_MALFORMED.
     int pduLineToTpdu(const char *line, int len, unsigned char *buf, int size);
     // A text-mode message (header in rec, body line text) into a TPDU in
     // the character set in force (SmsTe3_textToTpdu).
@@ -162,16 +163,17 @@ protected:
     int readPdu(int index, unsigned char *tpdu, int size, int *tpduLen, int *status);
     int readText(int index, unsigned char *tpdu, int size, int *tpduLen, int *status);
 
-    // Reads the rest of an answer up to its final result (0, -9, faults).
+    // Reads the rest of an answer up to its final result (0, HK_ERR_REFUSED,
+    // faults).
     int drainAnswer();
     // The steps of a PDU-mode submit, for operations that add to them:
     // the checks, "+CMGS=%d" or "+CMGW=%d,%d", the prompt, the
     // service-centre field and the TPDU in hexadecimal and Ctrl-Z (0, or
-    // the error; -81 before anything is sent for bad arguments) ...
+    // the error; HK_ERR_BAD_ARG before anything is sent for bad arguments) ...
     int sendSubmitPdu(const unsigned char *tpdu, int len, const char *sca, int write, int status,
                       int *index);
-    // ... the final answer into rsp (0; -300 for a failure naming 330, else
-    // the failure) ...
+    // ... the final answer into rsp (0; HK_ERR_NO_SCA for a failure naming 330,
+    // else the failure) ...
     int recvSubmitAnswer(char *rsp, int size);
     // ... and the result taken from it: the reference of a send (0 becoming
     // 256; 0 when none is named), or 0 with the index of a write (-1 when
@@ -179,19 +181,19 @@ protected:
     int submitResult(const char *rsp, int write, int *index);
     // Writes the failure trace line of a source line and gives rc.
     static int failed(int line, int rc);
-    // The lines of a text-mode +CMGR body up to the final result, joined
-    // by line feeds: 0 (OK), -9, a link fault, or -2 for a body longer
-    // than any message (the rest of the answer is read).
+    // The lines of a text-mode +CMGR body up to the final result, joined by
+    // line feeds: 0 (OK), HK_ERR_REFUSED, a link fault, or HK_ERR_NO_ROOM for a
+    // body longer than any message (the rest of the answer is read).
     int readTextBody(std::string &body);
     // Adds a body line; false once the body is longer than any message.
     bool appendBodyLine(std::string &body, const char *line, int len) const;
     // The next line of an answer before the running step's deadline (as
-    // listLine): a step ends with -12 when no line it can use came within
-    // the receive time-out, however many other lines came.
+    // listLine): a step ends with HK_ERR_TIMEOUT when no line it can use came
+    // within the receive time-out, however many other lines came.
     int timedLine(char *line, int size, int *len);
     void renewDeadline();
-    // Ends a step whose deadline passed: -12, with the input received so
-    // far dropped so that no later command takes it for its answer.
+    // Ends a step whose deadline passed: HK_ERR_TIMEOUT, with the input
+    // received so far dropped so that no later command takes it for its answer.
     int stepTimedOut(int line);
     // Before a command: after a step that timed out, the rest of its
     // answer is dropped first.
@@ -209,9 +211,9 @@ protected:
 private:
     int zeroTried_ = 0;      // the running index scan has read index 0
     bool held_ = false;      // a +CMGL line was read after an entry's body
-    int heldRc_ = 0;         // its result (2 a line, 0 or -9 the final result)
+    int heldRc_ = 0;         // its result (2 a line, 0 or HK_ERR_REFUSED the final result)
     std::string heldLine_;   // the line itself
-    uint64_t deadline_ = 0;  // the running step ends with -12 here
+    uint64_t deadline_ = 0;  // the running step ends with HK_ERR_TIMEOUT here
     bool stale_ = false;     // a step timed out: its answer may still come
     std::vector<std::string> parts_;  // TPDUs still to hand out of a long message
     size_t partNext_ = 0;
@@ -221,14 +223,14 @@ private:
 // useIndexScan becomes 1 when flag is 0, else 0.
 void SmsTe3_setUseList(SmsTe3 *te, int flag);
 
-// A text-mode message (header in rec, body line text in charset: 0 GSM,
-// 1 UCS2 as hexadecimal, 2 UTF-8) into a TPDU: its length or the codec's
-// error; -2 for a text longer than one message holds (nothing is cut).
+// A text-mode message (header in rec, body line text in charset: 0 GSM, 1 UCS2
+// as hexadecimal, 2 UTF-8) into a TPDU: its length or the codec's error;
+// HK_ERR_NO_ROOM for a text longer than one message holds (nothing is cut).
 int SmsTe3_textToTpdu(int charset, int type, SmsRecord *rec, const char *text, int len,
                       unsigned char *buf, int size);
-// The same message into as many TPDUs as its text needs: one for a text
-// that one message holds, else the parts of a concatenated message
-// (reference ref, TS 23.040 9.2.3.24.1), in order. The number of TPDUs,
-// or the codec's error (-92 hexadecimal text that does not decode).
+// The same message into as many TPDUs as its text needs: one for a text that
+// one message holds, else the parts of a concatenated message (reference ref,
+// TS 23.040 9.2.3.24.1), in order. The number of TPDUs, or the codec's error
+// (HK_ERR_MALFORMED hexadecimal text that does not decode).
 int SmsTe3_textToTpdus(int charset, int type, SmsRecord *rec, const char *text, int len, int ref,
                        std::vector<std::string> &parts);

@@ -17,7 +17,7 @@ int decimal(const char *text);
 void atTokens(AtCursor *c, const char *text, int len);
 // Hexadecimal UCS-2 text (four digits a unit, high byte first) as UTF-8
 // into out (size bytes with the terminating zero): the UTF-8 length, or
-// -92 when the text is no such hexadecimal text.
+// HK_ERR_MALFORMED when the text is no such hexadecimal text.
 int ucs2HexToUtf8(const char *hex, int len, char *out, int size);
 // Whether a service-centre number decoded from UCS-2 holds only the
 // characters of a dialling number.

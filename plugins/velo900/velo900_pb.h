@@ -1,8 +1,8 @@
-// The family's SIM phonebook store: the framework's AT phonebook store
-// through a Velo900PbTe. It refuses an entry without a number (-9, nothing
-// sent to the phone) and describes the phone's field lengths in its own
-// profile: the name two characters shorter than the phone's text length,
-// the number at most 20 digits, no e-mail field.
+// The family's SIM phonebook store: the framework's AT phonebook store through
+// a Velo900PbTe. It refuses an entry without a number (HK_ERR_NO_NUMBER,
+// nothing sent to the phone) and describes the phone's field lengths in its own
+// profile: the name two characters shorter than the phone's text length, the
+// number at most 20 digits, no e-mail field.
 #pragma once
 
 #include "other/oth_pb_3.h"

@@ -78,7 +78,7 @@ TEST_P(ChattyPhone, CallEndsAtItsDeadlineAndHandlersRun) {
     AtTe_setRxTimeout(at, 2000);
     int r = 0;
     EXPECT_EQ(2000u, elapsed([&] { r = row.call(at, buf, sizeof buf); }));
-    EXPECT_EQ(-12, r);
+    EXPECT_EQ(HK_ERR_TIMEOUT, r);
     EXPECT_EQ(4u, creg.lines.size());
     // The transport's own time-out is back after the shortened recvs.
     EXPECT_EQ(3000, sim.rxTimeout());
@@ -103,7 +103,7 @@ TEST_F(SimTerminal, RawReadersEndAtTheDeadlineOnAChattyLink) {
 TEST_F(SimTerminal, TestLinkOfASilentPhoneWaitsItsOwnTime) {
     sim.setSilent(true);
     ASSERT_EQ(3000, sim.rxTimeout());
-    EXPECT_EQ(3000u, elapsed([&] { EXPECT_EQ(-12, AtTe_testLink(at, 1000, 3)); }));
+    EXPECT_EQ(3000u, elapsed([&] { EXPECT_EQ(HK_ERR_TIMEOUT, AtTe_testLink(at, 1000, 3)); }));
     EXPECT_EQ(3u, sim.commands().size());
     EXPECT_EQ(3000, sim.rxTimeout());
 }
@@ -124,7 +124,7 @@ struct FixedTimeoutLink {
     Sock sock{};
     static int recv(Sock *, void *, int, int) {
         DaxVos_delay(3000);
-        return -12;
+        return HK_ERR_TIMEOUT;
     }
     static int send(Sock *, const void *, int len, int) { return len; }
     FixedTimeoutLink() {
@@ -151,7 +151,7 @@ TEST(AtDeadline, TransportWithoutShorterTimeoutKeepsItsOwn) {
     AtTe *at = AtTe_new(&link.sock);
     ASSERT_NE(nullptr, at);
     uint64_t t0 = clock.now();
-    EXPECT_EQ(-12, AtTe_testLink(at, 1000, 1));
+    EXPECT_EQ(HK_ERR_TIMEOUT, AtTe_testLink(at, 1000, 1));
     EXPECT_EQ(3000u, clock.now() - t0);
     AtTe_delete(at);
 }
@@ -174,7 +174,7 @@ TEST_P(BrokenPhone, StreamingPhoneEndsTheCommandAtItsDeadline) {
     AtTe_setRxTimeout(at, 2000);
     char buf[256];
     const uint64_t t0 = clock.now();
-    EXPECT_EQ(-12, AtTe_getAny(at, "+CGMI", "+CGMI:", "+CME", buf, sizeof buf, nullptr));
+    EXPECT_EQ(HK_ERR_TIMEOUT, AtTe_getAny(at, "+CGMI", "+CGMI:", "+CME", buf, sizeof buf, nullptr));
     const uint64_t spent = clock.now() - t0;
     EXPECT_GE(spent, 2000u);
     EXPECT_LE(spent, 2001u);

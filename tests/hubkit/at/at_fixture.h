@@ -41,7 +41,7 @@ struct Seen {
     std::vector<std::string> lines;
     static int handler(void *ctx, const char *line) {
         static_cast<Seen *>(ctx)->lines.push_back(line);
-        return -221;
+        return HK_ERR_RX_HANDLED;
     }
 };
 

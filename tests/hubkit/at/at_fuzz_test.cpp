@@ -32,7 +32,7 @@ std::string randomStream(std::mt19937 &rng, size_t maxLen) {
     return s;
 }
 
-bool allowed(int r) { return r >= 0 || r == -9 || r == -12 || r == -71 || r == -92; }
+bool allowed(int r) { return r >= 0 || r == HK_ERR_REFUSED || r == HK_ERR_TIMEOUT || r == HK_ERR_LINK_CLOSED || r == HK_ERR_MALFORMED; }
 
 }  // namespace
 
@@ -79,9 +79,9 @@ TEST(AtFuzz, RandomAnswersNeverBreakTheTerminal) {
         char line[64];
         for (int i = 0; i < 200; ++i) {
             int k = AtTe_recvFrmLine(at, nullptr, line, sizeof line, nullptr, 0, nullptr);
-            ASSERT_TRUE(k == 1 || k == 2 || k == -9 || k == -12 || k == -71) << k;
+            ASSERT_TRUE(k == 1 || k == 2 || k == HK_ERR_REFUSED || k == HK_ERR_TIMEOUT || k == HK_ERR_LINK_CLOSED) << k;
             ASSERT_LT(std::strlen(line), sizeof line);
-            if (k < 0 && k != -9) break;
+            if (k < 0 && k != HK_ERR_REFUSED) break;
         }
         AtTe_delete(at);
     }

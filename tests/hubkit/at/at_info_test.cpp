@@ -45,12 +45,12 @@ TEST(AtInfoParse, OwnNumberAnswers) {
         {"Voice,+4930123,145", 8, "+4930123"},
         {"\"Own\",\"+491701234567\"", 13, "+491701234567"},
         // near misses
-        {",\"+491701234567\",145", -92, ""},  // alpha left out: not the shape
-        {"\"Own\"", -92, ""},
-        {"\"Own\",", -92, ""},
-        {"\"Own\";\"123\"", -92, ""},
-        {"", -92, ""},
-        {",,", -92, ""},
+        {",\"+491701234567\",145", HK_ERR_MALFORMED, ""},  // alpha left out: not the shape
+        {"\"Own\"", HK_ERR_MALFORMED, ""},
+        {"\"Own\",", HK_ERR_MALFORMED, ""},
+        {"\"Own\";\"123\"", HK_ERR_MALFORMED, ""},
+        {"", HK_ERR_MALFORMED, ""},
+        {",,", HK_ERR_MALFORMED, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.answer);
@@ -87,11 +87,11 @@ TEST(AtInfoParse, BatteryAnswers) {
         {" 2 , 40 ", 0, 2, 40},
         {"3,0", 0, 3, 0},
         // near misses: a status before a missing level stays stored
-        {"85", -92, -7, -7},
-        {"0,", -92, 0, -7},
-        {"", -92, -7, -7},
-        {",85", -92, -7, -7},
-        {"0;85", -92, -7, -7},
+        {"85", HK_ERR_MALFORMED, -7, -7},
+        {"0,", HK_ERR_MALFORMED, 0, -7},
+        {"", HK_ERR_MALFORMED, -7, -7},
+        {",85", HK_ERR_MALFORMED, -7, -7},
+        {"0;85", HK_ERR_MALFORMED, -7, -7},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.answer);
@@ -114,7 +114,7 @@ TEST(AtInfoParse, SignalAnswers) {
         {"31,99", 0, 100}, {"15,0", 0, 48}, {"0,0", 0, 0},    {"99,99", 0, -1},
         {"32,0", 0, -1},   {"20", 0, 64},   {"1,7", 0, 3},
         // near misses
-        {"", -92, -5},     {",99", -92, -5}, {"\"20\",99", -92, -5},
+        {"", HK_ERR_MALFORMED, -5},     {",99", HK_ERR_MALFORMED, -5}, {"\"20\",99", HK_ERR_MALFORMED, -5},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.answer);
@@ -143,13 +143,13 @@ TEST(AtInfoParse, ClockAnswers) {
         // 16-bit cut of a long number
         {"\"65541/1/1,0:0:0\"", 0, {5, 1, 1, 0, 0, 0, 0}},
         // near misses
-        {"05/08/30,10:11:53+08", -92, {}},   // not quoted
-        {"\"05/08/30\"", -92, {}},           // no time
-        {"\"05/08/30,10:11\"", -92, {}},     // no seconds
-        {"\"05-08-30,10:11:53\"", -92, {}},  // other date separators
-        {"\"05/08/30 10:11:53\"", -92, {}},  // no comma
-        {"\"\"", -92, {}},
-        {"", -92, {}},
+        {"05/08/30,10:11:53+08", HK_ERR_MALFORMED, {}},   // not quoted
+        {"\"05/08/30\"", HK_ERR_MALFORMED, {}},           // no time
+        {"\"05/08/30,10:11\"", HK_ERR_MALFORMED, {}},     // no seconds
+        {"\"05-08-30,10:11:53\"", HK_ERR_MALFORMED, {}},  // other date separators
+        {"\"05/08/30 10:11:53\"", HK_ERR_MALFORMED, {}},  // no comma
+        {"\"\"", HK_ERR_MALFORMED, {}},
+        {"", HK_ERR_MALFORMED, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.answer);
@@ -176,7 +176,7 @@ TEST(AtInfoParse, ClockCommandText) {
     rec.zone = 0;
     AtInfo_formatClock(&rec, cmd, sizeof cmd);
     EXPECT_STREQ(cmd, "+CCLK=\"05/08/30,10:11:53+00\"");
-    EXPECT_EQ(AtInfo_formatClock(&rec, cmd, 10), -81);
+    EXPECT_EQ(AtInfo_formatClock(&rec, cmd, 10), HK_ERR_BAD_ARG);
     EXPECT_STREQ(cmd, "");
 }
 
@@ -213,15 +213,15 @@ TEST(AtInfoParse, Ranges) {
         {"(1-250),20,18", 0, 1, 250},
         {"(0-0)", 0, 0, 0},
         // near misses
-        {"(1,250)", -1, -3, -3},
-        {"(1-250", -1, -3, -3},
-        {"(1-)", -1, -3, -3},
-        {"(-250)", -1, -3, -3},
-        {"()", -1, -3, -3},
-        {"(a-b)", -1, -3, -3},
-        {"\"SM\",(1-250)", -1, -3, -3},
-        {"", -1, -3, -3},
-        {"1", -1, -3, -3},
+        {"(1,250)", HK_ERR_BAD_RANGE, -3, -3},
+        {"(1-250", HK_ERR_BAD_RANGE, -3, -3},
+        {"(1-)", HK_ERR_BAD_RANGE, -3, -3},
+        {"(-250)", HK_ERR_BAD_RANGE, -3, -3},
+        {"()", HK_ERR_BAD_RANGE, -3, -3},
+        {"(a-b)", HK_ERR_BAD_RANGE, -3, -3},
+        {"\"SM\",(1-250)", HK_ERR_BAD_RANGE, -3, -3},
+        {"", HK_ERR_BAD_RANGE, -3, -3},
+        {"1", HK_ERR_BAD_RANGE, -3, -3},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -262,10 +262,10 @@ TEST(AtInfoParse, ValueLists) {
         {"()", 3, 0, "000"},
         {"(4294967300,1)", 3, 0, "010"},  // a huge value only saturates
         // near misses: no closing ")" (marks kept), no opening "("
-        {"(0,1,3-5", 8, -1, "11011100"},
-        {"(0,1", 4, -1, "1100"},
-        {"0,1)", 4, -1, "0000"},
-        {"", 4, -1, "0000"},
+        {"(0,1,3-5", 8, HK_ERR_BAD_LIST, "11011100"},
+        {"(0,1", 4, HK_ERR_BAD_LIST, "1100"},
+        {"0,1)", 4, HK_ERR_BAD_LIST, "0000"},
+        {"", 4, HK_ERR_BAD_LIST, "0000"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -402,16 +402,16 @@ TEST_F(AtInfoQuery, ValuesFromThePhone) {
 TEST_F(AtInfoQuery, MalformedAnswersGiveBadAnswer) {
     sim.setReply("+CBC", qt_sim::Reply().line("+CBC: 85").ok());
     int level = -1, status = -1;
-    EXPECT_EQ(AtInfo_getBattery(at, &level, &status), -92);
+    EXPECT_EQ(AtInfo_getBattery(at, &level, &status), HK_ERR_MALFORMED);
     EXPECT_EQ(status, -1);
     sim.setReply("+CCLK?", qt_sim::Reply().line("+CCLK: 05/08/30").ok());
     DateRec rec;
     std::memset(&rec, 0x11, sizeof rec);
-    EXPECT_EQ(AtInfo_getClock(at, &rec), -92);
+    EXPECT_EQ(AtInfo_getClock(at, &rec), HK_ERR_MALFORMED);
     EXPECT_EQ(rec.year, 0);  // zeroed first
     sim.setReply("+CSQ", qt_sim::Reply().line("+CSQ: " + std::string(300, ',')).ok());
     int percent = 0;
-    EXPECT_EQ(AtInfo_getSignal(at, &percent), -92);
+    EXPECT_EQ(AtInfo_getSignal(at, &percent), HK_ERR_MALFORMED);
 }
 
 TEST_F(AtInfoQuery, LinkFaultPassesOn) {
@@ -425,9 +425,9 @@ TEST_F(AtInfoQuery, SetCharsetAndClockCommands) {
     EXPECT_EQ(AtInfo_setCharset(at, "UCS2"), 0);
     EXPECT_EQ(sim.state().charset, "UCS2");
     sim.clearCommands();
-    EXPECT_EQ(AtInfo_setCharset(at, std::string(25, 'A').c_str()), -81);
+    EXPECT_EQ(AtInfo_setCharset(at, std::string(25, 'A').c_str()), HK_ERR_BAD_ARG);
     EXPECT_TRUE(sim.commands().empty());
-    EXPECT_EQ(AtInfo_setCharset(at, std::string(24, 'A').c_str()), -9);  // refused, but sent
+    EXPECT_EQ(AtInfo_setCharset(at, std::string(24, 'A').c_str()), HK_ERR_REFUSED);  // refused, but sent
     DateRec rec = {5, 8, 30, 10, 11, 53, -4};
     sim.clearCommands();
     AtInfo_setClock(at, &rec);

@@ -7,6 +7,7 @@
 
 #include "hubkit/abs_file_mem.h"
 #include "hubkit/at_lex.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/str_buf.h"
 
 namespace {
@@ -154,8 +155,8 @@ TEST(LexFile, LongTokenGrowsTheBuffer) {
 }
 
 TEST(LexFile, NullArguments) {
-    EXPECT_EQ(-81, AtLex_do(nullptr, nullptr));
-    EXPECT_EQ(-81, BnfLex_get1(nullptr, nullptr, ","));
+    EXPECT_EQ(HK_ERR_BAD_ARG, AtLex_do(nullptr, nullptr));
+    EXPECT_EQ(HK_ERR_BAD_ARG, BnfLex_get1(nullptr, nullptr, ","));
     // A null token buffer still advances through the input.
     const std::string text = "a,b";
     AbsFileMem *mem = AbsFileMem_new(nullptr, 0);
@@ -172,8 +173,8 @@ TEST(LexScan, CutTokenReportsItsWholeLength) {
     EXPECT_STREQ("abc", tok);
     EXPECT_EQ(7, len);
     EXPECT_EQ(7, pos);
-    EXPECT_EQ(-81, AtLex_scan(nullptr, 3, &pos, ",", " ", 1, tok, sizeof tok, &len));
-    EXPECT_EQ(-81, AtLex_scan("x", 1, nullptr, ",", " ", 1, tok, sizeof tok, &len));
+    EXPECT_EQ(HK_ERR_BAD_ARG, AtLex_scan(nullptr, 3, &pos, ",", " ", 1, tok, sizeof tok, &len));
+    EXPECT_EQ(HK_ERR_BAD_ARG, AtLex_scan("x", 1, nullptr, ",", " ", 1, tok, sizeof tok, &len));
     pos = 99;  // beyond the end
     EXPECT_EQ(LEX_END, AtLex_scan("x", 1, &pos, ",", " ", 1, tok, sizeof tok, &len));
 }

@@ -76,9 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SimTerminal, PrefixRequiredWithoutExtFlag) {
     // The phone answers without "+CGSN:"; the plain form insists on it.
-    EXPECT_EQ(-92, AtTe_getAnyWord(at, "+CGSN", "+CGSN:", "+CME", buf, sizeof buf, &lastError));
+    EXPECT_EQ(HK_ERR_MALFORMED, AtTe_getAnyWord(at, "+CGSN", "+CGSN:", "+CME", buf, sizeof buf, &lastError));
     EXPECT_STREQ("", buf);
-    EXPECT_FALSE(NetUtil_isFaultErr(-92));
+    EXPECT_FALSE(NetUtil_isFaultErr(HK_ERR_MALFORMED));
 }
 
 TEST_F(SimTerminal, WordTakesQuotedTextAndStopsAtComma) {
@@ -94,7 +94,7 @@ TEST_F(SimTerminal, AnswerIsCutToTheBuffer) {
     std::memset(small, 'x', sizeof small);
     EXPECT_EQ(5, AtTe_getAnyWordExt(at, "+CGSN", 1, "+CGSN:", "+CME", small, sizeof small, 0));
     EXPECT_STREQ("35123", small);
-    EXPECT_EQ(-81, AtTe_getAny(at, "+CGSN", "+CGSN:", "+CME", small, 0, nullptr));
+    EXPECT_EQ(HK_ERR_BAD_ARG, AtTe_getAny(at, "+CGSN", "+CGSN:", "+CME", small, 0, nullptr));
 }
 
 TEST_F(SimTerminal, AtiWithoutAnyPrefix) {
@@ -129,7 +129,7 @@ TEST_P(ErrorTest, FinalFailureAndDetail) {
     EXPECT_EQ(r.result, AtTe_setAny(at, r.cmd, r.errPrefix, &lastError));
     EXPECT_EQ(r.lastError, lastError);
     lastError = 777;
-    EXPECT_EQ(r.result < 0 ? r.result : -92,
+    EXPECT_EQ(r.result < 0 ? r.result : HK_ERR_MALFORMED,
               AtTe_getAny(at, r.cmd, "+X:", r.errPrefix, buf, sizeof buf, &lastError));
     EXPECT_EQ(r.lastError, lastError);
     EXPECT_STREQ("", buf);
@@ -139,29 +139,29 @@ TEST_P(ErrorTest, FinalFailureAndDetail) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ErrorTest,
     ::testing::Values(ErrorRow{"+CPBS", "+CME", Reply().ok(), 0, 0},
-                      ErrorRow{"+CPBS", "+CME", Reply().error(), -9, -1},
-                      ErrorRow{"+CPBS", "+CME", Reply().cme(4), -9, 4},
-                      ErrorRow{"+CPBS", "+CME", Reply().line("+CME ERROR: SIM busy"), -9, -1},
-                      ErrorRow{"+CMGS", "+CMS", Reply().cms(330), -9, 330},
+                      ErrorRow{"+CPBS", "+CME", Reply().error(), HK_ERR_REFUSED, -1},
+                      ErrorRow{"+CPBS", "+CME", Reply().cme(4), HK_ERR_REFUSED, 4},
+                      ErrorRow{"+CPBS", "+CME", Reply().line("+CME ERROR: SIM busy"), HK_ERR_REFUSED, -1},
+                      ErrorRow{"+CMGS", "+CMS", Reply().cms(330), HK_ERR_REFUSED, 330},
                       // The other family's error still ends the command.
-                      ErrorRow{"+CMGS", "+CME", Reply().cms(500), -9, 500},
-                      ErrorRow{"+CPBS", "+CMS", Reply().cme(10), -9, 10},
-                      ErrorRow{"+CPBS", "ERROR:", Reply().line("ERROR: 17"), -9, 17},
-                      ErrorRow{"D", nullptr, Reply().line("NO CARRIER"), -9, -1},
-                      ErrorRow{"D", nullptr, Reply().line("BUSY"), -9, -1},
+                      ErrorRow{"+CMGS", "+CME", Reply().cms(500), HK_ERR_REFUSED, 500},
+                      ErrorRow{"+CPBS", "+CMS", Reply().cme(10), HK_ERR_REFUSED, 10},
+                      ErrorRow{"+CPBS", "ERROR:", Reply().line("ERROR: 17"), HK_ERR_REFUSED, 17},
+                      ErrorRow{"D", nullptr, Reply().line("NO CARRIER"), HK_ERR_REFUSED, -1},
+                      ErrorRow{"D", nullptr, Reply().line("BUSY"), HK_ERR_REFUSED, -1},
                       ErrorRow{"+CPBS", nullptr, Reply().line("CONNECT 115200"), 0, 0}));
 
 TEST_F(SimTerminal, UnknownCommandIsRefused) {
-    EXPECT_EQ(-9, AtTe_setAny(at, "+XYZ", "+CME", &lastError));
+    EXPECT_EQ(HK_ERR_REFUSED, AtTe_setAny(at, "+XYZ", "+CME", &lastError));
     EXPECT_EQ(-1, lastError);
 }
 
 TEST_F(SimTerminal, CharsetSelectionAndCmeDetail) {
     EXPECT_EQ(0, AtTe_setAnyExt(at, "+CSCS=\"UCS2\"", 1, "+CME", &lastError));
     EXPECT_EQ("UCS2", sim.state().charset);
-    EXPECT_EQ(-9, AtTe_setAnyExt(at, "+CSCS=\"KOI8\"", 1, "+CME", &lastError));
+    EXPECT_EQ(HK_ERR_REFUSED, AtTe_setAnyExt(at, "+CSCS=\"KOI8\"", 1, "+CME", &lastError));
     EXPECT_EQ(4, lastError);
-    EXPECT_EQ(-9, AtTe_setAny(at, "+CNMI=x", "+CMS", &lastError));
+    EXPECT_EQ(HK_ERR_REFUSED, AtTe_setAny(at, "+CNMI=x", "+CMS", &lastError));
     EXPECT_EQ(303, lastError);
 }
 
@@ -235,7 +235,7 @@ struct PduReader {
         char b[512];
         r->kind = AtTe_recvFrmLine(r->at, nullptr, b, sizeof b, nullptr, 0, nullptr);
         r->pdu = b;
-        return -221;
+        return HK_ERR_RX_HANDLED;
     }
 };
 
@@ -260,11 +260,11 @@ TEST_F(SimTerminal, HandlerReadsTheFollowingLineInsideACommand) {
 
 TEST_F(SimTerminal, RegistrationTable) {
     Seen s;
-    EXPECT_EQ(-81, AtTe_regCeEventHandle(at, "+ABCDEFG", &s, &Seen::handler));  // 8 chars
-    EXPECT_EQ(-81, AtTe_regCeEventHandle(at, "", &s, &Seen::handler));
+    EXPECT_EQ(HK_ERR_BAD_ARG, AtTe_regCeEventHandle(at, "+ABCDEFG", &s, &Seen::handler));  // 8 chars
+    EXPECT_EQ(HK_ERR_BAD_ARG, AtTe_regCeEventHandle(at, "", &s, &Seen::handler));
     const char *prefixes[] = {"+A", "+B", "+C", "+D", "+E", "+F", "+G", "+ABCDEF"};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(i, AtTe_regCeEventHandle(at, prefixes[i], &s, &Seen::handler));
-    EXPECT_EQ(-2, AtTe_regCeEventHandle(at, "+H", &s, &Seen::handler));
+    EXPECT_EQ(HK_ERR_NO_ROOM, AtTe_regCeEventHandle(at, "+H", &s, &Seen::handler));
     // Registering again replaces in place.
     EXPECT_EQ(3, AtTe_regCeEventHandle(at, "+d", nullptr, nullptr));
     const char *p = nullptr;
@@ -274,9 +274,9 @@ TEST_F(SimTerminal, RegistrationTable) {
     EXPECT_STREQ("+D", p);
     EXPECT_EQ(nullptr, ctx);
     EXPECT_EQ(nullptr, h);
-    EXPECT_EQ(-81, AtTe_getCeEventHandle(at, 8, &p, &ctx, &h));
+    EXPECT_EQ(HK_ERR_BAD_ARG, AtTe_getCeEventHandle(at, 8, &p, &ctx, &h));
     EXPECT_EQ(0, AtTe_unregCeEventHandle(at, "+B"));
-    EXPECT_EQ(-25, AtTe_unregCeEventHandle(at, "+B"));
+    EXPECT_EQ(HK_ERR_NOT_FOUND, AtTe_unregCeEventHandle(at, "+B"));
     EXPECT_EQ(1, AtTe_regCeEventHandle(at, "+H", &s, &Seen::handler));
     // A registration without handler still takes (drops) its lines.
     EXPECT_EQ(1, AtTe_dispatchCeEvent(at, "+D: 1"));
@@ -304,12 +304,12 @@ TEST_F(SimTerminal, LongerPrefixFirstTakesItsLines) {
 
 TEST_F(SimTerminal, SilenceTimesOutOnTheVirtualClock) {
     sim.setSilent(true);
-    EXPECT_EQ(3000u, elapsed([&] { EXPECT_EQ(-12, AtTe_setAny(at, "", nullptr, &lastError)); }));
-    EXPECT_EQ(-12, lastError);
-    EXPECT_TRUE(NetUtil_isFaultErr(-12));
+    EXPECT_EQ(3000u, elapsed([&] { EXPECT_EQ(HK_ERR_TIMEOUT, AtTe_setAny(at, "", nullptr, &lastError)); }));
+    EXPECT_EQ(HK_ERR_TIMEOUT, lastError);
+    EXPECT_TRUE(NetUtil_isFaultErr(HK_ERR_TIMEOUT));
     EXPECT_EQ(3000, AtTe_setRxTimeout(at, 30000));
     EXPECT_EQ(30000u, elapsed([&] {
-        EXPECT_EQ(-12, AtTe_getAny(at, "+CGMI", "+CGMI:", "+CME", buf, sizeof buf, nullptr));
+        EXPECT_EQ(HK_ERR_TIMEOUT, AtTe_getAny(at, "+CGMI", "+CGMI:", "+CME", buf, sizeof buf, nullptr));
     }));
     EXPECT_EQ(30000, AtTe_getRxTimeout(at));
 }
@@ -318,7 +318,7 @@ TEST_F(SimTerminal, ShortTransportTimeoutGivesExactWait) {
     sim.setSilent(true);
     sim.setRxTimeout(100);
     AtTe_setRxTimeout(at, 1000);
-    EXPECT_EQ(1000u, elapsed([&] { EXPECT_EQ(-12, AtTe_recvFrmLineExt(at, "+CME", buf, 64, 0)); }));
+    EXPECT_EQ(1000u, elapsed([&] { EXPECT_EQ(HK_ERR_TIMEOUT, AtTe_recvFrmLineExt(at, "+CME", buf, 64, 0)); }));
 }
 
 TEST_F(SimTerminal, TestLinkTriesAndWaits) {
@@ -327,7 +327,7 @@ TEST_F(SimTerminal, TestLinkTriesAndWaits) {
     sim.clearCommands();
     sim.setSilent(true);
     sim.setRxTimeout(1000);
-    EXPECT_EQ(3000u, elapsed([&] { EXPECT_EQ(-12, AtTe_testLink(at, 1000, 3)); }));
+    EXPECT_EQ(3000u, elapsed([&] { EXPECT_EQ(HK_ERR_TIMEOUT, AtTe_testLink(at, 1000, 3)); }));
     EXPECT_EQ((std::vector<std::string>{"AT", "AT", "AT"}), sim.commands());
     // The terminal's own time-out is back after the test.
     EXPECT_EQ(AT_TE_DEFAULT_RX_TIMEOUT, AtTe_getRxTimeout(at));
@@ -337,7 +337,7 @@ TEST_F(SimTerminal, TestLinkAnswersLate) {
     // Replies arrive 2500 ms late: a 1000 ms test fails, a 3000 ms one not.
     sim.setReplyDelay(2500);
     sim.setRxTimeout(500);
-    EXPECT_EQ(-12, AtTe_testLink(at, 1000, 1));
+    EXPECT_EQ(HK_ERR_TIMEOUT, AtTe_testLink(at, 1000, 1));
     AtTe_clearRx(at);
     EXPECT_EQ(0, AtTe_testLink(at, 3000, 1));
 }
@@ -345,20 +345,20 @@ TEST_F(SimTerminal, TestLinkAnswersLate) {
 TEST_F(SimTerminal, LinkClosingInTheMiddleOfAnAnswer) {
     sim.state().echo = false;
     sim.closeAfterBytes(6);  // "\r\nQuin" and then nothing
-    EXPECT_EQ(-71, AtTe_getAnyWordExt(at, "+CGMI", 1, "+CGMI:", "+CME", buf, sizeof buf, &lastError));
-    EXPECT_EQ(-71, lastError);
-    EXPECT_TRUE(NetUtil_isFaultErr(-71));
+    EXPECT_EQ(HK_ERR_LINK_CLOSED, AtTe_getAnyWordExt(at, "+CGMI", 1, "+CGMI:", "+CME", buf, sizeof buf, &lastError));
+    EXPECT_EQ(HK_ERR_LINK_CLOSED, lastError);
+    EXPECT_TRUE(NetUtil_isFaultErr(HK_ERR_LINK_CLOSED));
     EXPECT_STREQ("", buf);
     // The link stays closed for every later read.
-    EXPECT_EQ(-71, AtTe_recvFrmLineExt(at, nullptr, buf, sizeof buf, nullptr));
+    EXPECT_EQ(HK_ERR_LINK_CLOSED, AtTe_recvFrmLineExt(at, nullptr, buf, sizeof buf, nullptr));
     EXPECT_EQ(AT_TE_LINK_CLOSED, AtTe_readChar(at));
 }
 
 TEST_F(SimTerminal, SendOnAClosedLink) {
     sim.closeLink();
-    EXPECT_EQ(-71, AtTe_setAny(at, "", nullptr, nullptr));
-    EXPECT_EQ(-71, AtTe_sendCmd(at, "+CGMI"));
-    EXPECT_EQ(-71, AtTe_sendData(at, "x", 1));
+    EXPECT_EQ(HK_ERR_LINK_CLOSED, AtTe_setAny(at, "", nullptr, nullptr));
+    EXPECT_EQ(HK_ERR_LINK_CLOSED, AtTe_sendCmd(at, "+CGMI"));
+    EXPECT_EQ(HK_ERR_LINK_CLOSED, AtTe_sendData(at, "x", 1));
 }
 
 TEST_F(SimTerminal, ByteByByteDelivery) {
@@ -366,7 +366,7 @@ TEST_F(SimTerminal, ByteByByteDelivery) {
     EXPECT_EQ(15, AtTe_getAnyWordExt(at, "+CGSN", 1, "+CGSN:", "+CME", buf, sizeof buf, nullptr));
     EXPECT_STREQ("351234567890123", buf);
     sim.setChunkSizes({3, 1, 7});
-    EXPECT_EQ(-9, AtTe_setAny(at, "+CSCS=\"X\"", "+CME", &lastError));
+    EXPECT_EQ(HK_ERR_REFUSED, AtTe_setAny(at, "+CSCS=\"X\"", "+CME", &lastError));
     EXPECT_EQ(4, lastError);
 }
 
@@ -379,7 +379,7 @@ TEST_F(SimTerminal, RecvRspCollectsAllLines) {
     EXPECT_EQ(13, len);
     sim.setReply("+CMSS=", Reply().cms(330));
     ASSERT_EQ(0, AtTe_sendCmd(at, "+CMSS=3"));
-    EXPECT_EQ(-9, AtTe_recvRsp(at, "+CMS", buf, sizeof buf, &len, &lastError));
+    EXPECT_EQ(HK_ERR_REFUSED, AtTe_recvRsp(at, "+CMS", buf, sizeof buf, &len, &lastError));
     EXPECT_STREQ("+CMS ERROR: 330", buf);
     EXPECT_EQ(330, lastError);
     // A small buffer is filled and terminated, the whole answer consumed.
@@ -404,7 +404,7 @@ TEST_F(SimTerminal, RecvFrmLineKinds) {
     EXPECT_EQ(0, lastError);
     sim.setReply("+CPBR=", Reply().cme(21));
     ASSERT_EQ(0, AtTe_sendCmd(at, "+CPBR=300"));
-    EXPECT_EQ(-9, AtTe_recvFrmLineExt(at, "+CME", buf, sizeof buf, &lastError));
+    EXPECT_EQ(HK_ERR_REFUSED, AtTe_recvFrmLineExt(at, "+CME", buf, sizeof buf, &lastError));
     EXPECT_EQ(21, lastError);
     EXPECT_STREQ("+CME ERROR: 21", buf);
 }
@@ -443,15 +443,15 @@ TEST_F(SimTerminal, PromptThenDataThenResponse) {
 TEST_F(SimTerminal, PromptRefusedOrMissing) {
     sim.setReply("+CMGS=", Reply().cms(304));
     ASSERT_EQ(0, AtTe_sendCmd(at, "+CMGS=12"));
-    EXPECT_EQ(-9, AtTe_waitUntil(at, "> ", "+CMS", &lastError));
+    EXPECT_EQ(HK_ERR_REFUSED, AtTe_waitUntil(at, "> ", "+CMS", &lastError));
     EXPECT_EQ(304, lastError);
     sim.setReply("+CMGS=", Reply().ok());
     ASSERT_EQ(0, AtTe_sendCmd(at, "+CMGS=12"));
-    EXPECT_EQ(-92, AtTe_waitUntil(at, "> ", "+CMS", &lastError));
+    EXPECT_EQ(HK_ERR_MALFORMED, AtTe_waitUntil(at, "> ", "+CMS", &lastError));
     sim.setReply("+CMGS=", Reply::none());
     ASSERT_EQ(0, AtTe_sendCmd(at, "+CMGS=12"));
-    EXPECT_EQ(3000u, elapsed([&] { EXPECT_EQ(-12, AtTe_waitUntil(at, "> ", "+CMS", &lastError)); }));
-    EXPECT_EQ(-81, AtTe_waitUntil(at, "", "+CMS", &lastError));
+    EXPECT_EQ(3000u, elapsed([&] { EXPECT_EQ(HK_ERR_TIMEOUT, AtTe_waitUntil(at, "> ", "+CMS", &lastError)); }));
+    EXPECT_EQ(HK_ERR_BAD_ARG, AtTe_waitUntil(at, "", "+CMS", &lastError));
 }
 
 TEST_F(SimTerminal, RecvUntilAndRecvBin) {
@@ -464,7 +464,7 @@ TEST_F(SimTerminal, RecvUntilAndRecvBin) {
     EXPECT_EQ(4, AtTe_recvBin(at, bin, 4));
     EXPECT_EQ(0, std::memcmp(bin, "rest", 4));
     // Nothing more: time-out; with a part only: the part.
-    EXPECT_EQ(-12, AtTe_recvBin(at, bin, 4));
+    EXPECT_EQ(HK_ERR_TIMEOUT, AtTe_recvBin(at, bin, 4));
     sim.queueRaw("xy");
     EXPECT_EQ(2, AtTe_recvBin(at, bin, 4));
     sim.queueRaw("no marker here");
@@ -482,7 +482,7 @@ TEST_F(SimTerminal, ClearRxDropsPendingInput) {
     EXPECT_EQ(7, AtTe_getAnyWordExt(at, "+CGMI", 1, "+CGMI:", "+CME", buf, sizeof buf, 0));
     EXPECT_STREQ("Quintel", buf);
     sim.closeLink();
-    EXPECT_EQ(-71, AtTe_clearRx(at));
+    EXPECT_EQ(HK_ERR_LINK_CLOSED, AtTe_clearRx(at));
 }
 
 // A link that never falls silent: every recv waits 100 ms and brings bytes
@@ -526,7 +526,7 @@ TEST_F(SimTerminal, StaleFinalResultBeforeACommandIsDrainedByClearRx) {
     // documented cure is AtTe_clearRx before it.
     sim.queueRaw("\r\nOK\r\n");
     AtTe_clearRx(at);
-    EXPECT_EQ(-9, AtTe_setAny(at, "+XYZ", nullptr, nullptr));
+    EXPECT_EQ(HK_ERR_REFUSED, AtTe_setAny(at, "+XYZ", nullptr, nullptr));
 }
 
 TEST_F(SimTerminal, GdcModelPrefersGmm) {
@@ -541,11 +541,11 @@ TEST_F(SimTerminal, GdcModelPrefersGmm) {
     EXPECT_STREQ("QT-200", model);
     EXPECT_EQ((std::vector<std::string>{"AT+GMM", "AT+CGMM"}), sim.commands());
     sim.removeHandler("+CGMM");
-    EXPECT_EQ(-9, GdcTe_getModel(at, model, sizeof model));
+    EXPECT_EQ(HK_ERR_REFUSED, GdcTe_getModel(at, model, sizeof model));
     EXPECT_STREQ("", model);
     sim.clearCommands();
     sim.setSilent(true);
-    EXPECT_EQ(-12, GdcTe_getModel(at, model, sizeof model));
+    EXPECT_EQ(HK_ERR_TIMEOUT, GdcTe_getModel(at, model, sizeof model));
     EXPECT_EQ(std::vector<std::string>{"AT+GMM"}, sim.commands());
 }
 
@@ -560,15 +560,15 @@ TEST_F(SimTerminal, InnerReaderPieces) {
     EXPECT_EQ('B', AtTe_readChar(at));
     // One recv of the transport: its own time-out, not the terminal's.
     sim.setRxTimeout(100);
-    EXPECT_EQ(100u, elapsed([&] { EXPECT_EQ(-12, AtTe_readChar(at)); }));
+    EXPECT_EQ(100u, elapsed([&] { EXPECT_EQ(HK_ERR_TIMEOUT, AtTe_readChar(at)); }));
     for (int i = 0; i < 16; ++i) EXPECT_EQ(0, AtTe_putBackChar(at, 'x'));
-    EXPECT_EQ(-2, AtTe_putBackChar(at, 'x'));
+    EXPECT_EQ(HK_ERR_NO_ROOM, AtTe_putBackChar(at, 'x'));
     EXPECT_EQ(0, AtTe_resetReader(at));
-    EXPECT_EQ(-12, AtTe_readChar(at));
+    EXPECT_EQ(HK_ERR_TIMEOUT, AtTe_readChar(at));
 
     AtTe_lineClear(at);
     for (int i = 0; i < AT_TE_LINE_SIZE - 1; ++i) ASSERT_EQ(0, AtTe_lineAppend(at, 'a'));
-    EXPECT_EQ(-2, AtTe_lineAppend(at, 'b'));
+    EXPECT_EQ(HK_ERR_NO_ROOM, AtTe_lineAppend(at, 'b'));
     EXPECT_EQ(AT_TE_LINE_SIZE - 1, AtTe_lineLength(at));
     EXPECT_EQ(static_cast<size_t>(AT_TE_LINE_SIZE - 1), std::strlen(AtTe_lineText(at)));
     AtTe_lineClear(at);
@@ -649,14 +649,14 @@ TEST_F(SimTerminal, HandlerRunningSuppressesNestedDispatch) {
 
 TEST_F(SimTerminal, BadArguments) {
     EXPECT_EQ(nullptr, AtTe_new(nullptr));
-    EXPECT_EQ(-81, AtTe_setAny(nullptr, "", nullptr, &lastError));
-    EXPECT_EQ(-81, lastError);
-    EXPECT_EQ(-81, AtTe_setAny(at, nullptr, nullptr, nullptr));
-    EXPECT_EQ(-81, AtTe_getAny(at, "+CGMI", nullptr, nullptr, nullptr, 10, nullptr));
-    EXPECT_EQ(-81, AtTe_recvFrmLineExt(at, nullptr, buf, 0, nullptr));
-    EXPECT_EQ(-81, AtTe_recvBin(at, nullptr, 3));
+    EXPECT_EQ(HK_ERR_BAD_ARG, AtTe_setAny(nullptr, "", nullptr, &lastError));
+    EXPECT_EQ(HK_ERR_BAD_ARG, lastError);
+    EXPECT_EQ(HK_ERR_BAD_ARG, AtTe_setAny(at, nullptr, nullptr, nullptr));
+    EXPECT_EQ(HK_ERR_BAD_ARG, AtTe_getAny(at, "+CGMI", nullptr, nullptr, nullptr, 10, nullptr));
+    EXPECT_EQ(HK_ERR_BAD_ARG, AtTe_recvFrmLineExt(at, nullptr, buf, 0, nullptr));
+    EXPECT_EQ(HK_ERR_BAD_ARG, AtTe_recvBin(at, nullptr, 3));
     std::string longCmd(AT_TE_MAX_CMD + 1, 'A');
-    EXPECT_EQ(-81, AtTe_sendCmd(at, longCmd.c_str()));
+    EXPECT_EQ(HK_ERR_BAD_ARG, AtTe_sendCmd(at, longCmd.c_str()));
     EXPECT_TRUE(sim.commands().empty());
     EXPECT_EQ(sim.sock(), AtTe_getSock(at));
     AtTe_delete(nullptr);

@@ -129,17 +129,17 @@ TEST(LinkModel, SilenceEndsAtTheLinesTimeOut) {
     ASSERT_EQ(0, s->setsockopt(s, SOCK_SOL, SOCK_OPT_RX_TIMEOUT, &v, 4));
     char buf[8];
     uint64_t t = clock.now();
-    EXPECT_EQ(-12, s->recv(s, buf, 8, 0));
+    EXPECT_EQ(HK_ERR_TIMEOUT, s->recv(s, buf, 8, 0));
     EXPECT_EQ(t + 3000, clock.now());
     ASSERT_EQ(3000, DaxSock_setRxTimeout(s, 200));
     t = clock.now();
-    EXPECT_EQ(-12, s->recv(s, buf, 8, 0));
+    EXPECT_EQ(HK_ERR_TIMEOUT, s->recv(s, buf, 8, 0));
     EXPECT_EQ(t + 200, clock.now());
     // A phone answer that arrives after the time-out is not taken early.
     sim.setReplyDelay(400);
     sendText(s, "AT\r");
     t = clock.now();
-    EXPECT_EQ(-12, s->recv(s, buf, 8, 0));
+    EXPECT_EQ(HK_ERR_TIMEOUT, s->recv(s, buf, 8, 0));
     EXPECT_EQ(t + 200, clock.now());
     DaxSock_setRxTimeout(s, 1000);
     EXPECT_GT(s->recv(s, buf, 8, 0), 0);
@@ -177,7 +177,7 @@ TEST(LinkModel, OtherOptionsGoToTheEndpoint) {
     int on = 1;
     ASSERT_EQ(0, s->setsockopt(s, SOCK_SOL, SOCK_OPT_TRACE_RX, &on, 4));
     EXPECT_TRUE(sim.traceRx());
-    EXPECT_EQ(-94, s->setsockopt(s, 1, SOCK_OPT_TRACE_RX, &on, 4));
+    EXPECT_EQ(HK_ERR_UNKNOWN_OPTION, s->setsockopt(s, 1, SOCK_OPT_TRACE_RX, &on, 4));
     s->destroy(s);
     EXPECT_EQ(1, sim.destroyCount());
 }

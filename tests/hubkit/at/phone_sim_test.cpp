@@ -88,7 +88,7 @@ TEST(PhoneSimContract, IdleReceiveCostsTheTimeoutOnTheClock) {
     s->connect(s, 0, 0, 0);
     char b[8];
     uint64_t t0 = clock.now();
-    EXPECT_EQ(-12, s->recv(s, b, sizeof b, 0));
+    EXPECT_EQ(HK_ERR_TIMEOUT, s->recv(s, b, sizeof b, 0));
     EXPECT_EQ(3000u, clock.now() - t0);
     // A delayed reply comes when its time has come, not a full wait later.
     sim.setReplyDelay(700);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "hubkit/gsm_util.h"
+#include "hubkit/hk_result.h"
 #include "sms_test_util.h"
 
 using sms_test::hex;
@@ -112,10 +113,10 @@ TEST(GsmNo, DecodeOfAFieldLongerThanTheDataFails) {
     std::vector<unsigned char> f = hex("0B916407281553F8");
     char text[32];
     for (int len = 0; len < 8; ++len)
-        EXPECT_EQ(GsmUtil_decNo(f.data(), len, GSMUTIL_NO_TP, text, sizeof text), -81) << len;
+        EXPECT_EQ(GsmUtil_decNo(f.data(), len, GSMUTIL_NO_TP, text, sizeof text), HK_ERR_BAD_ARG) << len;
     std::vector<unsigned char> sca = hex("07917283010010F5");
-    EXPECT_EQ(GsmUtil_decNo(sca.data(), 7, GSMUTIL_NO_SCA, text, sizeof text), -81);
-    EXPECT_EQ(GsmUtil_decNo(sca.data(), 8, 7, text, sizeof text), -81);  // no such mode
+    EXPECT_EQ(GsmUtil_decNo(sca.data(), 7, GSMUTIL_NO_SCA, text, sizeof text), HK_ERR_BAD_ARG);
+    EXPECT_EQ(GsmUtil_decNo(sca.data(), 8, 7, text, sizeof text), HK_ERR_BAD_ARG);  // no such mode
 }
 
 TEST(GsmNo, LengthComesFromTheLengthOctetAlone) {
@@ -123,15 +124,15 @@ TEST(GsmNo, LengthComesFromTheLengthOctetAlone) {
     const unsigned char sca[] = {0x07};
     EXPECT_EQ(GsmUtil_getNoPduLen(tp, 1, GSMUTIL_NO_TP), 8);
     EXPECT_EQ(GsmUtil_getNoPduLen(sca, 1, GSMUTIL_NO_SCA), 8);
-    EXPECT_EQ(GsmUtil_getNoPduLen(tp, 0, GSMUTIL_NO_TP), -81);
-    EXPECT_EQ(GsmUtil_getNoPduLen(tp, 1, 2), -81);
+    EXPECT_EQ(GsmUtil_getNoPduLen(tp, 0, GSMUTIL_NO_TP), HK_ERR_BAD_ARG);
+    EXPECT_EQ(GsmUtil_getNoPduLen(tp, 1, 2), HK_ERR_BAD_ARG);
 }
 
 TEST(GsmNo, EncodeIntoTooSmallARoomFails) {
     unsigned char out[8];
-    EXPECT_EQ(GsmUtil_encNo("+46708251358", GSMUTIL_NO_TP, out, 7), -81);
+    EXPECT_EQ(GsmUtil_encNo("+46708251358", GSMUTIL_NO_TP, out, 7), HK_ERR_BAD_ARG);
     EXPECT_EQ(GsmUtil_encNo("+46708251358", GSMUTIL_NO_TP, out, 8), 8);
-    EXPECT_EQ(GsmUtil_encNo("1", 5, out, 8), -81);
+    EXPECT_EQ(GsmUtil_encNo("1", 5, out, 8), HK_ERR_BAD_ARG);
 }
 
 // Septet packing: the 7-bit user data of "hellohello" (TS 23.040 example).
@@ -217,8 +218,8 @@ TEST(GsmTime, OutOfRangeValuesAreClampedAndShortBuffersRefused) {
     unsigned char out[7];
     ASSERT_EQ(GsmUtil_encObsTime(&t, out, 7), 7);
     EXPECT_EQ(toHex(out, 7), "9931009950509F");  // 99, 13, 0, 99, 05, 05, -79
-    EXPECT_EQ(GsmUtil_encObsTime(&t, out, 6), -81);
-    EXPECT_EQ(GsmUtil_decObsTime(out, 6, &t), -81);
+    EXPECT_EQ(GsmUtil_encObsTime(&t, out, 6), HK_ERR_BAD_ARG);
+    EXPECT_EQ(GsmUtil_decObsTime(out, 6, &t), HK_ERR_BAD_ARG);
 }
 
 TEST(GsmUtil, CharacterSetNames) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hubkit/abs_file_mem.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/mem_buf.h"
 #include "hubkit/vcard.h"
 #include "vcard_check.h"
@@ -325,7 +326,7 @@ TEST(VcardWrite, AFailingFileIsReported) {
     std::memset(&p, 0, sizeof p);
     std::strcpy(p.name, "TPV");
     std::strcpy(p.value, "1");
-    EXPECT_EQ(Vcard_encx(AbsFileMem_file(m), &p, 1, 0), -2);
+    EXPECT_EQ(Vcard_encx(AbsFileMem_file(m), &p, 1, 0), HK_ERR_NO_ROOM);
     EXPECT_EQ(Vcard_encx(nullptr, &p, 1, 0), VCARD_ERR_ARG);
     EXPECT_EQ(Vcard_new(nullptr), nullptr);
     AbsFileMem_delete(m);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hubkit/abs_file_mem.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/mem_buf.h"
 #include "hubkit/vcard.h"
 #include "vcard_check.h"
@@ -201,7 +202,7 @@ TEST(VpiStrmDec, FailuresOfTheFilesAndArguments) {
     AbsFileMem *record = AbsFileMem_new(small, sizeof small);
     // The record has no room for the object: the write's failure, and the
     // splitter goes on with the next object.
-    EXPECT_EQ(VpiStrmDec_do(dec, AbsFileMem_file(in), AbsFileMem_file(record)), -2);
+    EXPECT_EQ(VpiStrmDec_do(dec, AbsFileMem_file(in), AbsFileMem_file(record)), HK_ERR_NO_ROOM);
     MemBuf *out = MemBuf_new(64, 0);
     EXPECT_EQ(VpiStrmDec_do(dec, AbsFileMem_file(in), MemBuf_file(out)), 1);
     EXPECT_EQ(std::string(MemBuf_buf(out)), kLast + "\r\n");

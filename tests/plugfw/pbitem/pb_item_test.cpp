@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hubkit/abs_file_mem.h"
+#include "hubkit/hk_result.h"
 #include "hubkit/mem_buf.h"
 #include "pb_item.h"
 #include "vcard_check.h"
@@ -38,8 +39,8 @@ public:
         for (auto &t : texts)
             if (!skips(t.code)) allocText(*t.f, size_);
     }
-    int fromVcard(AbsFile *) override { return -95; }
-    int toVcard(AbsFile *) override { return -95; }
+    int fromVcard(AbsFile *) override { return HK_ERR_NOT_SUPPORTED; }
+    int toVcard(AbsFile *) override { return HK_ERR_NOT_SUPPORTED; }
     int decodePhone(const VcardProp *rec) override {
         if (!std::strcmp(rec->name, "TPV")) takeCopied(tpv, rec->value);
         return 0;

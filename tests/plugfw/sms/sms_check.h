@@ -1,9 +1,10 @@
 // What every decoding must give, whatever the PDU: 0 with a sound record,
-// or -81. Shared by the malformed-PDU tests and the fuzz targets.
+// or HK_ERR_BAD_ARG. Shared by the malformed-PDU tests and the fuzz targets.
 #pragma once
 #include <cstring>
 #include <string>
 
+#include "hubkit/hk_result.h"
 #include "sms.h"
 
 namespace sms_test {
@@ -15,7 +16,7 @@ inline std::string checkDecode(const unsigned char *pdu, int len, int *resultOut
     int type = -1;
     int r = Sms_decode(&type, &rec, pdu, len);
     if (resultOut) *resultOut = r;
-    if (r == -81) return "";
+    if (r == HK_ERR_BAD_ARG) return "";
     if (r != 0) return "result " + std::to_string(r);
     if (type < 0 || type > 2) return "type " + std::to_string(type);
     if (!memchr(rec.address, 0, 42)) return "address not terminated within 41 characters";
@@ -36,7 +37,7 @@ inline std::string checkDecode(const unsigned char *pdu, int len, int *resultOut
     }
     if (type == SMS_SUBMIT) rec.validity = 0;
     int n = Sms_encode(type, &rec, out, sizeof out);
-    if (n != -81 && (n < 1 || n > static_cast<int>(sizeof out))) return "encode gave " + std::to_string(n);
+    if (n != HK_ERR_BAD_ARG && (n < 1 || n > static_cast<int>(sizeof out))) return "encode gave " + std::to_string(n);
     return "";
 }
 

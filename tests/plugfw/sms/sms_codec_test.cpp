@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "hubkit/hk_result.h"
 #include "sms.h"
 #include "sms_records.h"
 #include "sms_test_util.h"
@@ -166,7 +167,7 @@ TEST(SmsEncode, SeventyUcs2UnitsFitAndSeventyOneDoNot) {
     EXPECT_EQ(out[10], 0x2D);
     std::string seventyOne = seventy + "a";
     rec = submitRecord("1", seventyOne.c_str());
-    EXPECT_EQ(encodeSubmit(rec, out), -81);
+    EXPECT_EQ(encodeSubmit(rec, out), HK_ERR_BAD_ARG);
 }
 
 TEST(SmsEncode, HundredSixtyLettersFillOneMessageAndMoreAreCut) {
@@ -197,13 +198,13 @@ TEST(SmsEncode, MoreThanHundredFortyUserDataOctetsAreRefused) {
             ASSERT_EQ(n, 8 + 1 + 140);
             EXPECT_EQ(out[8], 160);
         } else {
-            EXPECT_EQ(n, -81);
+            EXPECT_EQ(n, HK_ERR_BAD_ARG);
         }
     }
     SmsRecord bin = submitRecord("1", "");
     bin.isBinary = 1;
     bin.textLength = 141;
-    EXPECT_EQ(encodeSubmit(bin, out), -81);
+    EXPECT_EQ(encodeSubmit(bin, out), HK_ERR_BAD_ARG);
     bin.textLength = 140;
     EXPECT_EQ(encodeSubmit(bin, out), 9 + 140);
 }
@@ -276,7 +277,7 @@ TEST(SmsEncode, HeaderLongerThanItsRoomIsRefused) {
     rec.hasUdh = 1;
     rec.udhLength = 140;
     std::vector<unsigned char> out;
-    EXPECT_EQ(encodeSubmit(rec, out), -81);
+    EXPECT_EQ(encodeSubmit(rec, out), HK_ERR_BAD_ARG);
     rec.udhLength = 139;
     rec.isBinary = 1;
     EXPECT_EQ(encodeSubmit(rec, out), 8 + 1 + 140);
@@ -287,8 +288,8 @@ TEST(SmsEncode, UserDataNeedAtLeastHundredFortyOneOctets) {
     unsigned char out[160];
     // 8 octets before the user data: 149 leave 141 for them.
     EXPECT_EQ(Sms_encode(SMS_SUBMIT, &rec, out, 149), 10);
-    EXPECT_EQ(Sms_encode(SMS_SUBMIT, &rec, out, 148), -81);
-    EXPECT_EQ(Sms_encode(SMS_SUBMIT, &rec, out, 0), -81);
+    EXPECT_EQ(Sms_encode(SMS_SUBMIT, &rec, out, 148), HK_ERR_BAD_ARG);
+    EXPECT_EQ(Sms_encode(SMS_SUBMIT, &rec, out, 0), HK_ERR_BAD_ARG);
 }
 
 TEST(SmsEncode, OutputIsZeroedFirst) {
@@ -303,7 +304,7 @@ TEST(SmsEncode, OutputIsZeroedFirst) {
 TEST(SmsEncode, UnknownTypeIsRefused) {
     SmsRecord rec = submitRecord("1", "a");
     unsigned char out[300];
-    for (int type : {3, -1, 4}) EXPECT_EQ(Sms_encode(type, &rec, out, sizeof out), -81) << type;
+    for (int type : {3, -1, 4}) EXPECT_EQ(Sms_encode(type, &rec, out, sizeof out), HK_ERR_BAD_ARG) << type;
 }
 
 TEST(SmsEncode, DcsBitsAreOredIntoTheChosenDcs) {
@@ -338,7 +339,7 @@ TEST(SmsEncode, StatusReportNeedsRoomForItsFields) {
     SmsRecord rec = submitRecord("+1", "");
     unsigned char out[32];
     EXPECT_EQ(Sms_encode(SMS_STATUS_REPORT, &rec, out, 20), 20);
-    EXPECT_EQ(Sms_encode(SMS_STATUS_REPORT, &rec, out, 19), -81);
+    EXPECT_EQ(Sms_encode(SMS_STATUS_REPORT, &rec, out, 19), HK_ERR_BAD_ARG);
 }
 
 TEST(SmsEncode, AddressWithoutTerminatorIsReadOnlyInsideItsField) {
@@ -479,11 +480,11 @@ TEST(SmsDecode, FirstOctetWithBothLowBitsIsRefusedAndTheRecordUntouched) {
     memset(&rec, 0x5A, sizeof rec);
     before = rec;
     int type = -1;
-    EXPECT_EQ(Sms_decode(&type, &rec, pdu.data(), static_cast<int>(pdu.size())), -81);
+    EXPECT_EQ(Sms_decode(&type, &rec, pdu.data(), static_cast<int>(pdu.size())), HK_ERR_BAD_ARG);
     EXPECT_EQ(type, 3);
     EXPECT_EQ(memcmp(&rec, &before, sizeof rec), 0);
     pdu[0] = 0xFF;
-    EXPECT_EQ(Sms_decode(nullptr, &rec, pdu.data(), static_cast<int>(pdu.size())), -81);
+    EXPECT_EQ(Sms_decode(nullptr, &rec, pdu.data(), static_cast<int>(pdu.size())), HK_ERR_BAD_ARG);
     EXPECT_EQ(memcmp(&rec, &before, sizeof rec), 0);
 }
 

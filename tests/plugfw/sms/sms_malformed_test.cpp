@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hubkit/hk_result.h"
 #include "sms.h"
 #include "sms_check.h"
 #include "sms_records.h"
@@ -38,7 +39,7 @@ TEST_P(Truncated, EveryCutIsRefusedInsideTheFixedFieldsAndDecodedAfterThem) {
         int r = 0;
         std::string why = checkDecode(block.get(), len, &r);
         EXPECT_EQ(why, "") << g.name << " cut to " << len;
-        EXPECT_EQ(r, len < g.fixedLength ? -81 : 0) << g.name << " cut to " << len;
+        EXPECT_EQ(r, len < g.fixedLength ? HK_ERR_BAD_ARG : 0) << g.name << " cut to " << len;
     }
 }
 
@@ -73,18 +74,18 @@ struct BadRow {
 
 // Near misses of good PDUs, as broken phones, links and stores produce them.
 const BadRow kBadRows[] = {
-    {"empty", "", -81},
-    {"first octet only", "04", -81},
-    {"MTI 3", "07", -81},
-    {"address longer than the PDU", "04FF91", -81},
-    {"address length cut before its type", "040B", -81},
-    {"deliver without TP-UDL", "040B911346610089F6000020806291731448", -81},
-    {"deliver time stamp cut", "040B911346610089F60000208062917314", -81},
-    {"submit without message reference", "11", -81},
-    {"submit without TP-VP", "11000B916407281553F80000", -81},
-    {"submit absolute validity cut", "19000B916407281553F8000011111111", -81},
-    {"status report without TP-ST", "06040D91945152991136F00160124130340A0160124130940A", -81},
-    {"status report discharge time cut", "06040D91945152991136F00160124130340A016012", -81},
+    {"empty", "", HK_ERR_BAD_ARG},
+    {"first octet only", "04", HK_ERR_BAD_ARG},
+    {"MTI 3", "07", HK_ERR_BAD_ARG},
+    {"address longer than the PDU", "04FF91", HK_ERR_BAD_ARG},
+    {"address length cut before its type", "040B", HK_ERR_BAD_ARG},
+    {"deliver without TP-UDL", "040B911346610089F6000020806291731448", HK_ERR_BAD_ARG},
+    {"deliver time stamp cut", "040B911346610089F60000208062917314", HK_ERR_BAD_ARG},
+    {"submit without message reference", "11", HK_ERR_BAD_ARG},
+    {"submit without TP-VP", "11000B916407281553F80000", HK_ERR_BAD_ARG},
+    {"submit absolute validity cut", "19000B916407281553F8000011111111", HK_ERR_BAD_ARG},
+    {"status report without TP-ST", "06040D91945152991136F00160124130340A0160124130940A", HK_ERR_BAD_ARG},
+    {"status report discharge time cut", "06040D91945152991136F00160124130340A016012", HK_ERR_BAD_ARG},
     {"status report PI without its fields", "06040D91945152991136F00160124130340A0160124130940A0007", 0},
     {"status report PI with PID only", "06040D91945152991136F00160124130340A0160124130940A000741", 0},
     {"status report UDL beyond the PDU", "06040D91945152991136F00160124130340A0160124130940A000400FF", 0},
@@ -95,7 +96,7 @@ const BadRow kBadRows[] = {
     {"UCS-2 of odd length", "040B911346610089F60008208062917314 4803004100", 0},
     {"UCS-2 lone surrogates", "040B911346610089F60008208062917314 4804D800DC00", 0},
     {"8-bit UDL beyond the PDU", "040B911346610089F60004208062917314 48C80102", 0},
-    {"alphanumeric address of 255 semi-octets", "04FFD0", -81},
+    {"alphanumeric address of 255 semi-octets", "04FFD0", HK_ERR_BAD_ARG},
     {"address type only", "0000D0000020806291731448 00", 0},
     {"septets with the top bit everywhere", "040B911346610089F60000208062917314 480AFFFFFFFFFFFFFFFFFF", 0},
 };
@@ -116,12 +117,12 @@ TEST(Malformed, NullArgumentsAreRefused) {
     SmsRecord rec;
     int type;
     const unsigned char one[1] = {0x04};
-    EXPECT_EQ(Sms_decode(&type, nullptr, one, 1), -81);
-    EXPECT_EQ(Sms_decode(&type, &rec, nullptr, 1), -81);
-    EXPECT_EQ(Sms_decode(&type, &rec, one, -5), -81);
+    EXPECT_EQ(Sms_decode(&type, nullptr, one, 1), HK_ERR_BAD_ARG);
+    EXPECT_EQ(Sms_decode(&type, &rec, nullptr, 1), HK_ERR_BAD_ARG);
+    EXPECT_EQ(Sms_decode(&type, &rec, one, -5), HK_ERR_BAD_ARG);
     unsigned char out[200];
-    EXPECT_EQ(Sms_encode(SMS_SUBMIT, nullptr, out, sizeof out), -81);
-    EXPECT_EQ(Sms_encode(SMS_SUBMIT, &rec, nullptr, sizeof out), -81);
+    EXPECT_EQ(Sms_encode(SMS_SUBMIT, nullptr, out, sizeof out), HK_ERR_BAD_ARG);
+    EXPECT_EQ(Sms_encode(SMS_SUBMIT, &rec, nullptr, sizeof out), HK_ERR_BAD_ARG);
 }
 
 TEST(Malformed, RecordWithGarbageFieldsEncodesInsideItsBuffer) {
@@ -135,7 +136,7 @@ TEST(Malformed, RecordWithGarbageFieldsEncodesInsideItsBuffer) {
         for (int binary : {0, 1}) {
             rec.isBinary = binary;
             int n = Sms_encode(type, &rec, out, sizeof out);
-            EXPECT_TRUE(n == -81 || (n > 0 && n <= static_cast<int>(sizeof out))) << type << " " << n;
+            EXPECT_TRUE(n == HK_ERR_BAD_ARG || (n > 0 && n <= static_cast<int>(sizeof out))) << type << " " << n;
         }
     }
 }
@@ -175,8 +176,8 @@ TEST(SmsMalformedFields, EachGivesTheNegativeCodeOrTheFieldMarkedUnreadable) {
     const FieldRow rows[] = {
         {"as the phone sent it", DeliverParts(), 0, 0, "How are you?", 2002, 8, 19},
         // the address length: at most 20 semi-octets
-        {"address length 0x81", with(&DeliverParts::addrLen, "81"), -81, 0, "", 0, 0, 0},
-        {"address length 0x15", with(&DeliverParts::addrLen, "15"), -81, 0, "", 0, 0, 0},
+        {"address length 0x81", with(&DeliverParts::addrLen, "81"), HK_ERR_BAD_ARG, 0, "", 0, 0, 0},
+        {"address length 0x15", with(&DeliverParts::addrLen, "15"), HK_ERR_BAD_ARG, 0, "", 0, 0, 0},
         {"address of 20 digits",
          [] {
              DeliverParts p;

@@ -103,7 +103,7 @@ protected:
             int rc = host.getItf(plug, id, &t);
             if (rc == 0 && t) ids.push_back(id);
             if (rc != 0) {
-                EXPECT_EQ(rc, -94) << id;
+                EXPECT_EQ(rc, HK_ERR_UNKNOWN_OPTION) << id;
                 EXPECT_EQ(t, nullptr) << id;
             }
         }
@@ -337,7 +337,7 @@ TEST_P(Velo900ModelType, AModelTextHolding420IsModelType2) {
     HostFile dst;
     const int r = fld->getFile(fld, "/Photo/TUI/a.jpg", dst.file(), nullptr);
     if (GetParam().type2) {
-        EXPECT_EQ(r, -94);
+        EXPECT_EQ(r, HK_ERR_DEVICE_UNSUPPORTED);
         EXPECT_EQ(takeOps(), Ops{});
         EXPECT_EQ(dst.text(), "");
     } else {
@@ -441,19 +441,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Velo900Host, NullHandlesGiveBadArgumentAndNeverACrash) {
     EXPECT_EQ(host.create(nullptr, nullptr), nullptr);
-    EXPECT_EQ(host.init(nullptr), -81);
+    EXPECT_EQ(host.init(nullptr), HK_ERR_BAD_ARG);
     HostFile f;
-    EXPECT_EQ(host.getDevProf(nullptr, f.file()), -81);
+    EXPECT_EQ(host.getDevProf(nullptr, f.file()), HK_ERR_BAD_ARG);
     void *t = reinterpret_cast<void *>(1);
-    EXPECT_EQ(host.getItf(nullptr, 131, &t), -81);
+    EXPECT_EQ(host.getItf(nullptr, 131, &t), HK_ERR_BAD_ARG);
     EXPECT_EQ(t, nullptr);
-    EXPECT_EQ(host.exit(nullptr), -81);
+    EXPECT_EQ(host.exit(nullptr), HK_ERR_BAD_ARG);
     host.destroy(nullptr);
     EXPECT_EQ(host.getVer(nullptr, nullptr), 0);
 
     ASSERT_NO_FATAL_FAILURE(connectAndInit());
-    EXPECT_EQ(host.getItf(plug, 131, nullptr), -81);
-    EXPECT_EQ(host.getDevProf(plug, nullptr), -81);
+    EXPECT_EQ(host.getItf(plug, 131, nullptr), HK_ERR_BAD_ARG);
+    EXPECT_EQ(host.getDevProf(plug, nullptr), HK_ERR_BAD_ARG);
     endSession();
 }
 

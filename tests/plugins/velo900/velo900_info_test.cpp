@@ -118,14 +118,14 @@ TEST_F(Velo900InfoTest, FailedSwitchBackAndFailedQueriesLeaveTheCaches) {
     // Nothing cached for the IMEI yet and the AT link does not come back.
     phone.at().setSilent(true);
     EXPECT_EQ(imei(), "");
-    EXPECT_EQ(last, -8);
+    EXPECT_EQ(last, HK_ERR_NO_ANSWER);
     EXPECT_EQ(link->getMode(), PHONE_LINK_SWITCHING);
     // Not in OBEX mode now: the battery is asked on the link that is down.
-    EXPECT_EQ(info->getBattery(&level, &status), -71);
+    EXPECT_EQ(info->getBattery(&level, &status), HK_ERR_LINK_CLOSED);
     phone.at().setSilent(false);
     ASSERT_EQ(link->toAt(), 0);
     phone.at().setReply("+CBC", qt_sim::Reply().cme(100));
-    EXPECT_EQ(info->getBattery(&level, &status), -9);
+    EXPECT_EQ(info->getBattery(&level, &status), HK_ERR_REFUSED);
     phone.at().state().batteryLevel = 41;
     ASSERT_EQ(link->toObex(), 0);
     level = 0;

@@ -392,7 +392,7 @@ TEST(Velo900PbItem, AFailingFileIsReported) {
     item.fromVcard(in.file());
     char small[64] = {0};
     AbsFileMem *out = AbsFileMem_new(small, sizeof small);
-    EXPECT_EQ(item.toVcard(AbsFileMem_file(out)), -2);
+    EXPECT_EQ(item.toVcard(AbsFileMem_file(out)), HK_ERR_NO_ROOM);
     AbsFileMem_delete(out);
 }
 

@@ -75,7 +75,7 @@ TEST_F(Velo900PbTest, AFailingSwitchToAtIsTheActivationsResult) {
     folderTransfer();
     phone.at().setSilent(true);
     HostFile f;
-    EXPECT_EQ(t->readById(t, 3, f.file()), -8);
+    EXPECT_EQ(t->readById(t, 3, f.file()), HK_ERR_NO_ANSWER);
     EXPECT_FALSE(store->isActive());
     for (const std::string &c : takeCommands()) EXPECT_EQ(c, "AT");
     EXPECT_EQ(f.text(), "");
@@ -96,9 +96,9 @@ TEST_F(Velo900PbTest, EntriesWithoutANumberAreRefusedBeforeTheyReachThePhone) {
         SCOPED_TRACE(c);
         HostFile in1(c), in2(c);
         int index = 77;
-        EXPECT_EQ(t->insertById(t, &index, in1.file()), -9);
+        EXPECT_EQ(t->insertById(t, &index, in1.file()), HK_ERR_NO_NUMBER);
         EXPECT_EQ(index, 77);
-        EXPECT_EQ(t->writeById(t, 5, in2.file()), -9);
+        EXPECT_EQ(t->writeById(t, 5, in2.file()), HK_ERR_NO_NUMBER);
     }
     EXPECT_TRUE(takeCommands().empty());
     EXPECT_TRUE(pb.storage("SM").entries.empty());
@@ -128,10 +128,10 @@ TEST_F(Velo900PbTest, RefusedWritesAreTracedAndReturned) {
     pb.refuse["+CPBW="] = 20;
     HostFile a(card("N:Al\r\nTEL:1\r\n")), b(card("N:Al\r\nTEL:1\r\n"));
     int index = 77;
-    EXPECT_EQ(t->insertById(t, &index, a.file()), -9);
+    EXPECT_EQ(t->insertById(t, &index, a.file()), HK_ERR_REFUSED);
     EXPECT_EQ(index, -1);
     EXPECT_NE(trace.text().find("Trace: velo900_pb, 32\n"), std::string::npos);
-    EXPECT_EQ(t->writeById(t, 4, b.file()), -9);
+    EXPECT_EQ(t->writeById(t, 4, b.file()), HK_ERR_REFUSED);
     EXPECT_NE(trace.text().find("Trace: velo900_pb, 55\n"), std::string::npos);
 }
 
@@ -179,7 +179,7 @@ TEST_F(Velo900PbTest, ProfileOnADeadLinkIsItsFault) {
     turn();
     phone.at().setSilent(true);
     HostFile f;
-    EXPECT_EQ(t->getProf(t, f.file()), -12);
+    EXPECT_EQ(t->getProf(t, f.file()), HK_ERR_TIMEOUT);
     EXPECT_NE(trace.text().find("Trace: velo900_pb, 73\n"), std::string::npos);
     EXPECT_EQ(f.text(), "");
 }

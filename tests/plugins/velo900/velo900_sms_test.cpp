@@ -146,9 +146,9 @@ TEST_F(Velo900SmsTest, AFailingSwitchToAtIsTheOperationsResult) {
     folderTransfer();
     phone.at().setSilent(true);
     HostText sca;
-    EXPECT_EQ(t->getSvr(t, sca.sb), -8);
+    EXPECT_EQ(t->getSvr(t, sca.sb), HK_ERR_NO_ANSWER);
     int cap = 0, used = 0, fr = 0;
-    EXPECT_EQ(sm->getInfo(sm, nullptr, &cap, &used, &fr, nullptr, nullptr, nullptr), -8);
+    EXPECT_EQ(sm->getInfo(sm, nullptr, &cap, &used, &fr, nullptr, nullptr, nullptr), HK_ERR_NO_ANSWER);
     for (const std::string &c : takeCommands()) EXPECT_EQ(c, "AT");
     EXPECT_FALSE(xpt->isActive());
     EXPECT_FALSE(simStore->isActive());
@@ -223,7 +223,7 @@ TEST_F(Velo900SmsTest, SendThatFailsTwiceReturnsTheSecondError) {
         return false;
     });
     HostText ref;
-    EXPECT_EQ(send(outboxVmsg("+4917012345", "lost"), ref), -12);
+    EXPECT_EQ(send(outboxVmsg("+4917012345", "lost"), ref), HK_ERR_TIMEOUT);
     EXPECT_EQ(cmgs, 2);
     EXPECT_EQ(ref.str(), "");
     EXPECT_NE(trace.text().find("Trace: velo900_sms_xpt, 162\n"), std::string::npos);
@@ -231,18 +231,18 @@ TEST_F(Velo900SmsTest, SendThatFailsTwiceReturnsTheSecondError) {
 
 TEST_F(Velo900SmsTest, SendFailuresBeforeThePhone) {
     HostText ref;
-    EXPECT_EQ(send("BEGIN:VCARD\r\nEND:VCARD\r\n", ref), -92);
+    EXPECT_EQ(send("BEGIN:VCARD\r\nEND:VCARD\r\n", ref), HK_ERR_MALFORMED);
     EXPECT_NE(trace.text().find("Trace: velo900_sms_xpt, 150\n"), std::string::npos);
     // 71 Cyrillic letters: one more than a UCS-2 message holds.
     std::string cyrillic71;
     for (int i = 0; i < 71; ++i) cyrillic71 += "\xD0\x96";
-    EXPECT_EQ(send(outboxVmsg("+4917012345", cyrillic71.c_str()), ref), -81);
+    EXPECT_EQ(send(outboxVmsg("+4917012345", cyrillic71.c_str()), ref), HK_ERR_BAD_ARG);
     EXPECT_NE(trace.text().find("Trace: velo900_sms_xpt, 155\n"), std::string::npos);
     EXPECT_TRUE(sms.submissions.empty());
 
     folderTransfer();
     phone.at().setSilent(true);
-    EXPECT_EQ(send(outboxVmsg("+4917012345", "x"), ref), -8);
+    EXPECT_EQ(send(outboxVmsg("+4917012345", "x"), ref), HK_ERR_NO_ANSWER);
     EXPECT_NE(trace.text().find("Trace: velo900_sms_xpt, 144\n"), std::string::npos);
 }
 
@@ -307,7 +307,7 @@ TEST_F(Velo900SmsTest, OptionsWhileInObexModeDoNothing) {
 
 TEST_F(Velo900SmsTest, OptionsInAtMode) {
     int on = 1;
-    EXPECT_EQ(t->setOpt(t, 50, &on, nullptr), -94);
+    EXPECT_EQ(t->setOpt(t, 50, &on, nullptr), HK_ERR_UNKNOWN_OPTION);
     EXPECT_TRUE(phone.at().commands().empty());
     // Switching reception on takes the link turn back from the OBEX user.
     folderTransfer();

@@ -51,7 +51,7 @@ TEST_P(Babble, TenSecondsOfBabbleEndTheListingStepAfterItsTimeOut) {
     ASSERT_EQ(1, te->list(&index, &e, 1));
     EXPECT_EQ(1, index);
     const uint64_t t0 = clock.now();
-    EXPECT_EQ(-12, te->list(&index, &e, 0));
+    EXPECT_EQ(HK_ERR_TIMEOUT, te->list(&index, &e, 0));
     EXPECT_EQ(3000u, clock.now() - t0);
     EXPECT_EQ(0, te->list(&index, &e, 0));  // the listing is over
 }
@@ -61,7 +61,7 @@ TEST_P(Babble, AReadEndsAfterItsTimeOutAndTheNextCommandGetsItsOwnAnswer) {
     babbleAfter("AT+CPBR=5", GetParam().line, 7);
     PbEntry e;
     const uint64_t t0 = clock.now();
-    EXPECT_EQ(-12, te->read(5, &e));
+    EXPECT_EQ(HK_ERR_TIMEOUT, te->read(5, &e));
     EXPECT_EQ(3000u, clock.now() - t0);
     sim.setInterceptor(nullptr);
     // The rest of that answer, its final OK included, is not taken for the

@@ -75,7 +75,7 @@ TEST_F(PbListTest, TheIndexOutputMayBeNull) {
     ASSERT_EQ(1, te->list(nullptr, &e, 1));
     EXPECT_STREQ("N3", e.name);
     EXPECT_EQ(0, te->list(nullptr, &e, 0));
-    EXPECT_EQ(-81, te->list(nullptr, nullptr, 1));
+    EXPECT_EQ(HK_ERR_BAD_ARG, te->list(nullptr, nullptr, 1));
 }
 
 TEST_F(PbListTest, ASmallRangeIsOneCommand) {
@@ -206,7 +206,7 @@ TEST_F(PbListTest, ARefusedBatchEndsTheListingWithTheRefusal) {
     fill({15});
     int end = 0;
     EXPECT_TRUE(listAll(&end).empty());
-    EXPECT_EQ(-9, end);
+    EXPECT_EQ(HK_ERR_REFUSED, end);
     EXPECT_EQ(takeCommands(), with(head(), {"AT+CPBR=1,10"}));
 }
 
@@ -215,14 +215,14 @@ TEST_F(PbListTest, ErrorsOfTheSetUpQueries) {
     PbEntry e;
     int index = 0;
     pb.rangeLineOverride = "+CPBR: (1,250),40,18";
-    EXPECT_EQ(-1, te->list(&index, &e, 1));
+    EXPECT_EQ(HK_ERR_BAD_RANGE, te->list(&index, &e, 1));
     EXPECT_EQ(takeCommands(), (Cmds{"AT+CPBR=?"}));
     pb.rangeLineOverride.clear();
     pb.refuse["+CPBS?"] = 3;
-    EXPECT_EQ(-9, te->list(&index, &e, 1));
+    EXPECT_EQ(HK_ERR_REFUSED, te->list(&index, &e, 1));
     pb.refuse.clear();
     sim.setReply("+CPBS?", qt_sim::Reply().line("+CPBS: SM").ok());
-    EXPECT_EQ(-92, te->list(&index, &e, 1));
+    EXPECT_EQ(HK_ERR_MALFORMED, te->list(&index, &e, 1));
     EXPECT_EQ(takeCommands(), (Cmds{"AT+CPBR=?", "AT+CPBS?", "AT+CPBR=?", "AT+CPBS?"}));
 }
 
@@ -233,7 +233,7 @@ TEST_F(PbListTest, LinkFaultsInsideABatch) {
     int index = 0;
     ASSERT_EQ(1, te->list(&index, &e, 1));
     sim.closeLink();
-    EXPECT_EQ(-71, te->list(&index, &e, 0));
+    EXPECT_EQ(HK_ERR_LINK_CLOSED, te->list(&index, &e, 0));
     EXPECT_EQ(0, te->list(&index, &e, 0));  // the listing is over
 }
 
@@ -249,7 +249,7 @@ TEST_F(PbListTest, SilenceInsideABatchIsATimeOutOnTheClock) {
     ASSERT_EQ(1, te->list(&index, &e, 1));
     clock.clearSleeps();
     const uint64_t t0 = clock.now();
-    EXPECT_EQ(-12, te->list(&index, &e, 0));
+    EXPECT_EQ(HK_ERR_TIMEOUT, te->list(&index, &e, 0));
     EXPECT_GE(clock.now() - t0, 3000u);
     EXPECT_LT(clock.now() - t0, 7000u);
 }

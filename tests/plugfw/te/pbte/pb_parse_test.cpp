@@ -120,34 +120,34 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     NearMisses, EntryLines,
     ::testing::Values(
-        LineCase{0, 0, "+CPBR: \"1\",\"123\",129,\"Bob\"", -92, 0, "", "", ""},
-        LineCase{0, 0, "+CPBR: 1,123,129,\"Bob\"", -92, 0, "", "", ""},
-        LineCase{0, 0, "+CPBR: 1,\"123\",\"129\",\"Bob\"", -92, 0, "", "", ""},
-        LineCase{0, 0, "+CPBR: 1,\"123\",129", -92, 0, "", "", ""},
-        LineCase{0, 0, "+CPBR: 1,\"123\",129,", -92, 0, "", "", ""},
-        LineCase{0, 0, "+CPBR: 1,\"123\"", -92, 0, "", "", ""},
-        LineCase{0, 0, "+CPBR: 1 \"123\",129,\"Bob\"", -92, 0, "", "", ""},
-        LineCase{0, 0, "+CPBR: 1;\"123\";129;\"Bob\"", -92, 0, "", "", ""},
-        LineCase{0, 0, "+CPBR: -1,\"123\",129,\"Bob\"", -92, 0, "", "", ""},
-        LineCase{0, 0, "+CPBR: (1-250),40,18", -92, 0, "", "", ""},
-        LineCase{0, 0, "+CPBR: ", -92, 0, "", "", ""},
-        LineCase{0, 0, "+CPBR:", -92, 0, "", "", ""},
-        LineCase{0, 0, "+CPB", -92, 0, "", "", ""},
-        LineCase{0, 0, "", -92, 0, "", "", ""},
-        LineCase{0, 0, "OK", -92, 0, "", "", ""},
-        LineCase{1, 0, "+CPBR: 1,\"1\",129,\"00410\"", -92, 0, "", "", ""},
-        LineCase{1, 0, "+CPBR: 1,\"1\",129,\"Bob\"", -92, 0, "", "", ""},
-        LineCase{2, 1, "+CPBR: 1,\"1\",129,\"42G6\"", -92, 0, "", "", ""},
+        LineCase{0, 0, "+CPBR: \"1\",\"123\",129,\"Bob\"", HK_ERR_MALFORMED, 0, "", "", ""},
+        LineCase{0, 0, "+CPBR: 1,123,129,\"Bob\"", HK_ERR_MALFORMED, 0, "", "", ""},
+        LineCase{0, 0, "+CPBR: 1,\"123\",\"129\",\"Bob\"", HK_ERR_MALFORMED, 0, "", "", ""},
+        LineCase{0, 0, "+CPBR: 1,\"123\",129", HK_ERR_MALFORMED, 0, "", "", ""},
+        LineCase{0, 0, "+CPBR: 1,\"123\",129,", HK_ERR_MALFORMED, 0, "", "", ""},
+        LineCase{0, 0, "+CPBR: 1,\"123\"", HK_ERR_MALFORMED, 0, "", "", ""},
+        LineCase{0, 0, "+CPBR: 1 \"123\",129,\"Bob\"", HK_ERR_MALFORMED, 0, "", "", ""},
+        LineCase{0, 0, "+CPBR: 1;\"123\";129;\"Bob\"", HK_ERR_MALFORMED, 0, "", "", ""},
+        LineCase{0, 0, "+CPBR: -1,\"123\",129,\"Bob\"", HK_ERR_MALFORMED, 0, "", "", ""},
+        LineCase{0, 0, "+CPBR: (1-250),40,18", HK_ERR_MALFORMED, 0, "", "", ""},
+        LineCase{0, 0, "+CPBR: ", HK_ERR_MALFORMED, 0, "", "", ""},
+        LineCase{0, 0, "+CPBR:", HK_ERR_MALFORMED, 0, "", "", ""},
+        LineCase{0, 0, "+CPB", HK_ERR_MALFORMED, 0, "", "", ""},
+        LineCase{0, 0, "", HK_ERR_MALFORMED, 0, "", "", ""},
+        LineCase{0, 0, "OK", HK_ERR_MALFORMED, 0, "", "", ""},
+        LineCase{1, 0, "+CPBR: 1,\"1\",129,\"00410\"", HK_ERR_MALFORMED, 0, "", "", ""},
+        LineCase{1, 0, "+CPBR: 1,\"1\",129,\"Bob\"", HK_ERR_MALFORMED, 0, "", "", ""},
+        LineCase{2, 1, "+CPBR: 1,\"1\",129,\"42G6\"", HK_ERR_MALFORMED, 0, "", "", ""},
         // empty fields, but no text field after them
-        LineCase{0, 0, "+CPBR: 1,\"\",,", -92, 0, "", "", ""},
-        LineCase{0, 0, "+CPBR: 1,,,", -92, 0, "", "", ""},
-        LineCase{0, 0, "+CPBR: 1,,", -92, 0, "", "", ""},
-        LineCase{0, 0, "+CPBR: 1,,\"+49\",145", -92, 0, "", "", ""},
+        LineCase{0, 0, "+CPBR: 1,\"\",,", HK_ERR_MALFORMED, 0, "", "", ""},
+        LineCase{0, 0, "+CPBR: 1,,,", HK_ERR_MALFORMED, 0, "", "", ""},
+        LineCase{0, 0, "+CPBR: 1,,", HK_ERR_MALFORMED, 0, "", "", ""},
+        LineCase{0, 0, "+CPBR: 1,,\"+49\",145", HK_ERR_MALFORMED, 0, "", "", ""},
         // the layout with a field before the number, gone wrong
-        LineCase{0, 0, "+CPBR: 1,,\"+49\",\"145\",\"Name\"", -92, 0, "", "", ""},
-        LineCase{0, 0, "+CPBR: 1,,\"+49\",145 \"Name\"", -92, 0, "", "", ""},
-        LineCase{0, 0, "+CPBR: 1,\"a\",\"b\",\"c\",145,\"Name\"", -92, 0, "", "", ""},
-        LineCase{0, 0, "+CPBR: 1,\"123\",12a,\"Bob\"", -92, 0, "", "", ""}));
+        LineCase{0, 0, "+CPBR: 1,,\"+49\",\"145\",\"Name\"", HK_ERR_MALFORMED, 0, "", "", ""},
+        LineCase{0, 0, "+CPBR: 1,,\"+49\",145 \"Name\"", HK_ERR_MALFORMED, 0, "", "", ""},
+        LineCase{0, 0, "+CPBR: 1,\"a\",\"b\",\"c\",145,\"Name\"", HK_ERR_MALFORMED, 0, "", "", ""},
+        LineCase{0, 0, "+CPBR: 1,\"123\",12a,\"Bob\"", HK_ERR_MALFORMED, 0, "", "", ""}));
 
 TEST(EntryLine, IndexOutParameterMayBeNull) {
     PbTe3 te(nullptr);
@@ -155,8 +155,8 @@ TEST(EntryLine, IndexOutParameterMayBeNull) {
     const char line[] = "+CPBR: 4,\"1\",129,\"A\"";
     EXPECT_EQ(0, te.parseEntry(line, static_cast<int>(sizeof line - 1), nullptr, &e));
     EXPECT_STREQ("A", e.name);
-    EXPECT_EQ(-81, te.parseEntry(line, static_cast<int>(sizeof line - 1), nullptr, nullptr));
-    EXPECT_EQ(-92, te.parseEntry(nullptr, 10, nullptr, &e));
+    EXPECT_EQ(HK_ERR_BAD_ARG, te.parseEntry(line, static_cast<int>(sizeof line - 1), nullptr, nullptr));
+    EXPECT_EQ(HK_ERR_MALFORMED, te.parseEntry(nullptr, 10, nullptr, &e));
 }
 
 TEST(EntryLine, TheLengthBoundsTheLine) {
@@ -200,7 +200,7 @@ TEST(EntryLine, LongFieldsAreCutToTheirRecordSizes) {
 
 // Every cut and many single-character changes of real rows: never a crash,
 // never a read outside the line (AddressSanitizer), always a terminated
-// record, and either an entry or -92.
+// record, and either an entry or HK_ERR_MALFORMED.
 TEST(EntryLine, MutatedRowsNeverBreakTheParser) {
     const std::vector<std::string> rows = {
         "+CPBR: 1,\"+491701234567\",145,\"Bob\",\"bob@x.org\"",
@@ -226,7 +226,7 @@ TEST(EntryLine, MutatedRowsNeverBreakTheParser) {
                     PbEntry e;
                     const int r = PbTe3_parseEntry(buf.empty() ? "" : buf.data(),
                                                    static_cast<int>(buf.size()), cs, hex, nullptr, &e);
-                    ASSERT_TRUE(r == 0 || r == -92) << v;
+                    ASSERT_TRUE(r == 0 || r == HK_ERR_MALFORMED) << v;
                     ASSERT_LT(std::strlen(e.name), sizeof e.name);
                     ASSERT_LT(std::strlen(e.number), sizeof e.number);
                     ASSERT_LT(std::strlen(e.email), sizeof e.email);
@@ -277,25 +277,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TextCodec, EncodingThatDoesNotFitLeavesAnEmptyText) {
     char small[5];
-    EXPECT_EQ(-81, PbTe3_encodeText("ABC", 1, 0, small, sizeof small));
+    EXPECT_EQ(HK_ERR_BAD_ARG, PbTe3_encodeText("ABC", 1, 0, small, sizeof small));
     EXPECT_STREQ("", small);
-    EXPECT_EQ(-81, PbTe3_encodeText("ABCDE", 0, 0, small, sizeof small));
+    EXPECT_EQ(HK_ERR_BAD_ARG, PbTe3_encodeText("ABCDE", 0, 0, small, sizeof small));
     EXPECT_STREQ("", small);
-    EXPECT_EQ(-81, PbTe3_encodeText("\"\"", 0, 0, small, sizeof small));
+    EXPECT_EQ(HK_ERR_BAD_ARG, PbTe3_encodeText("\"\"", 0, 0, small, sizeof small));
     EXPECT_EQ(4, PbTe3_encodeText("ABCD", 0, 0, small, sizeof small));
 }
 
 TEST(TextCodec, DecodingBadHexIsMinus92) {
     char out[16];
-    EXPECT_EQ(-92, PbTe3_decodeText("004", 1, 0, out, sizeof out));
-    EXPECT_EQ(-92, PbTe3_decodeText("00G1", 1, 0, out, sizeof out));
-    EXPECT_EQ(-92, PbTe3_decodeText("4", 2, 1, out, sizeof out));
+    EXPECT_EQ(HK_ERR_MALFORMED, PbTe3_decodeText("004", 1, 0, out, sizeof out));
+    EXPECT_EQ(HK_ERR_MALFORMED, PbTe3_decodeText("00G1", 1, 0, out, sizeof out));
+    EXPECT_EQ(HK_ERR_MALFORMED, PbTe3_decodeText("4", 2, 1, out, sizeof out));
     EXPECT_EQ(0, PbTe3_decodeText("4", 2, 0, out, sizeof out));
     EXPECT_STREQ("4", out);
     // Decoded hexadecimal UTF-8 ends at a zero byte.
     EXPECT_EQ(0, PbTe3_decodeText("41004243", 2, 1, out, sizeof out));
     EXPECT_STREQ("A", out);
-    EXPECT_EQ(-81, PbTe3_decodeText("41", 2, 1, nullptr, 4));
+    EXPECT_EQ(HK_ERR_BAD_ARG, PbTe3_decodeText("41", 2, 1, nullptr, 4));
 }
 
 }  // namespace

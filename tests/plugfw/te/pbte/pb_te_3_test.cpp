@@ -67,7 +67,7 @@ TEST_F(PbTeTest, RefusedSelectionKeepsTheSetButHexUtf8StaysOn) {
 TEST_F(PbTeTest, InitPassesLinkFaultsOn) {
     sim.setSilent(true);
     const uint64_t t0 = clock.now();
-    EXPECT_EQ(-12, te->init());
+    EXPECT_EQ(HK_ERR_TIMEOUT, te->init());
     EXPECT_GE(clock.now() - t0, 3000u);
     sim.setSilent(false);
     AtTe_clearRx(at);
@@ -78,7 +78,7 @@ TEST_F(PbTeTest, InitPassesLinkFaultsOn) {
         r = qt_sim::Reply::none();
         return true;
     });
-    EXPECT_EQ(-71, te->init());
+    EXPECT_EQ(HK_ERR_LINK_CLOSED, te->init());
     EXPECT_EQ(0, te->charset());
 }
 
@@ -122,40 +122,40 @@ INSTANTIATE_TEST_SUITE_P(
         StorageCase{"+CPBS: \"SM\",x,250", 0, 1, -1, -1},
         StorageCase{"+CPBS: \"SM\";3,250", 0, 1, -1, -1},
         StorageCase{"+CPBS: \"SM\",3,", 0, 1, 3, -1},
-        StorageCase{"+CPBS: SM,3,250", -92, 0, -1, -1},
-        StorageCase{"+CPBS: 3,250", -92, 0, -1, -1},
-        StorageCase{"+CPBS:", -92, 0, -1, -1},
-        StorageCase{"+CPBS: (\"SM\")", -92, 0, -1, -1}));
+        StorageCase{"+CPBS: SM,3,250", HK_ERR_MALFORMED, 0, -1, -1},
+        StorageCase{"+CPBS: 3,250", HK_ERR_MALFORMED, 0, -1, -1},
+        StorageCase{"+CPBS:", HK_ERR_MALFORMED, 0, -1, -1},
+        StorageCase{"+CPBS: (\"SM\")", HK_ERR_MALFORMED, 0, -1, -1}));
 
 TEST_F(PbTeTest, StorageCountsOptionalStorageRequired) {
     int storage = 9;
     EXPECT_EQ(0, te->getStorage(&storage, nullptr, nullptr));
     EXPECT_EQ(1, storage);
-    EXPECT_EQ(-81, te->getStorage(nullptr, nullptr, nullptr));
+    EXPECT_EQ(HK_ERR_BAD_ARG, te->getStorage(nullptr, nullptr, nullptr));
 }
 
 TEST_F(PbTeTest, StorageQueryRefusedOrWithoutAnswerLine) {
     int storage = 9, used = 9, total = 9;
     pb.refuse["+CPBS?"] = 3;
-    EXPECT_EQ(-9, te->getStorage(&storage, &used, &total));
+    EXPECT_EQ(HK_ERR_REFUSED, te->getStorage(&storage, &used, &total));
     EXPECT_EQ(9, storage);
     EXPECT_EQ(-1, used);
     EXPECT_EQ(-1, total);
     sim.setReply("+CPBS?", qt_sim::Reply().ok());
-    EXPECT_EQ(-92, te->getStorage(&storage, &used, &total));
+    EXPECT_EQ(HK_ERR_MALFORMED, te->getStorage(&storage, &used, &total));
 }
 
 TEST_F(PbTeTest, SelectStorageSendsTheStorageName) {
     EXPECT_EQ(0, te->selectStorage(2));
     EXPECT_EQ("ME", pb.selectedName());
     EXPECT_EQ(0, te->selectStorage(1));
-    EXPECT_EQ(-9, te->selectStorage(4));  // "UNKNOWN": the phone refuses
-    EXPECT_EQ(-9, te->selectStorage(0));  // "CUR" is not a storage here
+    EXPECT_EQ(HK_ERR_REFUSED, te->selectStorage(4));  // "UNKNOWN": the phone refuses
+    EXPECT_EQ(HK_ERR_REFUSED, te->selectStorage(0));  // "CUR" is not a storage here
     EXPECT_EQ(takeCommands(), (Cmds{"AT+CPBS=\"ME\"", "AT+CPBS=\"SM\"", "AT+CPBS=\"UNKNOWN\"",
                                     "AT+CPBS=\"CUR\""}));
     EXPECT_EQ("SM", pb.selectedName());
     sim.closeLink();
-    EXPECT_EQ(-71, te->selectStorage(1));
+    EXPECT_EQ(HK_ERR_LINK_CLOSED, te->selectStorage(1));
 }
 
 // ---- index range and field lengths ----------------------------------------
@@ -182,7 +182,7 @@ TEST_P(RangeAnswers, ParsesRangeAndLengths) {
     EXPECT_EQ(c.numberLen, nl) << c.answer;
     EXPECT_EQ(c.textLen, tl) << c.answer;
     EXPECT_EQ(c.emailLen, el) << c.answer;
-    EXPECT_EQ(c.result == -1, traces.contains("Trace: te/pb_te_3, 177\n")) << c.answer;
+    EXPECT_EQ(c.result == HK_ERR_BAD_RANGE, traces.contains("Trace: te/pb_te_3, 177\n")) << c.answer;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,12 +199,12 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"+CPBR: (250-1),40,18", 0, 1, 1, 40, 18, -1},
         RangeCase{"+CPBR: (1-250),,18", 0, 250, 1, 0, 0, -1},
         RangeCase{"+CPBR: (1-250),40,x,60", 0, 250, 1, 40, 0, -1},
-        RangeCase{"+CPBR: (1,250),40,18", -1, 0, 0, 0, 0, -1},
-        RangeCase{"+CPBR: (1-250,40,18", -1, 0, 0, 0, 0, -1},
-        RangeCase{"+CPBR: (a-250),40,18", -1, 0, 0, 0, 0, -1},
-        RangeCase{"+CPBR: 250,40,18", -1, 0, 0, 0, 0, -1},
-        RangeCase{"+CPBR: ", -1, 0, 0, 0, 0, -1},
-        RangeCase{"+CPBR: \"(1-250)\",40,18", -1, 0, 0, 0, 0, -1}));
+        RangeCase{"+CPBR: (1,250),40,18", HK_ERR_BAD_RANGE, 0, 0, 0, 0, -1},
+        RangeCase{"+CPBR: (1-250,40,18", HK_ERR_BAD_RANGE, 0, 0, 0, 0, -1},
+        RangeCase{"+CPBR: (a-250),40,18", HK_ERR_BAD_RANGE, 0, 0, 0, 0, -1},
+        RangeCase{"+CPBR: 250,40,18", HK_ERR_BAD_RANGE, 0, 0, 0, 0, -1},
+        RangeCase{"+CPBR: ", HK_ERR_BAD_RANGE, 0, 0, 0, 0, -1},
+        RangeCase{"+CPBR: \"(1-250)\",40,18", HK_ERR_BAD_RANGE, 0, 0, 0, 0, -1}));
 
 TEST_F(PbTeTest, RangeOutputsMayBeNull) {
     int first = 0, text = 0;
@@ -216,12 +216,12 @@ TEST_F(PbTeTest, RangeOutputsMayBeNull) {
 TEST_F(PbTeTest, RangeRefusalAndFaultAreTheTerminals) {
     int last = 5, first = 5;
     pb.refuse["+CPBR=?"] = 3;
-    EXPECT_EQ(-9, te->queryRange(&last, &first, nullptr, nullptr, nullptr));
+    EXPECT_EQ(HK_ERR_REFUSED, te->queryRange(&last, &first, nullptr, nullptr, nullptr));
     EXPECT_EQ(0, last);
     EXPECT_EQ(0, first);
     pb.refuse.clear();
     sim.setSilent(true);
-    EXPECT_EQ(-12, te->queryRange(&last, &first, nullptr, nullptr, nullptr));
+    EXPECT_EQ(HK_ERR_TIMEOUT, te->queryRange(&last, &first, nullptr, nullptr, nullptr));
 }
 
 // ---- reading one entry ------------------------------------------------------
@@ -244,10 +244,10 @@ TEST_F(PbTeTest, ReadOfAnEmptyLocation) {
     EXPECT_STREQ("", e.number);
     // Phones that refuse an empty location.
     pb.emptyReadCme = 22;
-    EXPECT_EQ(-9, te->read(6, &e));
+    EXPECT_EQ(HK_ERR_REFUSED, te->read(6, &e));
     EXPECT_EQ(takeCommands(), (Cmds{"AT+CPBR=6", "AT+CPBR=6"}));
     // An index outside the storage.
-    EXPECT_EQ(-9, te->read(251, &e));
+    EXPECT_EQ(HK_ERR_REFUSED, te->read(251, &e));
 }
 
 TEST_F(PbTeTest, ReadSkipsEchoAndLinesThatAreNoEntries) {
@@ -281,13 +281,13 @@ TEST_F(PbTeTest, ReadFaults) {
     pb.selected().entries[5] = rec("1", "A");
     PbEntry e;
     sim.setSilent(true);
-    EXPECT_EQ(-12, te->read(5, &e));
+    EXPECT_EQ(HK_ERR_TIMEOUT, te->read(5, &e));
     sim.setSilent(false);
     AtTe_clearRx(at);
     // The link closes after the entry line but before the final result.
     sim.closeAfterBytes(static_cast<int>(std::string("\r\n+CPBR: 5,\"1\",129,\"A\"\r\n").size()));
-    EXPECT_EQ(-71, te->read(5, &e));
-    EXPECT_EQ(-81, te->read(5, nullptr));
+    EXPECT_EQ(HK_ERR_LINK_CLOSED, te->read(5, &e));
+    EXPECT_EQ(HK_ERR_BAD_ARG, te->read(5, nullptr));
 }
 
 // ---- writing ---------------------------------------------------------------
@@ -349,14 +349,14 @@ TEST_F(PbTeTest, WrittenEntriesLandInTheStorage) {
 TEST_F(PbTeTest, WriteRefusalsComeBackAsTheTerminalsError) {
     pb.selected().textLength = 4;
     PbEntry e = makeEntry("Too long", "1");
-    EXPECT_EQ(-9, te->write(7, &e));  // +CME ERROR: 24
+    EXPECT_EQ(HK_ERR_REFUSED, te->write(7, &e));  // +CME ERROR: 24
     PbEntry ok = makeEntry("Ok", "1");
-    EXPECT_EQ(-9, te->write(300, &ok));  // invalid index
+    EXPECT_EQ(HK_ERR_REFUSED, te->write(300, &ok));  // invalid index
     pb.refuse["+CPBW="] = 3;
-    EXPECT_EQ(-9, te->write(7, &ok));
+    EXPECT_EQ(HK_ERR_REFUSED, te->write(7, &ok));
     pb.refuse.clear();
     sim.setSilent(true);
-    EXPECT_EQ(-12, te->write(7, &ok));
+    EXPECT_EQ(HK_ERR_TIMEOUT, te->write(7, &ok));
     EXPECT_TRUE(pb.selected().entries.empty());
 }
 
@@ -370,11 +370,11 @@ TEST_F(PbTeTest, AnEntryWithoutNumberIsSentAndAPhoneRefusalIsMinus9) {
         return true;
     });
     PbEntry e = makeEntry("Nobody", "");
-    EXPECT_EQ(-9, te->write(7, &e));
-    EXPECT_EQ(-9, te->insert(&e));
+    EXPECT_EQ(HK_ERR_REFUSED, te->write(7, &e));
+    EXPECT_EQ(HK_ERR_REFUSED, te->insert(&e));
     EXPECT_EQ(takeCommands(),
               (Cmds{"AT+CPBW=7,\"\",129,\"Nobody\"", "AT+CPBW=,\"\",129,\"Nobody\""}));
-    EXPECT_FALSE(NetUtil_isFaultErr(-9));
+    EXPECT_FALSE(NetUtil_isFaultErr(HK_ERR_REFUSED));
 }
 
 TEST_F(PbTeTest, InsertLetsThePhoneChooseTheLocation) {
@@ -387,7 +387,7 @@ TEST_F(PbTeTest, InsertLetsThePhoneChooseTheLocation) {
     EXPECT_EQ("Third", pb.selected().entries[3].name);
     // A full storage refuses with "memory full".
     pb.selected().last = 3;
-    EXPECT_EQ(-9, te->insert(&e));
+    EXPECT_EQ(HK_ERR_REFUSED, te->insert(&e));
 }
 
 TEST_F(PbTeTest, LongEntriesTravelWhole) {
@@ -561,13 +561,13 @@ TEST_F(PbTeTest, RemoveReadsThenDeletes) {
 TEST_F(PbTeTest, RemoveErrors) {
     pb.selected().entries[5] = rec("+49", "Eve");
     pb.emptyReadCme = 22;
-    EXPECT_EQ(-9, te->remove(4));
+    EXPECT_EQ(HK_ERR_REFUSED, te->remove(4));
     pb.refuse["+CPBW="] = 3;
-    EXPECT_EQ(-9, te->remove(5));
+    EXPECT_EQ(HK_ERR_REFUSED, te->remove(5));
     EXPECT_EQ(takeCommands(), (Cmds{"AT+CPBR=4", "AT+CPBR=5", "AT+CPBW=5"}));
     pb.refuse.clear();
     sim.closeLink();
-    EXPECT_EQ(-71, te->remove(5));
+    EXPECT_EQ(HK_ERR_LINK_CLOSED, te->remove(5));
     EXPECT_EQ(1u, pb.selected().entries.count(5));
 }
 
@@ -619,7 +619,7 @@ TEST_F(AsciiGsm, NonAsciiEntryTravelsInTheCurrentSetWithoutSwitching) {
 TEST_F(AsciiGsm, RefusedWriteIsReturnedAfterSwitchingBack) {
     pb.refuse["+CPBW="] = 20;
     PbEntry e = makeEntry("Bob", "+123");
-    EXPECT_EQ(-9, te->write(7, &e));
+    EXPECT_EQ(HK_ERR_REFUSED, te->write(7, &e));
     EXPECT_EQ(takeCommands(), (Cmds{"AT+CSCS=\"GSM\"", "AT+CPBW=7,\"+123\",145,\"Bob\"",
                                     "AT+CSCS=\"UCS2\""}));
     EXPECT_EQ(1, te->charset());
@@ -638,7 +638,7 @@ TEST_F(AsciiGsm, RefusedSwitchToGsmStillSendsTheCommand) {
         return true;
     });
     PbEntry e = makeEntry("Bob", "1");
-    EXPECT_EQ(-9, te->write(7, &e));  // the UCS2 phone cannot read "Bob" as hex
+    EXPECT_EQ(HK_ERR_REFUSED, te->write(7, &e));  // the UCS2 phone cannot read "Bob" as hex
     EXPECT_EQ(takeCommands(), (Cmds{"AT+CSCS=\"GSM\"", "AT+CPBW=7,\"1\",129,\"Bob\""}));
     EXPECT_EQ(1, te->charset());
     EXPECT_EQ(1, te->savedCharset());
@@ -670,7 +670,7 @@ TEST_F(AsciiGsm, LinkFaultWhileSwitching) {
         return true;
     });
     PbEntry e = makeEntry("Bob", "1");
-    EXPECT_EQ(-71, te->write(7, &e));
+    EXPECT_EQ(HK_ERR_LINK_CLOSED, te->write(7, &e));
     EXPECT_EQ(takeCommands(), (Cmds{"AT+CSCS=\"GSM\""}));
     EXPECT_EQ(1, te->charset());
 }
@@ -683,7 +683,7 @@ TEST_F(AsciiGsm, LinkFaultWhileSwitchingBack) {
         return true;
     });
     PbEntry e = makeEntry("Bob", "1");
-    EXPECT_EQ(-12, te->write(7, &e));
+    EXPECT_EQ(HK_ERR_TIMEOUT, te->write(7, &e));
     EXPECT_EQ(0, te->charset());
     EXPECT_EQ(0, te->savedCharset());
 }
@@ -711,8 +711,8 @@ TEST_F(PbTeTest, AsciiRuleInGsmSendsNoCharsetCommand) {
 // ---- options -------------------------------------------------------------
 
 TEST_F(PbTeTest, OnlyTheAbortOptionIsKnown) {
-    EXPECT_EQ(-95, te->setOpt(1, 0, 0));
-    EXPECT_EQ(-95, te->setOpt(20002, 0, 0));
+    EXPECT_EQ(HK_ERR_NOT_SUPPORTED, te->setOpt(1, 0, 0));
+    EXPECT_EQ(HK_ERR_NOT_SUPPORTED, te->setOpt(20002, 0, 0));
     EXPECT_EQ(0, te->abortRequested());
     EXPECT_EQ(0, te->setOpt(20001, 7, 8));
     EXPECT_EQ(1, te->abortRequested());

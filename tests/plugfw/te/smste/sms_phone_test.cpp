@@ -51,7 +51,7 @@ TEST_F(SmsPhoneModel, StoragesAnswerWithTheirFilling) {
     EXPECT_EQ(phone.writeMem, "SM");
     EXPECT_EQ(ask("+CPMS=?"), "+CPMS: (\"SM\",\"ME\"),(\"SM\",\"ME\"),(\"SM\",\"ME\")\r\nOK");
     ask("+CPMS=\"BM\",\"BM\"");
-    EXPECT_EQ(last, -9);
+    EXPECT_EQ(last, HK_ERR_REFUSED);
     EXPECT_EQ(error, 302);
     EXPECT_EQ(phone.readMem, "ME");
 }
@@ -66,7 +66,7 @@ TEST_F(SmsPhoneModel, ModesAndTheirArguments) {
     EXPECT_EQ(error, 305);
     phone.acceptPduMode = false;
     ask("+CMGF=0");
-    EXPECT_EQ(last, -9);
+    EXPECT_EQ(last, HK_ERR_REFUSED);
     EXPECT_FALSE(phone.pduMode);
 }
 
@@ -96,7 +96,7 @@ TEST_F(SmsPhoneModel, WritesAreCheckedAndStored) {
         ASSERT_EQ(AtTe_waitUntil(at, "> ", "+CMS", &error), 0);
         AtTe_sendData(at, kDeliverLine, static_cast<int>(sizeof kDeliverLine - 1));
         AtTe_sendData(at, "\x1A", 1);
-        EXPECT_EQ(AtTe_recvRsp(at, "+CMS", b, sizeof b, nullptr, &error), -9);
+        EXPECT_EQ(AtTe_recvRsp(at, "+CMS", b, sizeof b, nullptr, &error), HK_ERR_REFUSED);
         EXPECT_EQ(error, std::string(cmd) == "+CMGW=29" ? 304 : 322);
     }
     ASSERT_EQ(phone.submissions.size(), 3u);

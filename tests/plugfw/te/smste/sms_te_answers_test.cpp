@@ -55,7 +55,7 @@ TEST_F(SmsAnswers, ReadHeadersOfEveryFormGiveTheMessage) {
         {"+CMGR: 4,0,\"\",30", 1, 0},
         {"+CMGR: 24", 1, 4},         // only the length
         {"+CMGR: 7,,30", 1, 4},      // a status outside 0 to 3
-        {"+CMGR: X,1,,151", -92, -7},  // near miss: an index that is no number
+        {"+CMGR: X,1,,151", HK_ERR_MALFORMED, -7},  // near miss: an index that is no number
     };
     initPdu();
     for (const Row &r : rows) {
@@ -160,7 +160,7 @@ TEST_F(SmsAnswers, LongTextBodiesAreListedWholeInParts) {
         }
         // One message cannot hold it whole: reading says so.
         int len = -1, status = -7;
-        EXPECT_EQ(te->read(2, buf, sizeof buf, &len, &status), r.parts > 1 ? -2 : 1);
+        EXPECT_EQ(te->read(2, buf, sizeof buf, &len, &status), r.parts > 1 ? HK_ERR_NO_ROOM : 1);
         EXPECT_EQ(0u, sim.pendingBytes());
         EXPECT_EQ(te->remove(2), 0);
         EXPECT_FALSE(phone.has("SM", 2));
@@ -216,9 +216,9 @@ TEST_F(SmsAnswers, Ucs2SetAddressesAreDecodedAndEncoded) {
 
 // ---- a phone that keeps sending lines a listing cannot use ------------------------------
 
-// After the first entry the phone sends a line every 500 ms for ten seconds
-// and never a final result: the listing ends with -12 one receive time-out
-// after the last line it could use.
+// After the first entry the phone sends a line every 500 ms for ten seconds and
+// never a final result: the listing ends with HK_ERR_TIMEOUT one receive
+// time-out after the last line it could use.
 TEST_F(SmsAnswers, BabblingPhoneHoldsAListingNoLongerThanItsTimeOut) {
     struct Row {
         bool text;
@@ -274,7 +274,7 @@ TEST_F(SmsAnswers, BabblingPhoneHoldsAListingNoLongerThanItsTimeOut) {
             end = next();
         }
         const uint64_t held = DaxVos_now() - start;
-        EXPECT_EQ(end.rc, -12);
+        EXPECT_EQ(end.rc, HK_ERR_TIMEOUT);
         EXPECT_GE(held, static_cast<uint64_t>(AT_TE_DEFAULT_RX_TIMEOUT));
         EXPECT_LE(held, static_cast<uint64_t>(AT_TE_DEFAULT_RX_TIMEOUT + AT_TE_CLEAR_SILENCE + 500));
         // Nothing of the listing, its late failure included, is taken for

@@ -90,13 +90,13 @@ TEST_F(SmsForms, ServiceCentreAnswerLinesAndNearMisses) {
         // near misses: hexadecimal text that is no number stays as it came
         {true, "+CSCA: \"004100420043\",145", 0, "004100420043"},
         {true, "+CSCA: \"002B0034003\",145", 0, "002B0034003"},
-        {true, "+CSCA: ,145", -92, nullptr},
-        {true, "+CSCA: ", -92, nullptr},
+        {true, "+CSCA: ,145", HK_ERR_MALFORMED, nullptr},
+        {true, "+CSCA: ", HK_ERR_MALFORMED, nullptr},
         // outside the UCS2 set nothing is decoded
         {false, "+CSCA: \"002B00340034\",145", 0, "002B00340034"},
         {false, "+CSCA: 002B00340034,145", 0, "002B00340034"},
         {false, "+CSCA: 4917,129", 0, "4917"},
-        {false, "+CSCA: (+4917),145", -92, nullptr},
+        {false, "+CSCA: (+4917),145", HK_ERR_MALFORMED, nullptr},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.answer);
@@ -194,8 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
         PduForm{"blanks after the PDU", "", kLine + "  \t", true, 1, 1},
         PduForm{"quote and blank after the PDU", "", kLine + "\" ", true, 1, 1},
         // near misses
-        PduForm{"status that is no number", "+CMGR: X,,30", kLine, false, 0, -92},
-        PduForm{"quoted status", "+CMGR: \"1\",,30", kLine, false, 0, -92},
+        PduForm{"status that is no number", "+CMGR: X,,30", kLine, false, 0, HK_ERR_MALFORMED},
+        PduForm{"quoted status", "+CMGR: \"1\",,30", kLine, false, 0, HK_ERR_MALFORMED},
         PduForm{"quote before the PDU", "", "\"" + kLine, false, 0, 0},
         PduForm{"a digit cut off", "", kLine.substr(0, kLine.size() - 1) + "\"", false, 0, 0},
         PduForm{"no digits", "", "\"  ", false, 0, 0}));
@@ -391,7 +391,7 @@ TEST_F(SmsForms, TextListingOfSeveralLongBodiesEndsWithTheFinalResult) {
     phone.cmglFailAfter = 2;
     got = listAll(4, &last);
     EXPECT_EQ(got.size(), 2u);
-    EXPECT_EQ(last, -9);
+    EXPECT_EQ(last, HK_ERR_REFUSED);
 }
 
 }  // namespace

@@ -122,8 +122,8 @@ protected:
 
 TEST_P(SmsTeGarbage, EveryOperationEndsWithOneOfItsCodes) {
     Garbage g(20261218u + static_cast<unsigned>(GetParam()));
-    const std::set<int> listCodes = {1, 0, -9, -12, -92};
-    const std::set<int> queryCodes = {0, -9, -12, -92};
+    const std::set<int> listCodes = {1, 0, HK_ERR_REFUSED, HK_ERR_TIMEOUT, HK_ERR_MALFORMED};
+    const std::set<int> queryCodes = {0, HK_ERR_REFUSED, HK_ERR_TIMEOUT, HK_ERR_MALFORMED};
     int delivered = 0;
     std::set<int> seen;
     for (int round = 0; round < 150; ++round) {

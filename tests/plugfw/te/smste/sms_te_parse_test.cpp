@@ -43,8 +43,8 @@ TEST_F(SmsTeParse, ListHeadersOfRealPhonesAndNearMisses) {
         {"+cmgl: 7,3,,20", 0, 7, 3},    // lower case
         {"4,3,,20", 0, 4, 3},           // phones that leave out the prefix
         {"+CMGL: 250,1", 0, 250, 1},    // no length
-        {"+CMGL: ,1,,22", -92, -1, 4},  // no index
-        {"+CMGL: 1", -92, -1, 4},       // no status
+        {"+CMGL: ,1,,22", HK_ERR_MALFORMED, -1, 4},  // no index
+        {"+CMGL: 1", HK_ERR_MALFORMED, -1, 4},       // no status
         // The index is the first field whatever the status holds: an
         // empty status, or one that is no code of 0 to 3, is not determined.
         {"+CMGL: 2,,,92", 0, 2, 4},
@@ -52,12 +52,12 @@ TEST_F(SmsTeParse, ListHeadersOfRealPhonesAndNearMisses) {
         {"+CMGL: 5,7,,22", 0, 5, 4},
         {"+CMGL: 6, 2 ,,22", 0, 6, 2},
         {"+CMGL: 1,\"REC READ\",,22", 0, 1, 4},  // a text-mode header
-        {"+CMGL: x,1,,22", -92, -1, 4},
-        {"+CMGL: 1;1,,22", -92, -1, 4},
-        {"+CMGL: \"3\",1,,22", -92, -1, 4},  // a quoted index
-        {"+CMGL: -3,1,,22", -92, -1, 4},
-        {"+CMGL:", -92, -1, 4},
-        {"", -92, -1, 4},
+        {"+CMGL: x,1,,22", HK_ERR_MALFORMED, -1, 4},
+        {"+CMGL: 1;1,,22", HK_ERR_MALFORMED, -1, 4},
+        {"+CMGL: \"3\",1,,22", HK_ERR_MALFORMED, -1, 4},  // a quoted index
+        {"+CMGL: -3,1,,22", HK_ERR_MALFORMED, -1, 4},
+        {"+CMGL:", HK_ERR_MALFORMED, -1, 4},
+        {"", HK_ERR_MALFORMED, -1, 4},
     };
     for (const ListHeaderRow &r : rows) {
         int index = 99, status = 99;
@@ -92,14 +92,14 @@ TEST_F(SmsTeParse, ReadHeadersOfRealPhonesAndNearMisses) {
         {"+CMGR: 24", 0, 4},
         {"+CMGR: 7,,30", 0, 4},
         {"+CMGR: 1,30", 0, 1},
-        {"+CMGR: 24x", -92, 77},
-        {"+CMGR: X,1,,151", -92, 77},
-        {"+CMGR: \"24\"", -92, 77},
-        {"+CMGR: X,,23", -92, 77},
-        {"+CMGR: \"1\",,23", -92, 77},
-        {"+CMGR: \"REC READ\",\"+4917\",,", -92, 77},
-        {"+CMGR: ", -92, 77},
-        {"", -92, 77},
+        {"+CMGR: 24x", HK_ERR_MALFORMED, 77},
+        {"+CMGR: X,1,,151", HK_ERR_MALFORMED, 77},
+        {"+CMGR: \"24\"", HK_ERR_MALFORMED, 77},
+        {"+CMGR: X,,23", HK_ERR_MALFORMED, 77},
+        {"+CMGR: \"1\",,23", HK_ERR_MALFORMED, 77},
+        {"+CMGR: \"REC READ\",\"+4917\",,", HK_ERR_MALFORMED, 77},
+        {"+CMGR: ", HK_ERR_MALFORMED, 77},
+        {"", HK_ERR_MALFORMED, 77},
     };
     for (const Row &r : rows) {
         int status = 77;
@@ -253,7 +253,7 @@ TEST_F(SmsTeParse, MalformedTextHeadersGive251) {
         int type = 0, status = 0, index = 0;
         EXPECT_EQ(te.parseTextHeader(r.line, static_cast<int>(std::strlen(r.line)), r.readForm, &type, &rec,
                                      &status, &index),
-                  -251)
+                  HK_ERR_BAD_TEXT_HEADER)
             << r.line;
         EXPECT_EQ(type, 3) << r.line;
         EXPECT_EQ(status, 4) << r.line;
@@ -287,13 +287,13 @@ TEST_F(SmsTeParse, EveryCutOfRealAnswersIsHandled) {
             const char *p = cut.empty() ? "" : cut.data();
             int a = te.parseTextHeader(p, static_cast<int>(n), 0, &type, &rec, &status, &index);
             int b = te.parseTextHeader(p, static_cast<int>(n), 1, &type, &rec, &status, &index);
-            EXPECT_TRUE(a == 0 || a == -251);
-            EXPECT_TRUE(b == 0 || b == -251);
+            EXPECT_TRUE(a == 0 || a == HK_ERR_BAD_TEXT_HEADER);
+            EXPECT_TRUE(b == 0 || b == HK_ERR_BAD_TEXT_HEADER);
             EXPECT_LT(std::strlen(rec.address), static_cast<size_t>(SMS_ADDRESS_SIZE));
             int c = te.parseListHeader(p, static_cast<int>(n), &index, &status);
-            EXPECT_TRUE(c == 0 || c == -92);
+            EXPECT_TRUE(c == 0 || c == HK_ERR_MALFORMED);
             int d = te.parseReadHeader(p, static_cast<int>(n), &status);
-            EXPECT_TRUE(d == 0 || d == -92);
+            EXPECT_TRUE(d == 0 || d == HK_ERR_MALFORMED);
         }
     }
 }
@@ -331,10 +331,10 @@ TEST_F(SmsTeParse, PduLinesInLowerCaseAndWithTrailingBlanks) {
     }
     // Near misses: the quote in front, or inside the digits.
     std::string front = std::string("\"") + kSubmitLine;
-    EXPECT_EQ(te.pduLineToTpdu(front.c_str(), static_cast<int>(front.size()), buf, sizeof buf), -92);
+    EXPECT_EQ(te.pduLineToTpdu(front.c_str(), static_cast<int>(front.size()), buf, sizeof buf), HK_ERR_MALFORMED);
     std::string inside = std::string(kSubmitLine).insert(10, "\"");
-    EXPECT_EQ(te.pduLineToTpdu(inside.c_str(), static_cast<int>(inside.size()), buf, sizeof buf), -92);
-    EXPECT_EQ(te.pduLineToTpdu("\" ", 2, buf, sizeof buf), -92);
+    EXPECT_EQ(te.pduLineToTpdu(inside.c_str(), static_cast<int>(inside.size()), buf, sizeof buf), HK_ERR_MALFORMED);
+    EXPECT_EQ(te.pduLineToTpdu("\" ", 2, buf, sizeof buf), HK_ERR_MALFORMED);
 }
 
 TEST_F(SmsTeParse, MalformedPduLinesGive92) {
@@ -349,7 +349,7 @@ TEST_F(SmsTeParse, MalformedPduLinesGive92) {
         "",
     };
     for (const char *r : rows)
-        EXPECT_EQ(te.pduLineToTpdu(r, static_cast<int>(std::strlen(r)), buf, sizeof buf), -92) << r;
+        EXPECT_EQ(te.pduLineToTpdu(r, static_cast<int>(std::strlen(r)), buf, sizeof buf), HK_ERR_MALFORMED) << r;
 }
 
 TEST_F(SmsTeParse, PduLineLongerThanTheBufferIsCutInside) {
@@ -438,7 +438,7 @@ TEST_F(SmsTeParse, LongTextBodyIsRefusedForOneMessageAndSplitIntoParts) {
         if (r.parts == 1) {
             EXPECT_GT(n, 0);
         } else {
-            EXPECT_EQ(n, -2);
+            EXPECT_EQ(n, HK_ERR_NO_ROOM);
         }
         std::vector<std::string> parts;
         std::memset(&rec, 0, sizeof rec);
@@ -478,10 +478,10 @@ TEST_F(SmsTeParse, LongTextBodyIsRefusedForOneMessageAndSplitIntoParts) {
 TEST_F(SmsTeParse, Ucs2BodyThatIsNoHexIsRefused) {
     SmsRecord rec;
     std::memset(&rec, 0, sizeof rec);
-    EXPECT_EQ(SmsTe3_textToTpdu(1, SMS_DELIVER, &rec, "Hello", 5, buf, sizeof buf), -92);
-    EXPECT_EQ(SmsTe3_textToTpdu(1, SMS_DELIVER, &rec, "004", 3, buf, sizeof buf), -92);
+    EXPECT_EQ(SmsTe3_textToTpdu(1, SMS_DELIVER, &rec, "Hello", 5, buf, sizeof buf), HK_ERR_MALFORMED);
+    EXPECT_EQ(SmsTe3_textToTpdu(1, SMS_DELIVER, &rec, "004", 3, buf, sizeof buf), HK_ERR_MALFORMED);
     // The type a header left undetermined does not encode.
-    EXPECT_EQ(SmsTe3_textToTpdu(0, 3, &rec, "", 0, buf, sizeof buf), -81);
+    EXPECT_EQ(SmsTe3_textToTpdu(0, 3, &rec, "", 0, buf, sizeof buf), HK_ERR_BAD_ARG);
 }
 
 // ---- names and time stamps ----------------------------------------------------
@@ -524,8 +524,8 @@ TEST(SmsTeOptions, AbortOptionAndOthers) {
     SmsTeProbe te(nullptr);
     EXPECT_EQ(te.setOpt(20001, 7, 8), 0);
     EXPECT_EQ(te.abortRequested(), 1);
-    EXPECT_EQ(te.setOpt(20002, 0, 0), -95);
-    EXPECT_EQ(te.setOpt(0, 0, 0), -95);
+    EXPECT_EQ(te.setOpt(20002, 0, 0), HK_ERR_NOT_SUPPORTED);
+    EXPECT_EQ(te.setOpt(0, 0, 0), HK_ERR_NOT_SUPPORTED);
     SmsTe3_setUseList(&te, 0);
     EXPECT_EQ(te.useIndexScan(), 1);
     SmsTe3_setUseList(&te, 5);

@@ -125,7 +125,7 @@ TEST_F(SmsTeSim, InitReturnsARefusedSelectionAndKeepsTheCharset) {
     phone.acceptPduMode = false;
     sim.state().charsets = {"GSM", "UCS2"};
     sim.setReply("+CSCS=", Reply().cms(500));
-    EXPECT_EQ(te->init(), -9);
+    EXPECT_EQ(te->init(), HK_ERR_REFUSED);
     EXPECT_EQ(te->textMode(), 1);
     EXPECT_EQ(te->charset(), 0);
 }
@@ -134,7 +134,7 @@ TEST_F(SmsTeSim, InitFailsWhenNeitherModeIsAccepted) {
     phone.acceptPduMode = false;
     phone.acceptTextMode = false;
     qt_test::TraceCapture trace;
-    EXPECT_EQ(te->init(), -9);
+    EXPECT_EQ(te->init(), HK_ERR_REFUSED);
     EXPECT_EQ(cmds(), (Cmds{"AT+CSMS=0", "AT+CMGF=0", "AT+CMGF=1"}));
     EXPECT_TRUE(trace.contains("Trace: te/sms_te_3.cpp, 174\n"));
 }
@@ -163,7 +163,7 @@ TEST_F(SmsTeSim, InitPassesLinkFaultsOnAtEachStep) {
             return Reply::none();
         });
         qt_test::TraceCapture trace;
-        EXPECT_EQ(t.init(), -12) << r.key;
+        EXPECT_EQ(t.init(), HK_ERR_TIMEOUT) << r.key;
         EXPECT_EQ(s.commands().size(), r.commands) << r.key;
         EXPECT_TRUE(trace.contains("Trace: te/sms_te_3.cpp, " + std::to_string(r.line) + "\n")) << r.key;
         AtTe_delete(a);
@@ -172,7 +172,7 @@ TEST_F(SmsTeSim, InitPassesLinkFaultsOnAtEachStep) {
 
 TEST_F(SmsTeSim, InitOnAClosedLink) {
     sim.closeLink();
-    EXPECT_EQ(te->init(), -71);
+    EXPECT_EQ(te->init(), HK_ERR_LINK_CLOSED);
 }
 
 // ---- storage ------------------------------------------------------------------------
@@ -203,13 +203,13 @@ TEST_F(SmsTeSim, StorageAnswersOfRealPhonesAndNearMisses) {
         {"+CPMS: \"SM\",0,20", 0, 1, 0, 20},
         {"+CPMS: \"BM\",0,0,\"SM\",1,20", 0, 0, 0, 0},
         {"+CPMS:\"sm\",3,30", 0, 1, 3, 30},
-        {"+CPMS: SM,3,20", -92, 99, -1, -1},
-        {"+CPMS: \"SM\",3", -92, 99, -1, -1},
-        {"+CPMS: \"SM\",,20", -92, 99, -1, -1},
-        {"+CPMS: \"SM\";3;20", -92, 99, -1, -1},
-        {"+CPMS: \"SM\",x,20", -92, 99, -1, -1},
-        {"+CPMS: 3,20", -92, 99, -1, -1},
-        {"+CPMS: ", -92, 99, -1, -1},
+        {"+CPMS: SM,3,20", HK_ERR_MALFORMED, 99, -1, -1},
+        {"+CPMS: \"SM\",3", HK_ERR_MALFORMED, 99, -1, -1},
+        {"+CPMS: \"SM\",,20", HK_ERR_MALFORMED, 99, -1, -1},
+        {"+CPMS: \"SM\";3;20", HK_ERR_MALFORMED, 99, -1, -1},
+        {"+CPMS: \"SM\",x,20", HK_ERR_MALFORMED, 99, -1, -1},
+        {"+CPMS: 3,20", HK_ERR_MALFORMED, 99, -1, -1},
+        {"+CPMS: ", HK_ERR_MALFORMED, 99, -1, -1},
     };
     for (const Row &r : rows) {
         sim.setReply("+CPMS?", Reply().line(r.answer).ok());
@@ -221,9 +221,9 @@ TEST_F(SmsTeSim, StorageAnswersOfRealPhonesAndNearMisses) {
     }
     sim.setReply("+CPMS?", Reply().ok());
     int used = 0;
-    EXPECT_EQ(te->getStorage(nullptr, &used, nullptr), -92);
+    EXPECT_EQ(te->getStorage(nullptr, &used, nullptr), HK_ERR_MALFORMED);
     sim.setReply("+CPMS?", Reply().cms(310));
-    EXPECT_EQ(te->getStorage(nullptr, &used, nullptr), -9);
+    EXPECT_EQ(te->getStorage(nullptr, &used, nullptr), HK_ERR_REFUSED);
     EXPECT_EQ(used, -1);
 }
 
@@ -244,7 +244,7 @@ TEST_F(SmsTeSim, SelectStorageNamesItTwice) {
 
 TEST_F(SmsTeSim, SelectStorageRefusesOtherCodesWithoutACommand) {
     initPdu();
-    for (int code : {0, 3, 4, -1}) EXPECT_EQ(te->selectStorage(code, nullptr, nullptr), -81);
+    for (int code : {0, 3, 4, -1}) EXPECT_EQ(te->selectStorage(code, nullptr, nullptr), HK_ERR_BAD_ARG);
     EXPECT_TRUE(cmds().empty());
 }
 
@@ -259,11 +259,11 @@ TEST_F(SmsTeSim, SelectStorageAnswersWithAndWithoutNames) {
         {"+CPMS: 5,30", 0, 5, 30},
         {"+CPMS: 5,30,5,30,5,30", 0, 5, 30},
         {"+CPMS: \"SM\",5,30,\"SM\",5,30,\"SM\",5,30", 0, 5, 30},
-        {"+CPMS: \"SM\"", -92, 77, 77},
-        {"+CPMS: \"SM\";5,30", -92, 77, 77},
-        {"+CPMS: 5", -92, 77, 77},
-        {"+CPMS: 5,", -92, 77, 77},
-        {"+CPMS: ,30", -92, 77, 77},
+        {"+CPMS: \"SM\"", HK_ERR_MALFORMED, 77, 77},
+        {"+CPMS: \"SM\";5,30", HK_ERR_MALFORMED, 77, 77},
+        {"+CPMS: 5", HK_ERR_MALFORMED, 77, 77},
+        {"+CPMS: 5,", HK_ERR_MALFORMED, 77, 77},
+        {"+CPMS: ,30", HK_ERR_MALFORMED, 77, 77},
     };
     for (const Row &r : rows) {
         sim.setReply("+CPMS=", Reply().line(r.answer).ok());
@@ -287,11 +287,11 @@ TEST_F(SmsTeSim, SelectStorageWithTheSimulatorsNamedAnswer) {
 TEST_F(SmsTeSim, SelectStorageRefusedAndOnADeadLink) {
     initPdu();
     sim.setReply("+CPMS=", Reply().cms(302));
-    EXPECT_EQ(te->selectStorage(2, nullptr, nullptr), -9);
+    EXPECT_EQ(te->selectStorage(2, nullptr, nullptr), HK_ERR_REFUSED);
     sim.setReply("+CPMS=", Reply().ok());  // no answer line
-    EXPECT_EQ(te->selectStorage(2, nullptr, nullptr), -92);
+    EXPECT_EQ(te->selectStorage(2, nullptr, nullptr), HK_ERR_MALFORMED);
     sim.setSilent(true);
-    EXPECT_EQ(te->selectStorage(2, nullptr, nullptr), -12);
+    EXPECT_EQ(te->selectStorage(2, nullptr, nullptr), HK_ERR_TIMEOUT);
 }
 
 // ---- listing over +CMGL, PDU mode -------------------------------------------------------
@@ -359,7 +359,7 @@ TEST_F(SmsTeSim, PduListingEndedByAFailureGives9) {
     phone.put("SM", 2, pduMsg(1, kDeliverLine));
     phone.cmglFailAfter = 1;
     EXPECT_EQ(first(4).rc, 1);
-    EXPECT_EQ(next().rc, -9);
+    EXPECT_EQ(next().rc, HK_ERR_REFUSED);
     EXPECT_EQ(cmds(), (Cmds{"AT+CMGL=4"}));
 }
 
@@ -367,27 +367,27 @@ TEST_F(SmsTeSim, PduListingOnADeadLinkIsNoFallback) {
     initPdu();
     phone.put("SM", 1, pduMsg(1, kDeliverLine));
     silentAt("+CMGL=");
-    EXPECT_EQ(first(4).rc, -12);
+    EXPECT_EQ(first(4).rc, HK_ERR_TIMEOUT);
     EXPECT_EQ(cmds(), (Cmds{"AT+CMGL=4"}));
     sim.setSilent(false);
     sim.closeLink();
-    EXPECT_EQ(first(4).rc, -71);
+    EXPECT_EQ(first(4).rc, HK_ERR_LINK_CLOSED);
 }
 
 TEST_F(SmsTeSim, PduListingBrokenOffMidAnswer) {
     initPdu();
     sim.setReply("+CMGL=", Reply().line("+CMGL: 1,1,,30").line(kDeliverLine).line("+CMGL: 2,1,,30"));
     EXPECT_EQ(first(4).rc, 1);
-    EXPECT_EQ(next().rc, -12);
+    EXPECT_EQ(next().rc, HK_ERR_TIMEOUT);
 }
 
 TEST_F(SmsTeSim, UnsolicitedLinesInsideAListingReachTheirHandler) {
     initPdu();
     phone.put("SM", 1, pduMsg(1, kDeliverLine));
     std::vector<std::string> seen;
-    AtTe_regCeEventHandle(at, "+CMTI", &seen, [](void *ctx, const char *line) {
+    AtTe_regCeEventHandle(at, "+CMTI", &seen, [](void *ctx, const char *line) -> int {
         static_cast<std::vector<std::string> *>(ctx)->push_back(line);
-        return -221;
+        return HK_ERR_RX_HANDLED;
     });
     sim.setHandler("+CMGL=", [](PhoneSim &, const AtCommand &) {
         return Reply().line("+CMGL: 1,1,,30").line("+CMTI: \"SM\",2").line(kDeliverLine).ok();
@@ -420,7 +420,7 @@ TEST_F(SmsTeSim, LinkClosingInsideAListing) {
     phone.put("SM", 2, pduMsg(1, kDeliverLine));
     sim.closeAfterBytes(120);  // inside the second entry
     EXPECT_EQ(first(4).rc, 1);
-    EXPECT_EQ(next().rc, -71);
+    EXPECT_EQ(next().rc, HK_ERR_LINK_CLOSED);
 }
 
 // ---- index scan ------------------------------------------------------------------
@@ -500,9 +500,9 @@ TEST_F(SmsTeSim, IndexScanPassesOnTheStorageQueryError) {
     initPdu();
     phone.cmglSupported = false;
     sim.setReply("+CPMS?", Reply().line("+CPMS: garbage").ok());
-    EXPECT_EQ(first(4).rc, -92);
+    EXPECT_EQ(first(4).rc, HK_ERR_MALFORMED);
     silentAt("+CPMS?");
-    EXPECT_EQ(first(4).rc, -12);
+    EXPECT_EQ(first(4).rc, HK_ERR_TIMEOUT);
 }
 
 TEST_F(SmsTeSim, AbortEndsARunningIndexScanAtItsNextStep) {
@@ -562,7 +562,7 @@ TEST_F(SmsTeSim, IndexScanFaultsAndMalformedReads) {
     sim.setReply("+CMGR=", Reply().line("+CMGR: 1,,30").line(kDeliverLine).ok());
     ASSERT_EQ(first(4).rc, 1);
     silentAt("+CMGR=");
-    EXPECT_EQ(next().rc, -12);
+    EXPECT_EQ(next().rc, HK_ERR_TIMEOUT);
 }
 
 // ---- reading -------------------------------------------------------------------------
@@ -592,7 +592,7 @@ TEST_F(SmsTeSim, PduReadOfEmptyAndMalformedEntries) {
         {Reply().line("+CMGR: 1,,30").line("NOHEX").ok(), 0, "bad PDU"},
         {Reply().line("+CMGR: 1,,30").line(kDeliverLine).cms(500), 0, "failure after the PDU"},
         {Reply().line("+CMGR: 1,,30").line("07911326").ok(), 0, "address longer than the line"},
-        {Reply().line("+CMGR: x,,30").line(kDeliverLine).ok(), -92, "header"},
+        {Reply().line("+CMGR: x,,30").line(kDeliverLine).ok(), HK_ERR_MALFORMED, "header"},
         {Reply().line("+CMGR: 1,,30").line(kDeliverLine).ok(), 1, "good"},
     };
     for (const Row &r : rows) {
@@ -609,9 +609,9 @@ TEST_F(SmsTeSim, ReadOnADeadLink) {
     phone.put("SM", 1, pduMsg(1, kDeliverLine));
     int len = 0, status = 0;
     sim.setReply("+CMGR=", Reply().line("+CMGR: 1,,30"));
-    EXPECT_EQ(te->read(1, buf, sizeof buf, &len, &status), -12);
+    EXPECT_EQ(te->read(1, buf, sizeof buf, &len, &status), HK_ERR_TIMEOUT);
     sim.closeLink();
-    EXPECT_EQ(te->read(1, buf, sizeof buf, &len, &status), -71);
+    EXPECT_EQ(te->read(1, buf, sizeof buf, &len, &status), HK_ERR_LINK_CLOSED);
 }
 
 // ---- text mode ------------------------------------------------------------------------
@@ -700,10 +700,10 @@ TEST_F(SmsTeSim, TextListingEndedByAFailureOrADeadLink) {
     phone.put("SM", 2, textMsg(1, "\"+31628870634\",,\"11/01/09,10:26:26+04\"", "two"));
     phone.cmglFailAfter = 1;
     EXPECT_EQ(first(4).rc, 1);
-    EXPECT_EQ(next().rc, -9);
+    EXPECT_EQ(next().rc, HK_ERR_REFUSED);
     // The header came, its body did not.
     sim.setReply("+CMGL=", Reply().line("+CMGL: 1,\"REC READ\",\"+4917\",,\"26/12/18,18:50:00+04\""));
-    EXPECT_EQ(first(4).rc, -12);
+    EXPECT_EQ(first(4).rc, HK_ERR_TIMEOUT);
     EXPECT_EQ(cmds().back(), "AT+CMGL=\"ALL\"");  // no fallback on a link fault
 }
 
@@ -816,7 +816,7 @@ TEST_F(SmsTeSim, WriteRefusedOrWithoutIndex) {
     std::vector<unsigned char> tpdu = submitTpdu("+4917012345", "hi");
     int index = 5;
     phone.writeError = 322;
-    EXPECT_EQ(te->write(tpdu.data(), static_cast<int>(tpdu.size()), nullptr, 2, &index), -9);
+    EXPECT_EQ(te->write(tpdu.data(), static_cast<int>(tpdu.size()), nullptr, 2, &index), HK_ERR_REFUSED);
     EXPECT_EQ(index, -1);
     sim.setHandler("+CMGW=", [](PhoneSim &p, const AtCommand &) {
         p.expectData([](PhoneSim &, const std::string &) { return Reply().ok(); });
@@ -827,17 +827,17 @@ TEST_F(SmsTeSim, WriteRefusedOrWithoutIndex) {
     EXPECT_EQ(index, -1);
     // The prompt refused.
     sim.setReply("+CMGW=", Reply().cms(302));
-    EXPECT_EQ(te->write(tpdu.data(), static_cast<int>(tpdu.size()), nullptr, 2, &index), -9);
+    EXPECT_EQ(te->write(tpdu.data(), static_cast<int>(tpdu.size()), nullptr, 2, &index), HK_ERR_REFUSED);
 }
 
 TEST_F(SmsTeSim, ServiceCentreNumberOver38CharactersSendsNothing) {
     initPdu();
     std::vector<unsigned char> tpdu = submitTpdu("+4917012345", "hi");
     std::string longNo = "+" + std::string(38, '1');
-    EXPECT_EQ(te->write(tpdu.data(), static_cast<int>(tpdu.size()), longNo.c_str(), 2, nullptr), -81);
-    EXPECT_EQ(te->send(tpdu.data(), static_cast<int>(tpdu.size()), longNo.c_str()), -81);
+    EXPECT_EQ(te->write(tpdu.data(), static_cast<int>(tpdu.size()), longNo.c_str(), 2, nullptr), HK_ERR_BAD_ARG);
+    EXPECT_EQ(te->send(tpdu.data(), static_cast<int>(tpdu.size()), longNo.c_str()), HK_ERR_BAD_ARG);
     EXPECT_TRUE(cmds().empty());
-    EXPECT_EQ(te->write(tpdu.data(), 0, nullptr, 2, nullptr), -81);
+    EXPECT_EQ(te->write(tpdu.data(), 0, nullptr, 2, nullptr), HK_ERR_BAD_ARG);
     EXPECT_TRUE(cmds().empty());
 }
 
@@ -873,11 +873,11 @@ TEST_F(SmsTeSim, SendAnswerForms) {
         {Reply().ok(), 0, "no +CMGS line"},
         {Reply().line("+CMGS: ").ok(), 0, "empty reference"},
         {Reply().line("+CMGS: x1").ok(), 0, "no number"},
-        {Reply().cms(330), -300, "no service centre"},
-        {Reply().line("+CMS ERROR: 330").raw(""), -300, "no service centre, CMS line"},
-        {Reply().cms(500), -9, "unknown error"},
-        {Reply().error(), -9, "plain ERROR"},
-        {Reply().line("NO CARRIER"), -9, "a failure without ERROR"},
+        {Reply().cms(330), HK_ERR_NO_SCA, "no service centre"},
+        {Reply().line("+CMS ERROR: 330").raw(""), HK_ERR_NO_SCA, "no service centre, CMS line"},
+        {Reply().cms(500), HK_ERR_REFUSED, "unknown error"},
+        {Reply().error(), HK_ERR_REFUSED, "plain ERROR"},
+        {Reply().line("NO CARRIER"), HK_ERR_REFUSED, "a failure without ERROR"},
     };
     for (const Row &r : rows) {
         Reply answer = r.answer;
@@ -893,7 +893,7 @@ TEST_F(SmsTeSim, SendWithoutServiceCentreGives300) {
     initPdu();
     phone.sca = "";
     std::vector<unsigned char> tpdu = submitTpdu("+4917012345", "hello");
-    EXPECT_EQ(te->send(tpdu.data(), static_cast<int>(tpdu.size()), nullptr), -300);
+    EXPECT_EQ(te->send(tpdu.data(), static_cast<int>(tpdu.size()), nullptr), HK_ERR_NO_SCA);
     // Naming the centre in the PDU sends it.
     EXPECT_EQ(te->send(tpdu.data(), static_cast<int>(tpdu.size()), "+491710760000"), 1);
 }
@@ -917,7 +917,7 @@ TEST_F(SmsTeSim, SendRaisesTheReceiveTimeOutAndRestoresIt) {
 
     // A refusal restores it too.
     sim.setReply("+CMGS=", Reply().cms(302));
-    EXPECT_EQ(te->send(tpdu.data(), static_cast<int>(tpdu.size()), nullptr), -9);
+    EXPECT_EQ(te->send(tpdu.data(), static_cast<int>(tpdu.size()), nullptr), HK_ERR_REFUSED);
     EXPECT_EQ(AtTe_getRxTimeout(at), 4500);
 }
 
@@ -926,7 +926,7 @@ TEST_F(SmsTeSim, SendToASilentPhoneWaitsThirtySecondsAndFails) {
     phone.sendSilent = true;
     std::vector<unsigned char> tpdu = submitTpdu("+4917012345", "hello");
     uint64_t t0 = clock.now();
-    EXPECT_EQ(te->send(tpdu.data(), static_cast<int>(tpdu.size()), nullptr), -12);
+    EXPECT_EQ(te->send(tpdu.data(), static_cast<int>(tpdu.size()), nullptr), HK_ERR_TIMEOUT);
     uint64_t waited = clock.now() - t0;
     EXPECT_GE(waited, 30000u);
     EXPECT_LT(waited, 30000u + 3001u);
@@ -934,7 +934,7 @@ TEST_F(SmsTeSim, SendToASilentPhoneWaitsThirtySecondsAndFails) {
     // The time-out at the prompt as well.
     silentAt("+CMGS=");
     t0 = clock.now();
-    EXPECT_EQ(te->send(tpdu.data(), static_cast<int>(tpdu.size()), nullptr), -12);
+    EXPECT_EQ(te->send(tpdu.data(), static_cast<int>(tpdu.size()), nullptr), HK_ERR_TIMEOUT);
     EXPECT_GE(clock.now() - t0, 30000u);
     EXPECT_EQ(AtTe_getRxTimeout(at), AT_TE_DEFAULT_RX_TIMEOUT);
 }
@@ -957,7 +957,7 @@ TEST_F(SmsTeSim, WriteKeepsTheReceiveTimeOut) {
         return Reply::none();
     });
     uint64_t t0 = clock.now();
-    EXPECT_EQ(te->write(tpdu.data(), static_cast<int>(tpdu.size()), nullptr, 2, &index), -12);
+    EXPECT_EQ(te->write(tpdu.data(), static_cast<int>(tpdu.size()), nullptr, 2, &index), HK_ERR_TIMEOUT);
     EXPECT_LT(clock.now() - t0, 30000u);
 }
 
@@ -965,7 +965,7 @@ TEST_F(SmsTeSim, SendOnAClosedLink) {
     initPdu();
     std::vector<unsigned char> tpdu = submitTpdu("+4917012345", "hello");
     sim.closeLink();
-    EXPECT_EQ(te->send(tpdu.data(), static_cast<int>(tpdu.size()), nullptr), -71);
+    EXPECT_EQ(te->send(tpdu.data(), static_cast<int>(tpdu.size()), nullptr), HK_ERR_LINK_CLOSED);
     EXPECT_EQ(AtTe_getRxTimeout(at), AT_TE_DEFAULT_RX_TIMEOUT);
 }
 
@@ -981,7 +981,7 @@ TEST_F(SmsTeSim, TextModeSendAndWrite) {
     EXPECT_EQ(phone.get("SM", 1).body, "Hello there");
     EXPECT_EQ(cmds(), (Cmds{"AT+CMGS=\"+4917012345\"", "AT+CMGW=\"+4917012345\""}));
     phone.sca = "";
-    EXPECT_EQ(te->send(tpdu.data(), static_cast<int>(tpdu.size()), nullptr), -300);
+    EXPECT_EQ(te->send(tpdu.data(), static_cast<int>(tpdu.size()), nullptr), HK_ERR_NO_SCA);
 }
 
 TEST_F(SmsTeSim, TextModeSendInUcs2) {
@@ -1003,11 +1003,11 @@ TEST_F(SmsTeSim, TextModeRefusesTextsThatWouldBreakTheCommand) {
     unsigned char pdu[512];
     int n = Sms_encode(SMS_SUBMIT, &rec, pdu, sizeof pdu);
     ASSERT_GT(n, 0);
-    EXPECT_EQ(te->send(pdu, n, nullptr), -81);
+    EXPECT_EQ(te->send(pdu, n, nullptr), HK_ERR_BAD_ARG);
     std::vector<unsigned char> z = submitTpdu("+4917", "a\x1A" "b");
-    EXPECT_EQ(te->send(z.data(), static_cast<int>(z.size()), nullptr), -81);
+    EXPECT_EQ(te->send(z.data(), static_cast<int>(z.size()), nullptr), HK_ERR_BAD_ARG);
     unsigned char bad[] = {0x03, 0x00};
-    EXPECT_EQ(te->send(bad, 2, nullptr), -81);
+    EXPECT_EQ(te->send(bad, 2, nullptr), HK_ERR_BAD_ARG);
     EXPECT_TRUE(cmds().empty());
 }
 
@@ -1018,14 +1018,14 @@ TEST_F(SmsTeSim, SendStoredAndRemove) {
     phone.put("SM", 3, pduMsg(2, kSubmitLine));
     EXPECT_EQ(te->sendStored(3), 0);
     EXPECT_EQ(phone.sentStored, (std::vector<int>{3}));
-    EXPECT_EQ(te->sendStored(4), -9);
+    EXPECT_EQ(te->sendStored(4), HK_ERR_REFUSED);
     EXPECT_EQ(te->remove(3), 0);
     EXPECT_FALSE(phone.has("SM", 3));
-    EXPECT_EQ(te->remove(99), -9);
+    EXPECT_EQ(te->remove(99), HK_ERR_REFUSED);
     EXPECT_EQ(cmds(), (Cmds{"AT+CMSS=3", "AT+CMSS=4", "AT+CMGD=3", "AT+CMGD=99"}));
     sim.closeLink();
-    EXPECT_EQ(te->remove(1), -71);
-    EXPECT_EQ(te->sendStored(1), -71);
+    EXPECT_EQ(te->remove(1), HK_ERR_LINK_CLOSED);
+    EXPECT_EQ(te->sendStored(1), HK_ERR_LINK_CLOSED);
 }
 
 TEST_F(SmsTeSim, ServiceCentreSetWithItsType) {
@@ -1039,13 +1039,13 @@ TEST_F(SmsTeSim, ServiceCentreSetWithItsType) {
                             "AT+CSCA=\"" + max + "\",129"}));
     sim.clearCommands();
     std::string over(33, '1');
-    EXPECT_EQ(te->setSca(over.c_str()), -81);
-    EXPECT_EQ(te->setSca("+49\",1;+CMGD=1"), -81);  // would end the argument
-    EXPECT_EQ(te->setSca("+49\r"), -81);
-    EXPECT_EQ(te->setSca(nullptr), -81);
+    EXPECT_EQ(te->setSca(over.c_str()), HK_ERR_BAD_ARG);
+    EXPECT_EQ(te->setSca("+49\",1;+CMGD=1"), HK_ERR_BAD_ARG);  // would end the argument
+    EXPECT_EQ(te->setSca("+49\r"), HK_ERR_BAD_ARG);
+    EXPECT_EQ(te->setSca(nullptr), HK_ERR_BAD_ARG);
     EXPECT_TRUE(cmds().empty());
     sim.setReply("+CSCA=", Reply().cms(500));
-    EXPECT_EQ(te->setSca("+49"), -9);
+    EXPECT_EQ(te->setSca("+49"), HK_ERR_REFUSED);
 }
 
 TEST_F(SmsTeSim, ServiceCentreRead) {
@@ -1069,9 +1069,9 @@ TEST_F(SmsTeSim, ServiceCentreRead) {
         {"+CSCA: \"+447785016005\"", 0, "+447785016005"},
         {"+CSCA: +447785016005,145", 0, "+447785016005"},
         {"+CSCA: 4917,129", 0, "4917"},
-        {"+CSCA: (+4917),145", -92, nullptr},
-        {"+CSCA: ,145", -92, nullptr},
-        {"+CSCA: ", -92, nullptr},
+        {"+CSCA: (+4917),145", HK_ERR_MALFORMED, nullptr},
+        {"+CSCA: ,145", HK_ERR_MALFORMED, nullptr},
+        {"+CSCA: ", HK_ERR_MALFORMED, nullptr},
     };
     for (const Row &r : rows) {
         sim.setReply("+CSCA?", Reply().line(r.answer).ok());
@@ -1081,8 +1081,8 @@ TEST_F(SmsTeSim, ServiceCentreRead) {
         }
     }
     sim.setReply("+CSCA?", Reply().cms(500));
-    EXPECT_EQ(te->getSca(sca, sizeof sca), -9);
-    EXPECT_EQ(te->getSca(sca, 0), -81);
+    EXPECT_EQ(te->getSca(sca, sizeof sca), HK_ERR_REFUSED);
+    EXPECT_EQ(te->getSca(sca, 0), HK_ERR_BAD_ARG);
 }
 
 // A subclass replaces operations through the virtual slots.
