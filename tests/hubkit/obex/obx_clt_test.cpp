@@ -434,8 +434,18 @@ TEST(ObxApp, EntriesAreTagLengthValue) {
 TEST(ObxPkt, ResponseCodesMapToResults) {
     const struct {
         int code, rc;
-    } rows[] = {{0x90, 0}, {0xA0, 0}, {0xC1, HK_ERR_OBEX_UNAUTHORIZED}, {0xC4, HK_ERR_NOT_FOUND}, {0xC8, HK_ERR_TIMEOUT}, {0xC9, HK_ERR_OBEX_CONFLICT},
-                {0xCA, HK_ERR_OBEX_GONE}, {0xD0, HK_ERR_OBEX_SERVER}, {0xE0, HK_ERR_OBEX_DB_FULL}, {0xCC, HK_ERR_OBEX_FAILED}, {0xC3, HK_ERR_OBEX_FAILED}, {0x44, HK_ERR_NOT_FOUND}};
+    } rows[] = {{0x90, 0},
+                {0xA0, 0},
+                {0xC1, HK_ERR_OBEX_UNAUTHORIZED},
+                {0xC4, HK_ERR_NOT_FOUND},
+                {0xC8, HK_ERR_TIMEOUT},
+                {0xC9, HK_ERR_OBEX_CONFLICT},
+                {0xCA, HK_ERR_OBEX_GONE},
+                {0xD0, HK_ERR_OBEX_SERVER},
+                {0xE0, HK_ERR_OBEX_DB_FULL},
+                {0xCC, HK_ERR_OBEX_FAILED},
+                {0xC3, HK_ERR_OBEX_FAILED},
+                {0x44, HK_ERR_NOT_FOUND}};
     for (const auto &r : rows) EXPECT_EQ(ObxPkt_rspToErr(r.code), r.rc) << std::hex << r.code;
 }
 
