@@ -24,7 +24,7 @@ Velo900Pb::Velo900Pb(ItfMng *mng, PhoneLink *link, Velo900PbTe *pbTe, int storag
 
 int Velo900Pb::insertById(int *index, AbsFile *src) {
     int rc = exec();
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(27, rc);
     PbEntry entry;
     vcardToEntry(src, &entry);
     // The SIM keeps no entry without a number.
@@ -37,7 +37,7 @@ int Velo900Pb::insertById(int *index, AbsFile *src) {
 
 int Velo900Pb::writeById(int index, AbsFile *src) {
     int rc = exec();
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(40, rc);
     PbEntry entry;
     vcardToEntry(src, &entry);
     if (!entry.number[0]) return HK_ERR_NO_NUMBER;
