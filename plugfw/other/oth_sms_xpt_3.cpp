@@ -23,18 +23,6 @@ const char kSource[] = "other/oth_sms_xpt_3.cpp";
 const char kCms[] = "+CMS";
 const char kClass[] = "OthSmsXpt3";
 
-// Source lines that the failure traces name.
-enum {
-    LINE_SEND_OBJ_TURN = 65,
-    LINE_SEND_OBJ_DEC = 71,
-    LINE_SEND_OBJ_ENC = 76,
-    LINE_SEND_OBJ_SEND = 82,
-    LINE_SEND_ID = 105,
-    LINE_PROF_TURN = 154,
-    LINE_IND_STORAGE = 205,
-    LINE_IND_NO_LISTENER = 219
-};
-
 enum {
     TPDU_SIZE = 512,
     SCA_SIZE = 64,
@@ -85,35 +73,35 @@ int OthSmsXpt3::activate() {
 
 int OthSmsXpt3::sendByObj(AbsFile *vmsg, StrBuf *ref) {
     int rc = exec();
-    if (rc < 0) return failed(LINE_SEND_OBJ_TURN, rc);
+    if (rc < 0) return failed(65, rc);
     SmsRecord rec;
     int type = 0;
     rewind(vmsg);
     rc = Vmsg_dec(vmsg, &rec, &type);
-    if (rc < 0) return failed(LINE_SEND_OBJ_DEC, rc);
+    if (rc < 0) return failed(71, rc);
     unsigned char tpdu[TPDU_SIZE];
     int len = Sms_encode(type, &rec, tpdu, sizeof tpdu);
-    if (len < 0) return failed(LINE_SEND_OBJ_ENC, len);
+    if (len < 0) return failed(76, len);
     rc = te->send(tpdu, len, nullptr);
-    if (rc < 0) return failed(LINE_SEND_OBJ_SEND, rc);
+    if (rc < 0) return failed(82, rc);
     if (ref) StrBuf_appendUint32(ref, static_cast<uint32_t>(rc));
     return rc;
 }
 
 int OthSmsXpt3::sendById(const char *mem, const char *index, StrBuf *ref) {
     int rc = exec();
-    if (rc < 0) return failed(LINE_SEND_ID, rc);
-    if (!mem || !index) return failed(LINE_SEND_ID, HK_ERR_BAD_ARG);
+    if (rc < 0) return failed(105, rc);
+    if (!mem || !index) return failed(105, HK_ERR_BAD_ARG);
     int code = memCode(mem);
-    if (code != MEM_SM && code != MEM_ME) return failed(LINE_SEND_ID, HK_ERR_BAD_ARG);
+    if (code != MEM_SM && code != MEM_ME) return failed(105, HK_ERR_BAD_ARG);
     // The index text as a decimal number (at most 9 digits are read).
-    if (*index < '0' || *index > '9') return failed(LINE_SEND_ID, HK_ERR_BAD_ARG);
+    if (*index < '0' || *index > '9') return failed(105, HK_ERR_BAD_ARG);
     int n = 0;
     for (int i = 0; i < 9 && index[i] >= '0' && index[i] <= '9'; ++i) n = n * 10 + (index[i] - '0');
     rc = te->selectStorage(code, nullptr, nullptr);
-    if (rc < 0) return failed(LINE_SEND_ID, rc);
+    if (rc < 0) return failed(105, rc);
     rc = te->sendStored(n);
-    if (rc < 0) return failed(LINE_SEND_ID, rc);
+    if (rc < 0) return failed(105, rc);
     if (ref) StrBuf_appendUint32(ref, static_cast<uint32_t>(rc));
     return rc;
 }
@@ -137,7 +125,7 @@ int OthSmsXpt3::getSvr(StrBuf *number) {
 
 int OthSmsXpt3::getProf(AbsFile *prof) {
     int rc = exec();
-    if (rc < 0) return failed(LINE_PROF_TURN, rc);
+    if (rc < 0) return failed(154, rc);
     if (!prof || !prof->write) return failed(141, HK_ERR_BAD_ARG);
     writeText(prof, "[Base]\r\n");
     CnmiSupport support;
@@ -292,7 +280,7 @@ int OthSmsXpt3::rxIndication(const char *line, const char *kind) {
     if (t < 0) return t;
     if ((t != LEX_QUOTED && t != LEX_WORD) || memLen > MEM_NAME_MAX ||
         (StrUtil_stricmp(mem, "ME") != 0 && StrUtil_stricmp(mem, "SM") != 0)) {
-        failed(LINE_IND_STORAGE, 0);
+        failed(205, 0);
         return SMS_XPT_RX_HANDLED;
     }
     char sep[4];
@@ -309,7 +297,7 @@ int OthSmsXpt3::rxIndication(const char *line, const char *kind) {
     if (l && l->onIndication)
         l->onIndication(l, mem, index, kind);
     else
-        failed(LINE_IND_NO_LISTENER, 0);
+        failed(219, 0);
     return SMS_XPT_RX_HANDLED;
 }
 
