@@ -21,7 +21,7 @@ int BtBind_bind(WidBtNewFn *fn) {
     }
     const LinkOs *os = LinkOs_get();
     if (!os->widcommInstalled()) {
-        Stdout_printf("WidBtDll(%d): detected WIDCOMM not installed\n", __LINE__);
+        Stdout_printf("WidBtDll(%d): detected WIDCOMM not installed\n", 24);
         if (!g_boxShown) {
             g_boxShown = true;
             os->messageBox("Bluetooth", "Please install Bluetooth dongle driver first!  ");

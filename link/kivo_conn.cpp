@@ -20,7 +20,7 @@
 #include "link_os.h"
 
 // A failing check of the connection base, with its line.
-#define VELO_FAIL_TRACE() Stdout_printf("Trace: %s, %d\n", "VeloBase", __LINE__)
+static void failTrace(int line) { Stdout_printf("Trace: %s, %d\n", "VeloBase", line); }
 
 namespace {
 
@@ -131,7 +131,7 @@ int openLink(KivoConn *conn, const char *type, const char *port, const char *bau
         if (!conn->sock) return HK_ERR_FAILED;
         const int r = connectSock(conn->sock);
         if (r < 0) {
-            VELO_FAIL_TRACE();
+            failTrace(134);
             return r;
         }
         conn->atTe = AtTe_new(conn->sock);
@@ -155,7 +155,7 @@ int openLink(KivoConn *conn, const char *type, const char *port, const char *bau
         conn->sock = Dax232_toSock(serial);
         const int r = connectSock(conn->sock);
         if (r < 0) {
-            VELO_FAIL_TRACE();
+            failTrace(158);
             return r;
         }
         conn->atTe = AtTe_new(conn->sock);
@@ -188,19 +188,19 @@ int identify(KivoConn *conn) {
     AtTe *at = conn->atTe;
     int r = AtTe_setEcho(at, 1);
     if (r < 0 && NetUtil_isFaultErr(r)) {
-        VELO_FAIL_TRACE();
+        failTrace(191);
         return r;
     }
 
     r = AtInfo_getManu(at, conn->manu, sizeof conn->manu);
     if (r < 0) {
         if (NetUtil_isFaultErr(r)) {
-            VELO_FAIL_TRACE();
+            failTrace(198);
             return r;
         }
         r = AtInfo_getManu(at, conn->manu, sizeof conn->manu);
         if (r < 0 && NetUtil_isFaultErr(r)) {
-            VELO_FAIL_TRACE();
+            failTrace(203);
             return r;
         }
         if (r < 0) conn->manu[0] = '\0';
@@ -213,7 +213,7 @@ int identify(KivoConn *conn) {
     if (r < 0) {
         conn->model1[0] = '\0';
         if (NetUtil_isFaultErr(r)) {
-            VELO_FAIL_TRACE();
+            failTrace(216);
             return r;
         }
     }
@@ -223,7 +223,7 @@ int identify(KivoConn *conn) {
     if (r < 0) {
         conn->model2[0] = '\0';
         if (NetUtil_isFaultErr(r)) {
-            VELO_FAIL_TRACE();
+            failTrace(226);
             return r;
         }
     }
@@ -234,7 +234,7 @@ int identify(KivoConn *conn) {
         if (r < 0) {
             conn->model1[0] = '\0';
             if (NetUtil_isFaultErr(r)) {
-                VELO_FAIL_TRACE();
+                failTrace(237);
                 return r;
             }
         }
@@ -250,12 +250,12 @@ int identify(KivoConn *conn) {
     if (!containsAny(conn->model1, kNoCnmiModels, sizeof kNoCnmiModels / sizeof kNoCnmiModels[0])) {
         r = AtTe_setAny(at, "+CNMI=0,0,0,0,1", "+CMS", nullptr);
         if (r < 0 && NetUtil_isFaultErr(r)) {
-            VELO_FAIL_TRACE();
+            failTrace(253);
             return r;
         }
         if (KivoConn_isConn(conn) == 0) {
             if (KivoConn_isConn(conn) == 0) {
-                VELO_FAIL_TRACE();
+                failTrace(258);
                 return HK_ERR_NO_ANSWER;
             }
             // The second check found the link up: it is not dead.
@@ -347,7 +347,7 @@ KIVO_CONN_API int KivoConn_conn(KivoConn *conn, const char *commType, const char
 
     DaxVos_delay(kOpenWaitMs);
     if (KivoConn_isConn(conn) == 0) {
-        VELO_FAIL_TRACE();
+        failTrace(350);
         return failConnect(conn, HK_ERR_NO_ANSWER);
     }
 

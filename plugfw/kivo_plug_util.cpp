@@ -119,7 +119,7 @@ int PlugUtil_loadModelProf(PlugProfile *profile, const char *manu, const char *m
             StrUtil_strxfrm(profile->devProfPath, devPath, sizeof profile->devProfPath);
         } else {
             // A path that does not fit would name another file.
-            Stdout_printf("Trace: %s, %d\n", kSource, __LINE__);
+            Stdout_printf("Trace: %s, %d\n", kSource, 122);
         }
     }
     Profile_getString(section, "feature", "", value, kNameSize, path);

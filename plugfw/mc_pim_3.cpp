@@ -54,7 +54,7 @@ int McPim3::trace(int line, int rc) const {
 
 int McPim3::turn() {
     const int r = exec();
-    if (r < 0) return trace(__LINE__, r);
+    if (r < 0) return trace(57, r);
     const int s = resync();
     return s < 0 ? s : r;
 }
@@ -66,7 +66,7 @@ int McPim3::resync() {
     if (!connected) return activate();
     const int r = ObxClt_recover(obx);
     if (r < 0) {
-        Stdout_printf("McPim3[%d]: IrMC session lost (%d)\n", __LINE__, r);
+        Stdout_printf("McPim3[%d]: IrMC session lost (%d)\n", 69, r);
         connected = 0;
         listing = 0;
         McClt_endStream(mcClt);
@@ -74,10 +74,10 @@ int McPim3::resync() {
             sock->disconnect(sock, 0, 0);
             ObxClt_linkReset(obx);
         }
-        return trace(__LINE__, r);
+        return trace(77, r);
     }
     if (ObxClt_sessionNo(obx) != sessionSeen) {
-        Stdout_printf("McPim3[%d]: IrMC session renewed\n", __LINE__);
+        Stdout_printf("McPim3[%d]: IrMC session renewed\n", 80);
         sessionSeen = ObxClt_sessionNo(obx);
         listing = 0;
         McClt_endStream(mcClt);
@@ -89,14 +89,14 @@ bool McPim3::hasLevels(int bits) const { return infoLog && (infoLog->levels & bi
 
 int McPim3::activate() {
     if (connected) return 0;
-    if (!mcClt || !infoBuf || !infoLog) return trace(__LINE__, HK_ERR_NO_MEMORY);
+    if (!mcClt || !infoBuf || !infoLog) return trace(92, HK_ERR_NO_MEMORY);
     if (!linkManaged) {
         const int r = sock->connect(sock, 0, 0, 0);
-        if (r < 0) return trace(__LINE__, r);
+        if (r < 0) return trace(95, r);
     }
     int r = McClt_conn(mcClt);
     if (r < 0) {
-        trace(__LINE__, r);
+        trace(99, r);
         McClt_disc(mcClt);
         if (!linkManaged) {
             sock->disconnect(sock, 0, 0);
@@ -107,7 +107,7 @@ int McPim3::activate() {
     connected = 1;
     sessionSeen = ObxClt_sessionNo(McClt_getObx(mcClt));
     r = loadInfoLog(0);
-    if (r < 0) return trace(__LINE__, r);
+    if (r < 0) return trace(110, r);
     return 0;
 }
 
@@ -147,8 +147,8 @@ int McPim3::loadInfoLog(int force) {
     if (infoLoaded && !force) return 0;
     clearInfoLog();
     const int r = McClt_getInfoLog(mcClt, store, infoBuf);
-    if (r < 0) return trace(__LINE__, r);
-    return decodeInfoLog(__LINE__);
+    if (r < 0) return trace(150, r);
+    return decodeInfoLog(151);
 }
 
 int McPim3::findVcardProp(AbsFile *rec, const char *name, char *value, int size, int kind) {
@@ -178,7 +178,7 @@ void McPim3::appendCounter(StrBuf *out, int cc) {
 int McPim3::list(StrBuf *luid, AbsFile *rec, int first) {
     int r = turn();
     if (r < 0) return r;
-    if (!hasLevels(MC_LEVEL_2 | MC_LEVEL_4)) return trace(__LINE__, kNoLevel);
+    if (!hasLevels(MC_LEVEL_2 | MC_LEVEL_4)) return trace(181, kNoLevel);
     int index = 0;
     r = McClt_read2(mcClt, store, &index, rec, first);
     // A session renewed inside the read (its restart's ABORT unanswered)
@@ -188,31 +188,31 @@ int McPim3::list(StrBuf *luid, AbsFile *rec, int first) {
         char value[kLuidSize];
         if (findVcardProp(rec, "X-IRMC-LUID", value, sizeof value, -1) < 0) {
             listing = 0;
-            return trace(__LINE__, kNoLuid);
+            return trace(191, kNoLuid);
         }
         if (luid) StrBuf_appendChars(luid, value);
     }
     listing = r > 0 ? 1 : 0;
-    if (r < 0) trace(__LINE__, r);
+    if (r < 0) trace(196, r);
     return r;
 }
 
 int McPim3::read(const char *luid, AbsFile *rec) {
     int r = turn();
     if (r < 0) return r;
-    if (!hasLevels(MC_LEVEL_4)) return trace(__LINE__, kNoLevel);
+    if (!hasLevels(MC_LEVEL_4)) return trace(203, kNoLevel);
     r = McClt_read4(mcClt, store, luid, rec);
-    return r < 0 ? trace(__LINE__, r) : r;
+    return r < 0 ? trace(205, r) : r;
 }
 
 int McPim3::insert(AbsFile *src, StrBuf *luid, StrBuf *cc) {
     int r = turn();
     if (r < 0) return r;
-    if (!hasLevels(MC_LEVEL_4)) return trace(__LINE__, kNoLevel);
+    if (!hasLevels(MC_LEVEL_4)) return trace(211, kNoLevel);
     Stdout_printf("insert\n");
     int newCc = 0;
     r = McClt_insert4(mcClt, store, src, luid, &newCc, cc);
-    if (r < 0) return trace(__LINE__, r);
+    if (r < 0) return trace(215, r);
     appendCounter(cc, newCc);
     return r;
 }
@@ -220,11 +220,11 @@ int McPim3::insert(AbsFile *src, StrBuf *luid, StrBuf *cc) {
 int McPim3::write(const char *luid, const char *cc, AbsFile *src, StrBuf *result) {
     int r = turn();
     if (r < 0) return r;
-    if (!hasLevels(MC_LEVEL_4)) return trace(__LINE__, kNoLevel);
+    if (!hasLevels(MC_LEVEL_4)) return trace(223, kNoLevel);
     Stdout_printf("write\n");
     int newCc = 0;
     r = McClt_write4(mcClt, store, luid, counterOf(cc), src, &newCc, result);
-    if (r < 0) return trace(__LINE__, r);
+    if (r < 0) return trace(227, r);
     appendCounter(result, newCc);
     return r;
 }
@@ -232,18 +232,18 @@ int McPim3::write(const char *luid, const char *cc, AbsFile *src, StrBuf *result
 int McPim3::remove(const char *luid, const char *cc, StrBuf *result) {
     int r = turn();
     if (r < 0) return r;
-    if (!hasLevels(MC_LEVEL_4)) return trace(__LINE__, kNoLevel);
+    if (!hasLevels(MC_LEVEL_4)) return trace(235, kNoLevel);
     int newCc = 0;
     r = McClt_clear4(mcClt, store, luid, counterOf(cc), 1, &newCc, result);
-    if (r < 0) return trace(__LINE__, r);
+    if (r < 0) return trace(238, r);
     appendCounter(result, newCc);
     return r;
 }
 
 int McPim3::fetchChgLog(const char *cc, MemBuf **log, ChgLogFetch fetch, int failLine, int traceLine) {
-    if (!log) return trace(__LINE__, HK_ERR_BAD_ARG);
+    if (!log) return trace(244, HK_ERR_BAD_ARG);
     MemBuf *buf = MemBuf_new(kChgLogInitial, 0);
-    if (!buf) return trace(__LINE__, HK_ERR_NO_MEMORY);
+    if (!buf) return trace(246, HK_ERR_NO_MEMORY);
     MemBuf_ctrlDoubleExpand(buf, 1);
     *log = buf;
     const int r = fetch(mcClt, store, cc, buf);
@@ -258,8 +258,8 @@ int McPim3::getChgLog(const char *cc, MemBuf **log) {
     if (log) *log = nullptr;
     const int r = turn();
     if (r < 0) return r;
-    if (!hasLevels(MC_LEVEL_4)) return trace(__LINE__, kNoLevel);
-    return fetchChgLog(cc, log, McClt_getChgLog, __LINE__, __LINE__);
+    if (!hasLevels(MC_LEVEL_4)) return trace(261, kNoLevel);
+    return fetchChgLog(cc, log, McClt_getChgLog, 262, 262);
 }
 
 int McPim3::fetchNewCc(int *cc, CcFetch fetch) {
@@ -281,53 +281,53 @@ int McPim3::fetchNewCc(int *cc, CcFetch fetch) {
     }
     MemBuf_delete(buf);
     StrBuf_delete(tok);
-    return r < 0 ? trace(__LINE__, r) : r;
+    return r < 0 ? trace(284, r) : r;
 }
 
 int McPim3::getNewCc(int *cc) {
     const int r = turn();
     if (r < 0) return r;
-    if (!hasLevels(MC_LEVEL_4)) return trace(__LINE__, kNoLevel);
+    if (!hasLevels(MC_LEVEL_4)) return trace(290, kNoLevel);
     return fetchNewCc(cc, McClt_getCurCc);
 }
 
 int McPim3::listById(int *index, AbsFile *rec, int first) {
     int r = turn();
     if (r < 0) return r;
-    if (!hasLevels(MC_LEVEL_2 | MC_LEVEL_3)) return trace(__LINE__, kNoLevel);
+    if (!hasLevels(MC_LEVEL_2 | MC_LEVEL_3)) return trace(297, kNoLevel);
     r = McClt_read2(mcClt, store, index, rec, first);
     if (r > 0) {
         char value[kIndexSize];
         if (findVcardProp(rec, "X-IRMC-INDEX", value, sizeof value, -1) > 0 && index)
             *index = std::atoi(value);
     }
-    return r < 0 ? trace(__LINE__, r) : r;
+    return r < 0 ? trace(304, r) : r;
 }
 
 int McPim3::readById(int index, AbsFile *rec) {
     int r = turn();
     if (r < 0) return r;
-    if (!hasLevels(MC_LEVEL_3)) return trace(__LINE__, kNoLevel);
+    if (!hasLevels(MC_LEVEL_3)) return trace(310, kNoLevel);
     r = McClt_read3(mcClt, store, index, rec);
-    return r < 0 ? trace(__LINE__, r) : r;
+    return r < 0 ? trace(312, r) : r;
 }
 
 int McPim3::writeById(int index, AbsFile *src) {
     int r = turn();
     if (r < 0) return r;
-    if (!hasLevels(MC_LEVEL_3)) return trace(__LINE__, kNoLevel);
+    if (!hasLevels(MC_LEVEL_3)) return trace(318, kNoLevel);
     Stdout_printf("writeById: %d\n", index);
     r = McClt_write3(mcClt, store, index, src);
-    return r < 0 ? trace(__LINE__, r) : r;
+    return r < 0 ? trace(321, r) : r;
 }
 
 int McPim3::insertById(int *index, AbsFile *src) {
     int r = turn();
     if (r < 0) return r;
-    if (!hasLevels(MC_LEVEL_3) || noInsertById) return trace(__LINE__, kNoLevel);
+    if (!hasLevels(MC_LEVEL_3) || noInsertById) return trace(327, kNoLevel);
     Stdout_printf("insertById\n");
     r = McClt_insert3(mcClt, store, index, src);
-    if (r < 0) return trace(__LINE__, r);
+    if (r < 0) return trace(330, r);
     Stdout_printf("index=%d\n", index ? *index : -1);
     return r;
 }
@@ -335,17 +335,17 @@ int McPim3::insertById(int *index, AbsFile *src) {
 int McPim3::removeById(int index) {
     int r = turn();
     if (r < 0) return r;
-    if (!hasLevels(MC_LEVEL_3)) return trace(__LINE__, kNoLevel);
+    if (!hasLevels(MC_LEVEL_3)) return trace(338, kNoLevel);
     r = McClt_clear3(mcClt, store, index);
-    return r < 0 ? trace(__LINE__, r) : r;
+    return r < 0 ? trace(340, r) : r;
 }
 
 int McPim3::clear() {
     int r = turn();
     if (r < 0) return r;
-    if (!hasLevels(MC_LEVEL_2)) return trace(__LINE__, kNoLevel);
+    if (!hasLevels(MC_LEVEL_2)) return trace(346, kNoLevel);
     r = McClt_clear2(mcClt, store);
-    return r < 0 ? trace(__LINE__, r) : r;
+    return r < 0 ? trace(348, r) : r;
 }
 
 namespace {
@@ -404,8 +404,8 @@ int McPim3::getProf(AbsFile *prof) {
     if (hasLevels(MC_LEVEL_2 | MC_LEVEL_4)) {
         const char *anchor = (infoLog->anchor & MC_ANCHOR_CC) ? "CC" : (infoLog->anchor & MC_ANCHOR_TS) ? "TS" : nullptr;
         if (!anchor) {
-            Stdout_printf("McPim3[%d]: the data source NOT supp Level2 and Level4\n", __LINE__);
-            return trace(__LINE__, kNoLevel);
+            Stdout_printf("McPim3[%d]: the data source NOT supp Level2 and Level4\n", 407);
+            return trace(408, kNoLevel);
         }
         prof->printf(prof, "[Base]\r\n");
         prof->printf(prof, "OpSupp=list,read,write,insert,remove,getChgLog,getNewCc,clear\r\n");
@@ -417,14 +417,14 @@ int McPim3::getProf(AbsFile *prof) {
         if (!noInsertById) prof->printf(prof, ",insertById");
         prof->printf(prof, "\r\n");
     } else {
-        Stdout_printf("McPim3[%d]: NOT supp Level2 and (Level4 | level3)\n", __LINE__);
-        return trace(__LINE__, kNoLevel);
+        Stdout_printf("McPim3[%d]: NOT supp Level2 and (Level4 | level3)\n", 420);
+        return trace(421, kNoLevel);
     }
     if (store != MC_STORE_PB) return 0;
     prof->printf(prof, "\r\n");
     prof->printf(prof, "[FieldList]\r\n");
     for (int i = 0; i < infoLog->fieldCount; ++i)
-        if (!fieldLine(prof, infoLog->fields[i])) Stdout_printf("McPim3[%d]: unknown field!!!!!!!!!!\n", __LINE__);
+        if (!fieldLine(prof, infoLog->fields[i])) Stdout_printf("McPim3[%d]: unknown field!!!!!!!!!!\n", 427);
     AbsFile_dbgOut(prof);
     return 0;
 }
@@ -440,23 +440,23 @@ int McPim3::getInfo(void *, int *capacity, int *used, int *free_, int *i4, int *
     if (i4) *i4 = 0;
     if (i5) *i5 = infoLog->total;
     if (i6) *i6 = 0;
-    Stdout_printf("McPim3[%d]: capa=%d, used=%d, freed=%d\n", __LINE__, infoLog->total, infoLog->used,
+    Stdout_printf("McPim3[%d]: capa=%d, used=%d, freed=%d\n", 443, infoLog->total, infoLog->used,
                   infoLog->free);
     return 0;
 }
 
 int McPim3::setOpt(int opt, void *, void *) {
-    if (opt != MC_PIM_3_OPT_ABORT) return trace(__LINE__, kNoLevel);
-    if (!listing) return trace(__LINE__, kNoListing);
+    if (opt != MC_PIM_3_OPT_ABORT) return trace(449, kNoLevel);
+    if (!listing) return trace(450, kNoListing);
     const int r = ObxClt_abort(McClt_getObx(mcClt), nullptr);
     if (r < 0 && !NetUtil_isFaultErr(r)) {
-        Stdout_printf("McPim3[%d]: abort req fail(%d)\n", __LINE__, r);
+        Stdout_printf("McPim3[%d]: abort req fail(%d)\n", 453, r);
         return kAbortRefused;
     }
     listing = 0;
     McClt_endStream(mcClt);
     if (r < 0) {
-        Stdout_printf("McPim3[%d]: abort req fault err(%d)\n", __LINE__, r);
+        Stdout_printf("McPim3[%d]: abort req fault err(%d)\n", 459, r);
         return r;
     }
     return 0;

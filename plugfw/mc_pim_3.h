@@ -2,14 +2,15 @@
 // 3 messages, 4 notes) through the base library's IrMC client. The store's
 // info log tells which levels the phone offers (2 the whole store, 3 by
 // index, 4 by LUID with the change counter and the change log); each
-// operation needs its levels and answers -94 without them. Every operation
-// but setOpt first takes the phone link (exec).
+// operation needs its levels and answers HK_ERR_DEVICE_UNSUPPORTED without
+// them. Every operation but setOpt first takes the phone link (exec).
 //
 // Results: 0 or more on success, negative failures: the IrMC client's
-// codes, -94 a level the phone does not offer (or an unknown option, or a
-// profile without a sync anchor), -92 a listed record without X-IRMC-LUID
-// or a change counter that is not a number, -23 an abort without a listing
-// running, -9 the phone refused the abort.
+// codes, HK_ERR_DEVICE_UNSUPPORTED a level the phone does not offer (or an
+// unknown option, or a profile without a sync anchor), HK_ERR_MALFORMED a
+// listed record without X-IRMC-LUID or a change counter that is not a number,
+// HK_ERR_WRONG_STATE an abort without a listing running, HK_ERR_OBEX_FAILED the
+// phone refused the abort.
 #pragma once
 
 #include "abspim.h"
@@ -71,7 +72,7 @@ protected:
     bool hasLevels(int bits) const;
     // The value of the first property name of rec (rewound first), at most
     // size bytes with its zero; only properties of kind (-1: any). 1, or
-    // -25 when there is none.
+    // HK_ERR_NOT_FOUND when there is none.
     static int findVcardProp(AbsFile *rec, const char *name, char *value, int size, int kind);
     // The counter text as an unsigned decimal number; 0 for null or "".
     static unsigned long counterOf(const char *cc);
@@ -85,8 +86,8 @@ protected:
     // The change log since cc into a new buffer handed out through log
     // (null after a failure, traced with the two lines given).
     int fetchChgLog(const char *cc, MemBuf **log, ChgLogFetch fetch, int failLine, int traceLine);
-    // The current change counter's first word as a number into cc; -92
-    // when it is not a word.
+    // The current change counter's first word as a number into cc;
+    // HK_ERR_MALFORMED when it is not a word.
     int fetchNewCc(int *cc, CcFetch fetch);
     // Writes "Trace: <source>, <line>" and gives rc back.
     int trace(int line, int rc) const;

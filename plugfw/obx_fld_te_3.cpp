@@ -127,14 +127,14 @@ ObxFldTe3::~ObxFldTe3() {
 int ObxFldTe3::activate() {
     if (connected) return 0;
     std::strcpy(curDir, "/");
-    if (!obxClt) return failed(__LINE__, HK_ERR_NO_MEMORY);
+    if (!obxClt) return failed(130, HK_ERR_NO_MEMORY);
     int rc;
     if (linkManaged == 0) {
         rc = sock->connect(sock, 0, 0, 0);
-        if (rc < 0) return failed(__LINE__, rc);
+        if (rc < 0) return failed(134, rc);
     }
     SkBuf *list = SkBuf_new(targetLen + 64);
-    if (!list) return failed(__LINE__, HK_ERR_NO_MEMORY);
+    if (!list) return failed(137, HK_ERR_NO_MEMORY);
     ObxHdrList_put(list, OBX_HDR_TARGET, target, targetLen);
     rc = ObxClt_connExt(obxClt, 0, list, connFlag);
     SkBuf_delete(list);
@@ -147,7 +147,7 @@ int ObxFldTe3::activate() {
         sock->disconnect(sock, 0, 0);
         ObxClt_linkReset(obxClt);
     }
-    return failed(__LINE__, rc);
+    return failed(150, rc);
 }
 
 int ObxFldTe3::deactivate() {
@@ -175,20 +175,20 @@ int ObxFldTe3::resync() {
     if (!connected) return activate();
     int rc = ObxClt_recover(obxClt);
     if (rc < 0) {
-        Stdout_printf("%s[%d]: session lost (%d)\n", traceName, __LINE__, rc);
+        Stdout_printf("%s[%d]: session lost (%d)\n", traceName, 178, rc);
         connected = 0;
         std::strcpy(curDir, "/");
         if (linkManaged == 0) {
             sock->disconnect(sock, 0, 0);
             ObxClt_linkReset(obxClt);
         }
-        return failed(__LINE__, rc);
+        return failed(185, rc);
     }
     if (ObxClt_sessionNo(obxClt) == sessionSeen) return 0;
     std::strcpy(curDir, "/");
-    Stdout_printf("%s[%d]: session renewed, new cur-dir=%s\n", traceName, __LINE__, curDir);
+    Stdout_printf("%s[%d]: session renewed, new cur-dir=%s\n", traceName, 189, curDir);
     rc = sessionRenewed();
-    if (rc < 0) return failed(__LINE__, rc);  // asked again at the next step
+    if (rc < 0) return failed(191, rc);  // asked again at the next step
     sessionSeen = ObxClt_sessionNo(obxClt);
     return 0;
 }
@@ -200,15 +200,15 @@ const char *ObxFldTe3::getOpSupp() { return "dir,md,del,putFile,getFile"; }
 // ---- path walk -------------------------------------------------------------
 
 int ObxFldTe3::enterFolder(const char *folder, int flags) {
-    if (!fits(curDir, folder)) return failed(__LINE__, HK_ERR_BAD_ARG);
+    if (!fits(curDir, folder)) return failed(203, HK_ERR_BAD_ARG);
     int rc = ObxClt_setPath(obxClt, flags, mapName(folder));
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(205, rc);
     appendDir(curDir, folder);
     return 0;
 }
 
 int ObxFldTe3::walkPath(const char *path, char *name) {
-    if (!path) return failed(__LINE__, HK_ERR_BAD_ARG);
+    if (!path) return failed(211, HK_ERR_BAD_ARG);
     int renewed = resync();
     if (renewed < 0) return renewed;
     char folder[OBXFLD_NAME_SIZE];
@@ -218,7 +218,7 @@ int ObxFldTe3::walkPath(const char *path, char *name) {
         StrUtil_strxfrm(name, path, OBXFLD_NAME_SIZE);
     } else {
         size_t n = static_cast<size_t>(slash - path);
-        if (n >= OBXFLD_NAME_SIZE) return failed(__LINE__, HK_ERR_BAD_ARG);
+        if (n >= OBXFLD_NAME_SIZE) return failed(221, HK_ERR_BAD_ARG);
         if (n == 0) {
             std::strcpy(folder, "/");
         } else {
@@ -227,15 +227,15 @@ int ObxFldTe3::walkPath(const char *path, char *name) {
         }
         StrUtil_strxfrm(name, slash + 1, OBXFLD_NAME_SIZE);
     }
-    Stdout_printf("%s[%d]: dir=%s, name=%s, cur-dir=%s\n", traceName, __LINE__, folder, name, curDir);
+    Stdout_printf("%s[%d]: dir=%s, name=%s, cur-dir=%s\n", traceName, 230, folder, name, curDir);
     if (StrUtil_stricmp(folder, curDir) == 0) return 0;
     while (std::strcmp(curDir, "/") != 0) {
-        Stdout_printf("%s[%d]: cd ..\n", traceName, __LINE__);
+        Stdout_printf("%s[%d]: cd ..\n", traceName, 233);
         int rc = ObxClt_setPath(obxClt, OBX_SETPATH_BACKUP | OBX_SETPATH_NO_CREATE, nullptr);
-        if (rc < 0) return failed(__LINE__, rc);
+        if (rc < 0) return failed(235, rc);
         cutLastDir(curDir);
     }
-    Stdout_printf("%s[%d]: new cur-dir=%s\n", traceName, __LINE__, curDir);
+    Stdout_printf("%s[%d]: new cur-dir=%s\n", traceName, 238, curDir);
     if (std::strcmp(folder, "/") == 0) return 0;
     const char *p = folder;
     while (*p) {
@@ -246,7 +246,7 @@ int ObxFldTe3::walkPath(const char *path, char *name) {
         char part[OBXFLD_NAME_SIZE];
         std::memcpy(part, p, n);
         part[n] = '\0';
-        Stdout_printf("%s[%d]: cd %s\n", traceName, __LINE__, part);
+        Stdout_printf("%s[%d]: cd %s\n", traceName, 249, part);
         int rc = enterFolder(part, OBX_SETPATH_NO_CREATE);
         if (rc < 0) return rc;
         p += n;
@@ -258,30 +258,30 @@ int ObxFldTe3::walkPath(const char *path, char *name) {
 
 int ObxFldTe3::dir(const char *path, MemBuf **listing) {
     int rc = exec();
-    if (rc < 0) return failed(__LINE__, rc);
-    if (!listing) return failed(__LINE__, HK_ERR_BAD_ARG);
+    if (rc < 0) return failed(261, rc);
+    if (!listing) return failed(262, HK_ERR_BAD_ARG);
     char name[OBXFLD_NAME_SIZE];
     rc = walkPath(path, name);
     if (rc < 0) return rc;
     if (name[0]) {
-        Stdout_printf("%s[%d]: cd %s before dir\n", traceName, __LINE__, name);
+        Stdout_printf("%s[%d]: cd %s before dir\n", traceName, 267, name);
         rc = enterFolder(name, OBX_SETPATH_NO_CREATE);
         if (rc < 0) return rc;
-        Stdout_printf("%s[%d]: new cur-dir=%s\n", traceName, __LINE__, curDir);
+        Stdout_printf("%s[%d]: new cur-dir=%s\n", traceName, 270, curDir);
     }
     MemBuf *raw = MemBuf_new(LISTING_SIZE, 0);
-    if (!raw) return failed(__LINE__, HK_ERR_NO_MEMORY);
+    if (!raw) return failed(273, HK_ERR_NO_MEMORY);
     MemBuf_ctrlDoubleExpand(raw, 1);
     rc = fetchListing(raw);
     if (rc < 0) {
         MemBuf_delete(raw);
-        return failed(__LINE__, rc);
+        return failed(278, rc);
     }
     int got = MemBuf_len(raw);
     char *copy = static_cast<char *>(std::calloc(static_cast<size_t>(got) + 4, 1));
     if (!copy) {
         MemBuf_delete(raw);
-        return failed(__LINE__, HK_ERR_NO_MEMORY);
+        return failed(284, HK_ERR_NO_MEMORY);
     }
     std::memcpy(copy, MemBuf_buf(raw), static_cast<size_t>(got));
     MemBuf *out = MemBuf_new(OUT_SIZE, 0);
@@ -291,7 +291,7 @@ int ObxFldTe3::dir(const char *path, MemBuf **listing) {
     MemBuf_delete(raw);
     if (rc < 0) {
         MemBuf_delete(out);
-        return failed(__LINE__, rc);
+        return failed(294, rc);
     }
     *listing = out;
     return got;
@@ -336,10 +336,10 @@ int ObxFldTe3::reEscapeListing(const char *text, AbsFile *out) {
 
 int ObxFldTe3::turnAndWalk(const char *path, char *name) {
     int rc = exec();
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(339, rc);
     rc = walkPath(path, name);
     if (rc < 0) return rc;
-    return name[0] ? 0 : failed(__LINE__, HK_ERR_BAD_ARG);
+    return name[0] ? 0 : failed(342, HK_ERR_BAD_ARG);
 }
 
 int ObxFldTe3::md(const char *path) {
@@ -349,7 +349,7 @@ int ObxFldTe3::md(const char *path) {
     Stdout_printf("md %s\n", name);
     rc = enterFolder(name, 0);
     if (rc < 0) return rc;
-    Stdout_printf("%s[%d]: new cur-dir=%s\n", traceName, __LINE__, curDir);
+    Stdout_printf("%s[%d]: new cur-dir=%s\n", traceName, 352, curDir);
     return rc;
 }
 
@@ -359,7 +359,7 @@ int ObxFldTe3::del(const char *path) {
     if (rc < 0) return rc;
     Stdout_printf("del %s\n", name);
     rc = deleteObject(mapName(name));
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(362, rc);
     return rc;
 }
 
@@ -367,21 +367,21 @@ int ObxFldTe3::checkAbort(XferProgress *prog, const char *op) {
     if (!prog || !prog->isAborted || !prog->isAborted(prog)) return 0;
     int rc = ObxClt_abort(obxClt, nullptr);
     if (rc >= 0) return ERR_ABORTED;
-    if (NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
-    Stdout_printf("%s[%d]: %s cannot abort (%d)\n", traceName, __LINE__, op, rc);
+    if (NetUtil_isFaultErr(rc)) return failed(370, rc);
+    Stdout_printf("%s[%d]: %s cannot abort (%d)\n", traceName, 371, op, rc);
     return 0;
 }
 
 int ObxFldTe3::putFile(const char *path, AbsFile *src, XferProgress *prog) {
-    OpTrace t(traceName, "putFile", __LINE__);
-    if (!src || !src->read || !src->size || !src->position) return t.exit(failed(__LINE__, HK_ERR_BAD_ARG));
+    OpTrace t(traceName, "putFile", 376);
+    if (!src || !src->read || !src->size || !src->position) return t.exit(failed(377, HK_ERR_BAD_ARG));
     char name[OBXFLD_NAME_SIZE];
     int rc = turnAndWalk(path, name);
     if (rc < 0) return t.exit(rc);
     if (prog && prog->isAborted && prog->isAborted(prog)) return t.exit(ERR_ABORTED);
     long length = src->size(src) - src->position(src);
     rc = ObxClt_putBeg(obxClt, nullptr, mapName(name), length < 0 ? 0 : length);
-    if (rc < 0) return t.exit(failed(__LINE__, rc));
+    if (rc < 0) return t.exit(failed(384, rc));
     char chunk[OBXFLD_CHUNK];
     for (;;) {
         int n = src->read(src, chunk, OBXFLD_CHUNK);
@@ -390,44 +390,44 @@ int ObxFldTe3::putFile(const char *path, AbsFile *src, XferProgress *prog) {
             // A source that cannot be read ends the PUT without the object
             // being completed on the phone.
             ObxClt_abort(obxClt, nullptr);
-            return t.exit(failed(__LINE__, n));
+            return t.exit(failed(393, n));
         }
         rc = checkAbort(prog, "putFile");
         if (rc < 0) return t.exit(rc);
         rc = sendChunk(chunk, n);
-        if (rc < 0) return t.exit(failed(__LINE__, rc));
+        if (rc < 0) return t.exit(failed(398, rc));
         if (prog && prog->onProgress) prog->onProgress(prog, rc);
     }
 }
 
 int ObxFldTe3::getFile(const char *path, AbsFile *dst, XferProgress *prog) {
-    OpTrace t(traceName, "getFile", __LINE__);
-    if (!dst || !dst->write) return t.exit(failed(__LINE__, HK_ERR_BAD_ARG));
+    OpTrace t(traceName, "getFile", 404);
+    if (!dst || !dst->write) return t.exit(failed(405, HK_ERR_BAD_ARG));
     char name[OBXFLD_NAME_SIZE];
     int rc = turnAndWalk(path, name);
     if (rc < 0) return t.exit(rc);
     if (prog && prog->isAborted && prog->isAborted(prog)) return t.exit(ERR_ABORTED);
     rc = ObxClt_getBeg(obxClt, nullptr, mapName(name));
-    if (rc < 0) return t.exit(failed(__LINE__, rc));
+    if (rc < 0) return t.exit(failed(411, rc));
     char chunk[OBXFLD_CHUNK];
     for (;;) {
         rc = checkAbort(prog, "getFile");
         if (rc < 0) return t.exit(rc);
         int n = recvChunk(chunk, OBXFLD_CHUNK);
-        if (n < 0) return t.exit(failed(__LINE__, n));
+        if (n < 0) return t.exit(failed(417, n));
         if (n == 0) return t.exit(0);
         rc = dst->write(dst, chunk, n);
         if (rc < 0) {
             // The sink took nothing: stop the GET rather than lose bytes.
             ObxClt_abort(obxClt, nullptr);
-            return t.exit(failed(__LINE__, rc));
+            return t.exit(failed(423, rc));
         }
         if (prog && prog->onProgress) prog->onProgress(prog, n);
     }
 }
 
 int ObxFldTe3::getProf(AbsFile *prof) {
-    if (!prof || !prof->printf) return failed(__LINE__, HK_ERR_BAD_ARG);
+    if (!prof || !prof->printf) return failed(430, HK_ERR_BAD_ARG);
     prof->printf(prof, "%s\r\n", "[Base]");
     prof->printf(prof, "OpSupp=%s\r\n", getOpSupp());
     prof->printf(prof, "MoveSupp=%s\r\n", "false");
@@ -437,12 +437,12 @@ int ObxFldTe3::getProf(AbsFile *prof) {
 
 int ObxFldTe3::setOpt(int opt, void *arg, void *) {
     if (opt == OBXFLD_OPT_INSTALL_JAVA) return installJava(static_cast<const char *>(arg));
-    return failed(__LINE__, HK_ERR_UNKNOWN_OPTION);
+    return failed(440, HK_ERR_UNKNOWN_OPTION);
 }
 
 int ObxFldTe3::installJava(const char *text) {
     int rc = exec();
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(445, rc);
     char buf[JAVA_ARG_SIZE];
     StrUtil_strxfrm(buf, text ? text : "", sizeof buf);
     const char *words[2] = {nullptr, nullptr};
@@ -455,18 +455,18 @@ int ObxFldTe3::installJava(const char *text) {
         while (*p && *p != ' ' && *p != '\t') ++p;
         if (*p) *p++ = '\0';
     }
-    if (!words[0]) return failed(__LINE__, HK_ERR_BAD_ARG);
+    if (!words[0]) return failed(458, HK_ERR_BAD_ARG);
     // An application parameter holds at most 255 bytes.
-    if (std::strlen(words[0]) > 255 || (words[1] && std::strlen(words[1]) > 255)) return failed(__LINE__, HK_ERR_BAD_ARG);
+    if (std::strlen(words[0]) > 255 || (words[1] && std::strlen(words[1]) > 255)) return failed(460, HK_ERR_BAD_ARG);
     rc = exec();
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(462, rc);
     rc = resync();
     if (rc < 0) return rc;
     Stdout_printf("InstallJava %s%s%s\n", words[0], words[1] ? "/" : "", words[1] ? words[1] : "");
     rc = ObxClt_txReqBeg(obxClt, OBX_OP_PUT);
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(467, rc);
     MemBuf *app = MemBuf_new(APP_SIZE, 0);
-    if (!app) return failed(__LINE__, HK_ERR_NO_MEMORY);
+    if (!app) return failed(469, HK_ERR_NO_MEMORY);
     AbsFile *f = MemBuf_file(app);
     static const char kInstall[] = "Installjava";
     rc = ObxApp_put(f, 0x21, kInstall, static_cast<int>(sizeof kInstall - 1));
@@ -474,10 +474,10 @@ int ObxFldTe3::installJava(const char *text) {
     if (rc >= 0 && words[1]) rc = ObxApp_put(f, 0x22, words[1], static_cast<int>(std::strlen(words[1])));
     if (rc >= 0) rc = ObxClt_txReqHdr(obxClt, OBX_HDR_APP_PARAMS, MemBuf_buf(app), static_cast<uint16_t>(f->size(f)));
     f->release(f);
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(477, rc);
     rc = ObxClt_txReqEnd(obxClt);
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(479, rc);
     rc = ObxClt_rxRspWhole(obxClt);
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(481, rc);
     return rc;
 }

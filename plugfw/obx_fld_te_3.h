@@ -72,14 +72,14 @@ protected:
     // here (a CONNECT stands in the root). 0 or the failure.
     virtual int sessionRenewed();
     // The link turn, then the walk; a path without a last part (a name) is
-    // refused with -81.
+    // refused with HK_ERR_BAD_ARG.
     int turnAndWalk(const char *path, char *name);
     // SETPATH into a folder below curDir (flags 2, or 0 to create it);
     // curDir follows on success.
     int enterFolder(const char *folder, int flags);
     // Asks the host's progress object whether to stop; when so, sends the
     // ABORT. 0: go on with the chunk (no stop asked, or the phone refused
-    // the ABORT); else the result to return: -5, or the link fault.
+    // the ABORT); else the result to return: HK_ERR_ABORTED, or the link fault.
     int checkAbort(XferProgress *prog, const char *op);
 
     // The OBEX requests of the operations, so that a derived folder can

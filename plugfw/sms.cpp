@@ -20,7 +20,6 @@ int fail(int line) {
     Stdout_printf("Trace: %s, %d\n", "sms", line);
     return HK_ERR_BAD_ARG;
 }
-#define SMS_FAIL() fail(__LINE__)
 
 // Bits that bring h header octets to a septet boundary.
 inline int fillBitsFor(int h) { return h ? (7 - (8 * h) % 7) % 7 : 0; }
@@ -63,13 +62,13 @@ void decodeStamp(const unsigned char *in, GsmObsTime *t) {
     memset(t, 0, sizeof *t);
     for (int i = 0; i < 6; ++i)
         if ((in[i] & 0x0F) > 9 || (in[i] >> 4) > 9) {
-            Stdout_printf("Trace: %s, %d\n", "sms", __LINE__);
+            Stdout_printf("Trace: %s, %d\n", "sms", 66);
             return;
         }
     GsmObsTime d;
     GsmUtil_decObsTime(in, 7, &d);
     if (d.month > 12 || d.day > 31 || d.hour > 23 || d.minute > 59 || d.second > 59) {
-        Stdout_printf("Trace: %s, %d\n", "sms", __LINE__);
+        Stdout_printf("Trace: %s, %d\n", "sms", 72);
         return;
     }
     *t = d;
@@ -107,10 +106,10 @@ uint8_t Sms_encodeVp(uint32_t m) {
 }
 
 int Sms_encodeUd(const SmsRecord *rec, unsigned char *out, int size, uint8_t *dcs) {
-    if (size < kMaxUd + 1) return SMS_FAIL();
+    if (size < kMaxUd + 1) return fail(110);
     int h = 0;
     if (rec->hasUdh) {
-        if (rec->udhLength > sizeof rec->udh) return SMS_FAIL();
+        if (rec->udhLength > sizeof rec->udh) return fail(113);
         out[1] = rec->udhLength;
         memcpy(out + 2, rec->udh, rec->udhLength);
         h = rec->udhLength + 1;
@@ -120,7 +119,7 @@ int Sms_encodeUd(const SmsRecord *rec, unsigned char *out, int size, uint8_t *dc
     if (rec->isBinary) {
         int n = rec->textLength;
         if (n > static_cast<int>(sizeof rec->text)) n = sizeof rec->text;
-        if (h + n > kMaxUd) return SMS_FAIL();
+        if (h + n > kMaxUd) return fail(123);
         memcpy(out + 1 + h, rec->text, static_cast<size_t>(n));
         out[0] = static_cast<unsigned char>(h + n);
         octets = n;
@@ -133,7 +132,7 @@ int Sms_encodeUd(const SmsRecord *rec, unsigned char *out, int size, uint8_t *dc
             int count = SmsAlph_fromUcs2(ucs, units, codes, kCodeRoom);
             int fill = fillBitsFor(h);
             octets = GsmUtil_enc7BitStr(codes, count, out + 1 + h, size - h - 1, fill);
-            if (h + octets > kMaxUd) return SMS_FAIL();
+            if (h + octets > kMaxUd) return fail(136);
             int packed;
             if (h) {
                 packed = (octets * 8 - fill) / 7;
@@ -146,7 +145,7 @@ int Sms_encodeUd(const SmsRecord *rec, unsigned char *out, int size, uint8_t *dc
             }
             code = 0x00;
         } else {
-            if (h + 2 * units > kMaxUd) return SMS_FAIL();
+            if (h + 2 * units > kMaxUd) return fail(149);
             memcpy(out + 1 + h, ucs, static_cast<size_t>(2 * units));
             out[0] = static_cast<unsigned char>(h + 2 * units);
             octets = 2 * units;
@@ -158,7 +157,7 @@ int Sms_encodeUd(const SmsRecord *rec, unsigned char *out, int size, uint8_t *dc
 }
 
 int Sms_encodeSubmit(const SmsRecord *rec, unsigned char *out, int size) {
-    if (size < 2) return SMS_FAIL();
+    if (size < 2) return fail(161);
     uint8_t fo = 0x11;
     if (rec->rdOrMms) fo |= 0x04;
     if (rec->replyPath) fo |= 0x80;
@@ -167,9 +166,9 @@ int Sms_encodeSubmit(const SmsRecord *rec, unsigned char *out, int size) {
     out[0] = fo;
     out[1] = rec->messageRef;
     int n = encodeAddress(rec, out + 2, size - 2);
-    if (n < 0) return SMS_FAIL();
+    if (n < 0) return fail(170);
     int p = 2 + n;
-    if (p + 3 > size) return SMS_FAIL();
+    if (p + 3 > size) return fail(172);
     out[p] = rec->pid;
     out[p + 2] = Sms_encodeVp(rec->validity);
     int ud = Sms_encodeUd(rec, out + p + 3, size - p - 3, &out[p + 1]);
@@ -178,7 +177,7 @@ int Sms_encodeSubmit(const SmsRecord *rec, unsigned char *out, int size) {
 }
 
 int Sms_encodeDeliver(const SmsRecord *rec, unsigned char *out, int size) {
-    if (size < 1) return SMS_FAIL();
+    if (size < 1) return fail(181);
     uint8_t fo = 0x00;
     if (rec->rdOrMms) fo |= 0x04;
     if (rec->replyPath) fo |= 0x80;
@@ -186,12 +185,12 @@ int Sms_encodeDeliver(const SmsRecord *rec, unsigned char *out, int size) {
     if (rec->hasUdh) fo |= 0x40;
     out[0] = fo;
     int n = encodeAddress(rec, out + 1, size - 1);
-    if (n < 0) return SMS_FAIL();
+    if (n < 0) return fail(189);
     int p = 1 + n;
-    if (p + 2 > size) return SMS_FAIL();
+    if (p + 2 > size) return fail(191);
     out[p] = rec->pid;
     int t = GsmUtil_encObsTime(&rec->scTime, out + p + 2, size - p - 2);
-    if (t < 0) return SMS_FAIL();
+    if (t < 0) return fail(194);
     int q = p + 2 + t;
     int ud = Sms_encodeUd(rec, out + q, size - q, &out[p + 1]);
     if (ud < 0) return ud;
@@ -199,7 +198,7 @@ int Sms_encodeDeliver(const SmsRecord *rec, unsigned char *out, int size) {
 }
 
 int Sms_encodeStatusReport(const SmsRecord *rec, unsigned char *out, int size) {
-    if (size < 2) return SMS_FAIL();
+    if (size < 2) return fail(202);
     uint8_t fo = 0x02;
     if (rec->rdOrMms) fo |= 0x04;
     if (rec->replyPath) fo |= 0x20;
@@ -207,27 +206,27 @@ int Sms_encodeStatusReport(const SmsRecord *rec, unsigned char *out, int size) {
     out[0] = fo;
     out[1] = static_cast<unsigned char>(rec->srrOrSri & 0xFF);
     int n = encodeAddress(rec, out + 2, size - 2);
-    if (n < 0) return SMS_FAIL();
+    if (n < 0) return fail(210);
     int p = 2 + n;
     int t = GsmUtil_encObsTime(&rec->scTime, out + p, size - p);
-    if (t < 0) return SMS_FAIL();
+    if (t < 0) return fail(213);
     p += t;
     t = GsmUtil_encObsTime(&rec->dischargeTime, out + p, size - p);
-    if (t < 0) return SMS_FAIL();
+    if (t < 0) return fail(216);
     p += t;
-    if (p + 1 > size) return SMS_FAIL();
+    if (p + 1 > size) return fail(218);
     out[p++] = rec->status;
     return p;
 }
 
 int Sms_encode(int type, const SmsRecord *rec, unsigned char *out, int size) {
-    if (!rec || !out || size < 0) return SMS_FAIL();
+    if (!rec || !out || size < 0) return fail(224);
     memset(out, 0, static_cast<size_t>(size));
     switch (type) {
     case SMS_DELIVER: return Sms_encodeDeliver(rec, out, size);
     case SMS_SUBMIT: return Sms_encodeSubmit(rec, out, size);
     case SMS_STATUS_REPORT: return Sms_encodeStatusReport(rec, out, size);
-    default: return SMS_FAIL();
+    default: return fail(230);
     }
 }
 
@@ -256,7 +255,7 @@ void Sms_decodeUd(SmsRecord *rec, const unsigned char *ud, int remain, uint8_t f
     int rest = avail - h;  // octets of the text present in the PDU
     if (rest < 0) rest = 0;
     const unsigned char *body = data + (h < avail ? h : avail);
-    if (isCompressed(dcs)) Stdout_printf("Trace: %s, %d\n", "sms", __LINE__);  // no text to show
+    if (isCompressed(dcs)) Stdout_printf("Trace: %s, %d\n", "sms", 259);  // no text to show
     switch (alphabetOf(dcs)) {
     case 1: {
         rec->isBinary = 1;
@@ -302,18 +301,18 @@ void Sms_decodeUd(SmsRecord *rec, const unsigned char *ud, int remain, uint8_t f
 
 int Sms_decodeSubmit(SmsRecord *rec, const unsigned char *pdu, int length) {
     memset(rec, 0, sizeof *rec);
-    if (length < 2) return SMS_FAIL();
+    if (length < 2) return fail(305);
     uint8_t fo = pdu[0];
     rec->rdOrMms = (fo >> 2) & 1;
     rec->replyPath = (fo >> 7) & 1;
     rec->srrOrSri = (fo >> 5) & 1;
     rec->messageRef = pdu[1];
     int n = decodeAddress(pdu + 2, length - 2, rec->address);
-    if (n < 0) return SMS_FAIL();
+    if (n < 0) return fail(312);
     int p = 2 + n;
     int vpf = (fo >> 3) & 3;
     int vpLen = vpf == 2 ? 1 : vpf == 0 ? 0 : 7;
-    if (p + 2 + vpLen + 1 > length) return SMS_FAIL();  // PID, DCS, VP, UDL
+    if (p + 2 + vpLen + 1 > length) return fail(316);  // PID, DCS, VP, UDL
     rec->pid = pdu[p];
     uint8_t dcs = pdu[p + 1];
     if (vpf == 2) rec->validity = pdu[p + 2];
@@ -324,15 +323,15 @@ int Sms_decodeSubmit(SmsRecord *rec, const unsigned char *pdu, int length) {
 
 int Sms_decodeDeliver(SmsRecord *rec, const unsigned char *pdu, int length) {
     memset(rec, 0, sizeof *rec);
-    if (length < 1) return SMS_FAIL();
+    if (length < 1) return fail(327);
     uint8_t fo = pdu[0];
     rec->rdOrMms = (fo >> 2) & 1;
     rec->srrOrSri = (fo >> 5) & 1;
     rec->replyPath = (fo >> 7) & 1;
     int n = decodeAddress(pdu + 1, length - 1, rec->address);
-    if (n < 0) return SMS_FAIL();
+    if (n < 0) return fail(333);
     int p = 1 + n;
-    if (p + 2 + 7 + 1 > length) return SMS_FAIL();  // PID, DCS, SCTS, UDL
+    if (p + 2 + 7 + 1 > length) return fail(335);  // PID, DCS, SCTS, UDL
     rec->pid = pdu[p];
     uint8_t dcs = pdu[p + 1];
     decodeStamp(pdu + p + 2, &rec->scTime);
@@ -343,14 +342,14 @@ int Sms_decodeDeliver(SmsRecord *rec, const unsigned char *pdu, int length) {
 
 int Sms_decodeStatusReport(SmsRecord *rec, const unsigned char *pdu, int length) {
     memset(rec, 0, sizeof *rec);
-    if (length < 2) return SMS_FAIL();
+    if (length < 2) return fail(346);
     uint8_t fo = pdu[0];
     rec->rdOrMms = (fo >> 2) & 1;
     rec->srrOrSri = pdu[1];
     int n = decodeAddress(pdu + 2, length - 2, rec->address);
-    if (n < 0) return SMS_FAIL();
+    if (n < 0) return fail(351);
     int p = 2 + n;
-    if (p + 7 + 7 + 1 > length) return SMS_FAIL();  // SCTS, DT, ST
+    if (p + 7 + 7 + 1 > length) return fail(353);  // SCTS, DT, ST
     decodeStamp(pdu + p, &rec->scTime);
     decodeStamp(pdu + p + 7, &rec->dischargeTime);
     rec->status = pdu[p + 14];
@@ -378,13 +377,13 @@ int Sms_decodeStatusReport(SmsRecord *rec, const unsigned char *pdu, int length)
 }
 
 int Sms_decode(int *type, SmsRecord *rec, const unsigned char *pdu, int length) {
-    if (!rec || !pdu || length < 1) return SMS_FAIL();
+    if (!rec || !pdu || length < 1) return fail(381);
     int mti = Sms_getMti(pdu[0]);
     if (type) *type = mti;
     switch (mti) {
     case SMS_DELIVER: return Sms_decodeDeliver(rec, pdu, length);
     case SMS_SUBMIT: return Sms_decodeSubmit(rec, pdu, length);
     case SMS_STATUS_REPORT: return Sms_decodeStatusReport(rec, pdu, length);
-    default: return SMS_FAIL();
+    default: return fail(388);
     }
 }

@@ -22,9 +22,9 @@
  * application parameters of the response.
  *
  * Results: 0 or more on success, else a negative code of the OBEX client
- * (obx_clt.h) or: -81 bad argument or store; -92 a device-information
- * object without any "KEY:value" line, an application parameter that runs
- * past its header, an index answer that is not a number. */
+ * (obx_clt.h) or: HK_ERR_BAD_ARG bad argument or store; HK_ERR_MALFORMED a
+ * device-information object without any "KEY:value" line, an application
+ * parameter that runs past its header, an index answer that is not a number. */
 #ifndef HUBKIT_MC_CLT_H
 #define HUBKIT_MC_CLT_H
 
@@ -83,14 +83,15 @@ HK_API void McClt_delete(McClt *clt);
 /* OBEX CONNECT with the IrMC target; DISCONNECT. */
 HK_API int McClt_conn(McClt *clt);
 HK_API int McClt_disc(McClt *clt);
-/* 0 for a store index 1 to 4, else -81. */
+/* 0 for a store index 1 to 4, else HK_ERR_BAD_ARG. */
 HK_API int McClt_checkType(int store);
 /* The OBEX client under the IrMC client. */
 HK_API ObxClt *McClt_getObx(McClt *clt);
 /* Reads the device information into rec (zeroed first): 0 or negative. */
 HK_API int McClt_getDevInfo(McClt *clt, McDevInfo *rec);
 /* Decodes device-information text of len bytes into rec (zeroed first):
- * 0, -92 when no line has the "KEY:value" form, -81 null arguments. */
+ * 0, HK_ERR_MALFORMED when no line has the "KEY:value" form, HK_ERR_BAD_ARG
+ * null arguments. */
 HK_API int McClt_decDevInfo(const char *text, int len, McDevInfo *rec);
 
 
@@ -140,8 +141,8 @@ HK_API int McClt_clear4(McClt *clt, int store, const char *luid, unsigned long m
 /* Decodes the application parameters of a response (tag, length, value
  * entries) into the outputs (each may be null): tag 1 the LUID and tag 3
  * the time stamp replace their texts, tag 2 is read as a decimal change
- * counter, other tags are skipped. 0, or -92 when an entry runs past len
- * (the outputs then hold what came before it). */
+ * counter, other tags are skipped. 0, or HK_ERR_MALFORMED when an entry runs
+ * past len (the outputs then hold what came before it). */
 HK_API int McClt_decAppParams(const uint8_t *value, int len, StrBuf *luid, int *cc, StrBuf *ts);
 
 HK_END_DECLS

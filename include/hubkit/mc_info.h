@@ -56,12 +56,12 @@ typedef struct McInfoLog {
 HK_API McInfoLog *McInfo_new(int maxFields);
 HK_API void McInfo_delete(McInfoLog *log);
 /* Decodes the text of buf (its whole content) into log, which is emptied
- * first; fields beyond its room are dropped. 0; -92 when the text has no
- * "KEY:value" line at all; -81 null arguments. */
+ * first; fields beyond its room are dropped. 0; HK_ERR_MALFORMED when the text
+ * has no "KEY:value" line at all; HK_ERR_BAD_ARG null arguments. */
 HK_API int McInfo_dec(McInfoLog *log, MemBuf *buf);
 /* The value of key (before "X-IRMC-FIELDS:") copied into value (size bytes,
- * terminated, blanks around it dropped): its length; -25 when the key is
- * absent; -81 null arguments. */
+ * terminated, blanks around it dropped): its length; HK_ERR_NOT_FOUND when the
+ * key is absent; HK_ERR_BAD_ARG null arguments. */
 HK_API int McInfo_find(MemBuf *buf, const char *key, char *value, int size);
 
 HK_END_DECLS

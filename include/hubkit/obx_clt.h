@@ -16,27 +16,28 @@
  * The connect flag of ObxClt_connExt: nonzero asks for a directed
  * connection that the server confirms: the response must carry a
  * Connection-Id and, when a Target was sent, a Who header with the same
- * bytes; otherwise the CONNECT fails with -92 (the client sends DISCONNECT
- * and stays unconnected). 0 accepts any successful response.
+ * bytes; otherwise the CONNECT fails with HK_ERR_MALFORMED (the client sends
+ * DISCONNECT and stays unconnected). 0 accepts any successful response.
  *
  * Waiting: the client waits inside the Sock's receive, so it uses no
  * processor time while the link is silent. Every response packet must be
  * complete within the Sock's receive time-out (option 0x1006; 3000 ms when
- * it cannot be read) counted from the start of the packet, else -12: on
- * the base library's transports (and others registered for the direct
+ * it cannot be read) counted from the start of the packet, else HK_ERR_TIMEOUT:
+ * on the base library's transports (and others registered for the direct
  * time-out) each receive waits at most the time left; on any other Sock a
  * late packet is given up when the receive under way ends.
  *
  * Results: 0 or a positive count on success, else a negative code:
- *   -7 not connected; -23 wrong state (no request open, data after the end
- *   of the body, no GET in progress, a request while a GET answer is still
- *   coming); -51 no memory for a packet; -81 bad argument, a header larger
- *   than an empty packet; -92 a malformed response (length below 3, a
- *   header running past the packet, a CONNECT response without its fields)
- *   or one longer than the receive size (the rest is not read); -71 link
- *   closed (the client is reset and must be connected again); -12 time-out
- *   or failed send; failure responses as ObxPkt_rspToErr.
- * After a failure response the client is idle: a new request may start.
+ *   HK_ERR_NOT_CONNECTED not connected; HK_ERR_WRONG_STATE wrong state (no
+ * request open, data after the end of the body, no GET in progress, a request
+ * while a GET answer is still coming); HK_ERR_FAILED no memory for a packet;
+ * HK_ERR_BAD_ARG bad argument, a header larger than an empty packet;
+ * HK_ERR_MALFORMED a malformed response (length below 3, a header running past
+ * the packet, a CONNECT response without its fields) or one longer than the
+ * receive size (the rest is not read); HK_ERR_LINK_CLOSED link closed (the
+ * client is reset and must be connected again); HK_ERR_TIMEOUT time-out or
+ * failed send; failure responses as ObxPkt_rspToErr. After a failure response
+ * the client is idle: a new request may start.
  *
  * Broken session: OBEX answers carry nothing that ties them to their
  * request, so after a request that ended by time-out (also an ABORT that is
@@ -97,7 +98,7 @@ HK_API int ObxClt_setPath(ObxClt *c, int flags, const char *name);
 HK_API int ObxClt_get(ObxClt *c, const char *type, const char *name, AbsFile *dst);
 /* Sends the GET request; the body is then read with ObxClt_getData, which
  * answers the bytes given, 0 at the end of the object (after which the GET
- * is over and further calls answer -23). */
+ * is over and further calls answer HK_ERR_WRONG_STATE). */
 HK_API int ObxClt_getBeg(ObxClt *c, const char *type, const char *name);
 HK_API int ObxClt_getData(ObxClt *c, void *buf, int max);
 
@@ -116,9 +117,9 @@ HK_API int ObxClt_putEnd(ObxClt *c);
 
 /* ABORT of the operation in progress (hdrs may be null). Success leaves the
  * client idle; a refusal leaves the operation as it was. Without an answer
- * the result is -12 and the session is broken: the operation is over here,
- * and the next use renews the session. On a broken session nothing is left
- * to abort: the session is renewed and the result is 0 or the renewal's
+ * the result is HK_ERR_TIMEOUT and the session is broken: the operation is over
+ * here, and the next use renews the session. On a broken session nothing is
+ * left to abort: the session is renewed and the result is 0 or the renewal's
  * failure. */
 HK_API int ObxClt_abort(ObxClt *c, const SkBuf *hdrs);
 
@@ -132,7 +133,8 @@ HK_API int ObxClt_abort(ObxClt *c, const SkBuf *hdrs);
 HK_API int ObxClt_recover(ObxClt *c);
 /* Marks the session broken after a failure rc of an exchange that code
  * extending the client's requests made itself (a time-out, a malformed
- * answer, a failed send); a closed link (-71) resets the client instead. */
+ * answer, a failed send); a closed link (HK_ERR_LINK_CLOSED) resets the client
+ * instead. */
 HK_API void ObxClt_markBroken(ObxClt *c, int rc);
 /* The owner has disconnected the transport itself (which ends everything
  * in flight): the client becomes unconnected and its session is no longer
@@ -178,7 +180,8 @@ HK_API int ObxClt_reqPackets(const ObxClt *c);
 /* The later packets of the open request are sized as if they kept the
  * Connection-Id of its first packet: they carry 5 bytes less than the send
  * size allows (the last packet included). The switch holds until the
- * request ends. 0, or -7 / -23 as ObxClt_txReqHdr. */
+ * request ends. 0, or HK_ERR_NOT_CONNECTED / HK_ERR_WRONG_STATE as
+ * ObxClt_txReqHdr. */
 HK_API int ObxClt_sizeLaterAsFirst(ObxClt *c);
 /* Sends the packet filled so far as a non-final one (the server must
  * answer Continue) and begins the next. 0 or the failure, which ends the

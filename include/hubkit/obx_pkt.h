@@ -86,8 +86,8 @@ enum {
 };
 
 /* Bytes that a header with a value of len bytes takes in a packet (text:
- * len bytes of UCS-2 without the ending unit); -81 for a length that the
- * header's kind cannot carry. */
+ * len bytes of UCS-2 without the ending unit); HK_ERR_BAD_ARG for a length that
+ * the header's kind cannot carry. */
 HK_API int ObxHdr_size(int hi, int len);
 
 /* Appends one header to list.
@@ -96,26 +96,28 @@ HK_API int ObxHdr_size(int hi, int len);
  *   bytes kind: len bytes as given;
  *   one byte:   value points to one byte, len 1;
  *   four bytes: value points to a uint32_t in the processor's order, len 4.
- * Returns 0, -81 for a bad id, length or value, -51 when the list's tail
- * room is too small (nothing is added then). */
+ * Returns 0, HK_ERR_BAD_ARG for a bad id, length or value, HK_ERR_FAILED when
+ * the list's tail room is too small (nothing is added then). */
 HK_API int ObxHdrList_put(SkBuf *list, int hi, const void *value, int len);
 
 /* Reads the header at p, of which avail bytes are present. On success
  * answers the bytes the header takes and gives its id, its value and the
  * value's length (text: the UCS-2 bytes with the ending unit; four bytes:
- * the 4 bytes as sent, big-endian); -92 when the header runs past avail or
- * its length field is below 3. */
+ * the 4 bytes as sent, big-endian); HK_ERR_MALFORMED when the header runs past
+ * avail or its length field is below 3. */
 HK_API int ObxHdr_parse(const uint8_t *p, int avail, int *hi, const uint8_t **value, int *len);
 
 /* Appends one application parameter (tag byte, length byte, value) at the
- * file's position: 0, -81 for a null file or value, a length outside 0 to
- * 255 or a tag outside 0 to 255, or the file's write failure. */
+ * file's position: 0, HK_ERR_BAD_ARG for a null file or value, a length outside
+ * 0 to 255 or a tag outside 0 to 255, or the file's write failure. */
 HK_API int ObxApp_put(AbsFile *buf, int tag, const void *value, int len);
 
 /* The result code of an OBEX response code (its final bit is ignored):
- * Continue and Success give 0; Unauthorized -55, Not Found -25, Request
- * Time-out -12, Conflict -232, Gone -15, Internal Server Error -57,
- * Database Full -201, any other -9. */
+ * Continue and Success give 0; Unauthorized HK_ERR_OBEX_UNAUTHORIZED, Not Found
+ * HK_ERR_NOT_FOUND, Request Time-out HK_ERR_TIMEOUT, Conflict
+ * HK_ERR_OBEX_CONFLICT, Gone HK_ERR_OBEX_GONE, Internal Server Error
+ * HK_ERR_OBEX_SERVER, Database Full HK_ERR_OBEX_DB_FULL, any other
+ * HK_ERR_OBEX_FAILED. */
 HK_API int ObxPkt_rspToErr(int code);
 
 HK_END_DECLS

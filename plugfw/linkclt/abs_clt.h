@@ -48,8 +48,9 @@ public:
     virtual void setSocket(Sock *s);
     virtual Sock *getSocket();
     // Connects the transport and waits until the phone answers a link test:
-    // 0; -7 after the eleventh failed transport connect; -8 after ten
-    // rounds of failed link tests with growing waits.
+    // 0; HK_ERR_NOT_CONNECTED after the eleventh failed transport connect;
+    // HK_ERR_NO_ANSWER after ten rounds of failed link tests with growing
+    // waits.
     virtual int connect();
     // Disconnects the transport and pauses 2000 ms; the disconnect's result.
     virtual int disconnect();

@@ -47,10 +47,11 @@ public:
     // Consumes what the phone sent unasked (unsolicited result codes reach
     // their handlers) under a short receive time-out, and keeps the last
     // response. flag 1 reads until the phone is silent, any other value one
-    // line. The last read's result (-12 when the phone fell silent).
+    // line. The last read's result (HK_ERR_TIMEOUT when the phone fell silent).
     virtual int drain(int flag);
-    // One line of the AT input into the terminal's line buffer; 1, or -12
-    // time-out, -71 link closed, another link code.
+    // One line of the AT input into the terminal's line buffer; 1, or
+    // HK_ERR_TIMEOUT time-out, HK_ERR_LINK_CLOSED link closed, another link
+    // code.
     virtual int readLine();
     // One character under the current receive time-out, or a negative code.
     virtual int readChar();

@@ -101,27 +101,27 @@ int OthPb3::vcardToEntry(AbsFile *in, PbEntry *entry) {
 
 int OthPb3::listById(int *index, AbsFile *rec, int first) {
     int rc = exec();
-    if (rc < 0) return failed(__LINE__, rc);
-    if (!rec || !rec->write) return failed(__LINE__, HK_ERR_BAD_ARG);
+    if (rc < 0) return failed(104, rc);
+    if (!rec || !rec->write) return failed(105, HK_ERR_BAD_ARG);
     PbEntry entry;
     rc = te->list(index, &entry, first);
     listing = rc == 1 ? 1 : 0;
     if (rc < 0) return failed(86, rc);
     if (rc == 0) return 0;
     rc = entryToVcard(&entry, rec);
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(112, rc);
     return 1;
 }
 
 int OthPb3::readById(int index, AbsFile *rec) {
     int rc = exec();
-    if (rc < 0) return failed(__LINE__, rc);
-    if (!rec || !rec->write) return failed(__LINE__, HK_ERR_BAD_ARG);
+    if (rc < 0) return failed(118, rc);
+    if (!rec || !rec->write) return failed(119, HK_ERR_BAD_ARG);
     PbEntry entry;
     rc = te->read(index, &entry);
     if (rc <= 0) return rc;
     rc = entryToVcard(&entry, rec);
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(124, rc);
     AbsFile_dbgOut(rec);
     return 1;
 }
@@ -133,10 +133,10 @@ static bool isEmptyEntry(const PbEntry &e) { return !e.name[0] && !e.number[0]; 
 
 int OthPb3::writeById(int index, AbsFile *src) {
     int rc = exec();
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(136, rc);
     PbEntry entry;
     vcardToEntry(src, &entry);
-    if (isEmptyEntry(entry)) return failed(__LINE__, HK_ERR_BAD_ARG);
+    if (isEmptyEntry(entry)) return failed(139, HK_ERR_BAD_ARG);
     rc = te->write(index, &entry);
     if (rc < 0) return failed(129, rc);
     return rc;
@@ -145,10 +145,10 @@ int OthPb3::writeById(int index, AbsFile *src) {
 int OthPb3::insertById(int *index, AbsFile *src) {
     int rc = exec();
     if (index) *index = -1;
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(148, rc);
     PbEntry entry;
     vcardToEntry(src, &entry);
-    if (isEmptyEntry(entry)) return failed(__LINE__, HK_ERR_BAD_ARG);
+    if (isEmptyEntry(entry)) return failed(151, HK_ERR_BAD_ARG);
     rc = te->insert(&entry);
     if (rc < 0) return failed(147, rc);
     return rc;
@@ -156,7 +156,7 @@ int OthPb3::insertById(int *index, AbsFile *src) {
 
 int OthPb3::removeById(int index) {
     const int rc = exec();
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(159, rc);
     return te->remove(index);
 }
 
@@ -174,20 +174,20 @@ int OthPb3::writeProfileText(AbsFile *prof, const char *text) { return writeText
 
 int OthPb3::getProf(AbsFile *prof) {
     int rc = exec();
-    if (rc < 0) return failed(__LINE__, rc);
-    if (!prof || !prof->write) return failed(__LINE__, HK_ERR_BAD_ARG);
+    if (rc < 0) return failed(177, rc);
+    if (!prof || !prof->write) return failed(178, HK_ERR_BAD_ARG);
     int numberLength = 0, textLength = 0, emailLength = -1;
     rc = te->queryRange(nullptr, nullptr, &numberLength, &textLength, &emailLength);
     if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(176, rc);
     char line[64];
-    if ((rc = writeProfileHead(prof)) < 0) return failed(__LINE__, rc);
+    if ((rc = writeProfileHead(prof)) < 0) return failed(183, rc);
     std::snprintf(line, sizeof line, "(N)(%d)(GSM)=\r\n", textLength < 0 ? 0 : textLength);
-    if ((rc = writeText(prof, line)) < 0) return failed(__LINE__, rc);
+    if ((rc = writeText(prof, line)) < 0) return failed(185, rc);
     std::snprintf(line, sizeof line, "(TPV)(%d)(GSM)=\r\n", numberLength < 0 ? 0 : numberLength);
-    if ((rc = writeText(prof, line)) < 0) return failed(__LINE__, rc);
+    if ((rc = writeText(prof, line)) < 0) return failed(187, rc);
     if (emailLength > 0) {
         std::snprintf(line, sizeof line, "(EP)(%d)(GSM)=\r\n", emailLength);
-        if ((rc = writeText(prof, line)) < 0) return failed(__LINE__, rc);
+        if ((rc = writeText(prof, line)) < 0) return failed(190, rc);
     }
     return 0;
 }
@@ -195,12 +195,12 @@ int OthPb3::getProf(AbsFile *prof) {
 int OthPb3::getInfo(void *, int *capacity, int *used, int *free_, int *firstIndex, int *lastIndex,
                     int *reserved) {
     int rc = exec();
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(198, rc);
     int code = 0, u = -1, cap = -1, first = 0, last = 0;
     rc = te->getStorage(&code, &u, &cap);
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(201, rc);
     rc = te->queryRange(&last, &first, nullptr, nullptr, nullptr);
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(203, rc);
     if (cap <= 0) cap = last - first + 1;
     if (capacity) *capacity = cap;
     if (used) *used = u;
@@ -213,7 +213,7 @@ int OthPb3::getInfo(void *, int *capacity, int *used, int *free_, int *firstInde
 
 int OthPb3::setOpt(int opt, void *, void *) {
     const int rc = exec();
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(216, rc);
     if (opt != PB_STORE_OPT_ABORT) return HK_ERR_NOT_SUPPORTED;
     te->setOpt(PB_OPT_ABORT, 0, 0);
     if (listing) return failed(243, HK_ERR_WRONG_STATE);

@@ -23,18 +23,6 @@ const char kSource[] = "other/oth_sms_xpt_3.cpp";
 const char kCms[] = "+CMS";
 const char kClass[] = "OthSmsXpt3";
 
-// Source lines that the failure traces name.
-enum {
-    LINE_SEND_OBJ_TURN = 65,
-    LINE_SEND_OBJ_DEC = 71,
-    LINE_SEND_OBJ_ENC = 76,
-    LINE_SEND_OBJ_SEND = 82,
-    LINE_SEND_ID = 105,
-    LINE_PROF_TURN = 154,
-    LINE_IND_STORAGE = 205,
-    LINE_IND_NO_LISTENER = 219
-};
-
 enum {
     TPDU_SIZE = 512,
     SCA_SIZE = 64,
@@ -85,60 +73,60 @@ int OthSmsXpt3::activate() {
 
 int OthSmsXpt3::sendByObj(AbsFile *vmsg, StrBuf *ref) {
     int rc = exec();
-    if (rc < 0) return failed(LINE_SEND_OBJ_TURN, rc);
+    if (rc < 0) return failed(65, rc);
     SmsRecord rec;
     int type = 0;
     rewind(vmsg);
     rc = Vmsg_dec(vmsg, &rec, &type);
-    if (rc < 0) return failed(LINE_SEND_OBJ_DEC, rc);
+    if (rc < 0) return failed(71, rc);
     unsigned char tpdu[TPDU_SIZE];
     int len = Sms_encode(type, &rec, tpdu, sizeof tpdu);
-    if (len < 0) return failed(LINE_SEND_OBJ_ENC, len);
+    if (len < 0) return failed(76, len);
     rc = te->send(tpdu, len, nullptr);
-    if (rc < 0) return failed(LINE_SEND_OBJ_SEND, rc);
+    if (rc < 0) return failed(82, rc);
     if (ref) StrBuf_appendUint32(ref, static_cast<uint32_t>(rc));
     return rc;
 }
 
 int OthSmsXpt3::sendById(const char *mem, const char *index, StrBuf *ref) {
     int rc = exec();
-    if (rc < 0) return failed(LINE_SEND_ID, rc);
-    if (!mem || !index) return failed(LINE_SEND_ID, HK_ERR_BAD_ARG);
+    if (rc < 0) return failed(105, rc);
+    if (!mem || !index) return failed(105, HK_ERR_BAD_ARG);
     int code = memCode(mem);
-    if (code != MEM_SM && code != MEM_ME) return failed(LINE_SEND_ID, HK_ERR_BAD_ARG);
+    if (code != MEM_SM && code != MEM_ME) return failed(105, HK_ERR_BAD_ARG);
     // The index text as a decimal number (at most 9 digits are read).
-    if (*index < '0' || *index > '9') return failed(LINE_SEND_ID, HK_ERR_BAD_ARG);
+    if (*index < '0' || *index > '9') return failed(105, HK_ERR_BAD_ARG);
     int n = 0;
     for (int i = 0; i < 9 && index[i] >= '0' && index[i] <= '9'; ++i) n = n * 10 + (index[i] - '0');
     rc = te->selectStorage(code, nullptr, nullptr);
-    if (rc < 0) return failed(LINE_SEND_ID, rc);
+    if (rc < 0) return failed(105, rc);
     rc = te->sendStored(n);
-    if (rc < 0) return failed(LINE_SEND_ID, rc);
+    if (rc < 0) return failed(105, rc);
     if (ref) StrBuf_appendUint32(ref, static_cast<uint32_t>(rc));
     return rc;
 }
 
 int OthSmsXpt3::setSvr(const char *number) {
     int rc = exec();
-    if (rc < 0) return failed(__LINE__, rc);
-    if (!number) return failed(__LINE__, HK_ERR_BAD_ARG);
+    if (rc < 0) return failed(123, rc);
+    if (!number) return failed(124, HK_ERR_BAD_ARG);
     return te->setSca(number);
 }
 
 int OthSmsXpt3::getSvr(StrBuf *number) {
     int rc = exec();
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(130, rc);
     char sca[SCA_SIZE] = {0};
     rc = te->getSca(sca, sizeof sca);
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(133, rc);
     if (number) StrBuf_appendChars(number, sca);
     return rc;
 }
 
 int OthSmsXpt3::getProf(AbsFile *prof) {
     int rc = exec();
-    if (rc < 0) return failed(LINE_PROF_TURN, rc);
-    if (!prof || !prof->write) return failed(__LINE__, HK_ERR_BAD_ARG);
+    if (rc < 0) return failed(154, rc);
+    if (!prof || !prof->write) return failed(141, HK_ERR_BAD_ARG);
     writeText(prof, "[Base]\r\n");
     CnmiSupport support;
     const char *line = "OpSupp=sendByObj,sendById,setSvr,getSvr\r\n";
@@ -153,8 +141,8 @@ int OthSmsXpt3::getProf(AbsFile *prof) {
 }
 
 int OthSmsXpt3::setOpt(int opt, void *arg, void *) {
-    if (opt != SMS_XPT_OPT_ASYNC_RX) return failed(__LINE__, HK_ERR_UNKNOWN_OPTION);
-    if (!arg) return failed(__LINE__, HK_ERR_BAD_ARG);
+    if (opt != SMS_XPT_OPT_ASYNC_RX) return failed(156, HK_ERR_UNKNOWN_OPTION);
+    if (!arg) return failed(157, HK_ERR_BAD_ARG);
     return setAsyncRx(*static_cast<int *>(arg) != 0 ? 1 : 0);
 }
 
@@ -162,10 +150,10 @@ int OthSmsXpt3::setOpt(int opt, void *arg, void *) {
 
 int OthSmsXpt3::setAsyncRx(int on) {
     int rc = exec();
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(165, rc);
     CnmiSupport support;
     rc = queryCnmi(support);
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(168, rc);
     return on ? enableAsyncRx(support) : disableAsyncRx(support);
 }
 
@@ -175,8 +163,8 @@ int OthSmsXpt3::queryCnmi(CnmiSupport support) {
     int err = 0;
     int rc = AtTe_getAnyTrim(at, "+CNMI=?", "+CNMI:", kCms, answer, sizeof answer, &err);
     if (rc < 0) {
-        if (NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
-        return failed(__LINE__, HK_ERR_DEVICE_UNSUPPORTED);
+        if (NetUtil_isFaultErr(rc)) return failed(178, rc);
+        return failed(179, HK_ERR_DEVICE_UNSUPPORTED);
     }
     AbsFileMem *src = AbsFileMem_new(nullptr, 0);
     StrBuf *tok = StrBuf_new(16);
@@ -200,7 +188,7 @@ int OthSmsXpt3::queryCnmi(CnmiSupport support) {
     }
     StrBuf_delete(tok);
     AbsFileMem_delete(src);
-    if (result < 0) return failed(__LINE__, result);
+    if (result < 0) return failed(203, result);
     return 0;
 }
 
@@ -231,13 +219,13 @@ int OthSmsXpt3::enableAsyncRx(const CnmiSupport s) {
     std::snprintf(cmd, sizeof cmd, "+CNMI=%d,%d,%d,%d,%d", mode, mt, bm, ds, bfr);
     int err = 0;
     int rc = AtTe_setAny(at, cmd, kCms, &err);
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(234, rc);
     AtTeEventHandler handlers[] = {&OthSmsXpt3::onCmti, &OthSmsXpt3::onCmt, &OthSmsXpt3::onCdsi,
                                    &OthSmsXpt3::onCds};
     int result = 0;
     for (int i = 0; i < SMS_XPT_RX_CODES; ++i) {
         int r = AtTe_regCeEventHandle(at, rxPrefixes[i], this, handlers[i]);
-        if (r < 0 && result == 0) result = failed(__LINE__, r);
+        if (r < 0 && result == 0) result = failed(240, r);
     }
     return result;
 }
@@ -253,29 +241,29 @@ int OthSmsXpt3::disableAsyncRx(const CnmiSupport s) {
     std::snprintf(cmd, sizeof cmd, "+CNMI=%d,%d,%d,%d,%d", mode, mt, bm, ds, bfr);
     int err = 0;
     int rc = AtTe_setAny(at, cmd, kCms, &err);
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(256, rc);
     return 0;
 }
 
 // ---- unsolicited result codes ----------------------------------------------
 
 int OthSmsXpt3::onCmti(void *self, const char *line) {
-    Stdout_printf("%s[%d]: rx msg indication: %s\n", kClass, __LINE__, line);
+    Stdout_printf("%s[%d]: rx msg indication: %s\n", kClass, 263, line);
     return static_cast<OthSmsXpt3 *>(self)->rxIndication(line, "Deliver");
 }
 
 int OthSmsXpt3::onCmt(void *self, const char *line) {
-    Stdout_printf("%s[%d]: rx msg: %s\n", kClass, __LINE__, line);
+    Stdout_printf("%s[%d]: rx msg: %s\n", kClass, 268, line);
     return static_cast<OthSmsXpt3 *>(self)->rxMessage(line);
 }
 
 int OthSmsXpt3::onCdsi(void *self, const char *line) {
-    Stdout_printf("%s[%d]: rx status-report indication: %s\n", kClass, __LINE__, line);
+    Stdout_printf("%s[%d]: rx status-report indication: %s\n", kClass, 273, line);
     return static_cast<OthSmsXpt3 *>(self)->rxIndication(line, "StatusReport");
 }
 
 int OthSmsXpt3::onCds(void *self, const char *line) {
-    Stdout_printf("%s[%d]: rx status-report: %s\n", kClass, __LINE__, line);
+    Stdout_printf("%s[%d]: rx status-report: %s\n", kClass, 278, line);
     return static_cast<OthSmsXpt3 *>(self)->rxMessage(line);
 }
 
@@ -292,24 +280,24 @@ int OthSmsXpt3::rxIndication(const char *line, const char *kind) {
     if (t < 0) return t;
     if ((t != LEX_QUOTED && t != LEX_WORD) || memLen > MEM_NAME_MAX ||
         (StrUtil_stricmp(mem, "ME") != 0 && StrUtil_stricmp(mem, "SM") != 0)) {
-        failed(LINE_IND_STORAGE, 0);
+        failed(205, 0);
         return SMS_XPT_RX_HANDLED;
     }
     char sep[4];
     t = AtLex_scan(rest, len, &pos, AT_LEX_SEPARATORS, AT_LEX_BLANKS, 1, sep, sizeof sep, nullptr);
     if (t < 0) return t;
-    if (t != ',') return failed(__LINE__, SMS_XPT_RX_HANDLED);
+    if (t != ',') return failed(301, SMS_XPT_RX_HANDLED);
     char index[16];
     int indexLen = 0;
     t = AtLex_scan(rest, len, &pos, AT_LEX_SEPARATORS, AT_LEX_BLANKS, 1, index, sizeof index, &indexLen);
     if (t < 0) return t;
     if ((t != LEX_WORD && t != LEX_NUMBER) || indexLen >= static_cast<int>(sizeof index))
-        return failed(__LINE__, SMS_XPT_RX_HANDLED);
+        return failed(307, SMS_XPT_RX_HANDLED);
     SmsRxListener *l = rxListener();
     if (l && l->onIndication)
         l->onIndication(l, mem, index, kind);
     else
-        failed(LINE_IND_NO_LISTENER, 0);
+        failed(219, 0);
     return SMS_XPT_RX_HANDLED;
 }
 
@@ -319,14 +307,14 @@ int OthSmsXpt3::rxMessage(const char *) {
     int err = 0;
     int rc = AtTe_recvFrmLine(at, nullptr, buf, sizeof buf, &lineLen, 0, &err);
     if (rc != AT_LINE_DATA) {
-        Stdout_printf("%s[%d]: read fail(%d)\n", kClass, __LINE__, rc);
+        Stdout_printf("%s[%d]: read fail(%d)\n", kClass, 322, rc);
         return rc < 0 ? rc : SMS_XPT_RX_HANDLED;
     }
     // The hexadecimal text becomes bytes in place.
     unsigned char *pdu = reinterpret_cast<unsigned char *>(buf);
     int n = IraUtil_iraToBuf(buf, pdu, sizeof buf);
     if (n < 0) {
-        Stdout_printf("%s[%d]: decode raw pdu fail\n", kClass, __LINE__);
+        Stdout_printf("%s[%d]: decode raw pdu fail\n", kClass, 329);
         return HK_ERR_MALFORMED;
     }
     // A leading service-centre address field (a first octet with bit 1
@@ -342,20 +330,20 @@ int OthSmsXpt3::rxMessage(const char *) {
     } else if (n >= 2 && (pdu[0] & 0x02) == 0 && (pdu[1] == 0x91 || pdu[1] == 0x81 || pdu[1] == 0xD0)) {
         int sca = GsmUtil_getNoPduLen(pdu, n, GSMUTIL_NO_SCA);
         if (sca < 0 || sca >= n) {
-            Stdout_printf("%s[%d]: decode raw pdu fail\n", kClass, __LINE__);
+            Stdout_printf("%s[%d]: decode raw pdu fail\n", kClass, 345);
             return HK_ERR_MALFORMED;
         }
         tpdu += sca;
         n -= sca;
     }
-    Stdout_printf("%s[%d]: pdu len=%d\n", kClass, __LINE__, n);
+    Stdout_printf("%s[%d]: pdu len=%d\n", kClass, 351, n);
     SmsRecord rec;
     int type = 0;
     rc = Sms_decode(&type, &rec, tpdu, n);
     if (rc < 0 && emptySca) {
         tpdu = pdu;
         n += 1;
-        Stdout_printf("%s[%d]: pdu len=%d\n", kClass, __LINE__, n);
+        Stdout_printf("%s[%d]: pdu len=%d\n", kClass, 358, n);
         rc = Sms_decode(&type, &rec, tpdu, n);
     }
     if (rc < 0 && tpdu == pdu && !emptySca && n >= 2 && (pdu[1] == 0x91 || pdu[1] == 0x81 || pdu[1] == 0xD0)) {
@@ -366,18 +354,18 @@ int OthSmsXpt3::rxMessage(const char *) {
         if (sca > 0 && sca < n) {
             tpdu += sca;
             n -= sca;
-            Stdout_printf("%s[%d]: pdu len=%d\n", kClass, __LINE__, n);
+            Stdout_printf("%s[%d]: pdu len=%d\n", kClass, 369, n);
             rc = Sms_decode(&type, &rec, tpdu, n);
         }
     }
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(373, rc);
     MemBuf *vmsg = MemBuf_new(2048, 512);
-    if (!vmsg) return failed(__LINE__, HK_ERR_NO_MEMORY);
+    if (!vmsg) return failed(375, HK_ERR_NO_MEMORY);
     AbsFile *f = MemBuf_file(vmsg);
     rc = Vmsg_enc(f, &rec, type, VMSG_BOX_AUTO, VMSG_STATUS_AUTO);
     if (rc < 0) {
         f->release(f);
-        return failed(__LINE__, rc);
+        return failed(380, rc);
     }
     AbsFile_dbgOut(f);
     rewind(f);

@@ -110,18 +110,18 @@ int SmsTe3::getStorage(int *storage, int *usedOut, int *totalOut) {
     char answer[128];
     int err = 0;
     int rc = AtTe_getAny(at, "+CPMS?", "+CPMS:", kCms, answer, sizeof answer, &err);
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(113, rc);
 
     AtCursor c;
     atTokens(&c, answer, rc);
     char tok[sizeof answer];
-    if (AtCursor_next(&c, tok, sizeof tok) != LEX_QUOTED) return failed(__LINE__, HK_ERR_MALFORMED);
+    if (AtCursor_next(&c, tok, sizeof tok) != LEX_QUOTED) return failed(118, HK_ERR_MALFORMED);
     int code = memCode(tok);
     if (AtCursor_next(&c, nullptr, 0) != ',' || AtCursor_next(&c, tok, sizeof tok) != LEX_NUMBER)
-        return failed(__LINE__, HK_ERR_MALFORMED);
+        return failed(121, HK_ERR_MALFORMED);
     int u = decimal(tok);
     if (AtCursor_next(&c, nullptr, 0) != ',' || AtCursor_next(&c, tok, sizeof tok) != LEX_NUMBER)
-        return failed(__LINE__, HK_ERR_MALFORMED);
+        return failed(124, HK_ERR_MALFORMED);
     int t = decimal(tok);
     used = u;
     total = t;
@@ -133,26 +133,26 @@ int SmsTe3::getStorage(int *storage, int *usedOut, int *totalOut) {
 
 int SmsTe3::selectStorage(int storage, int *usedOut, int *totalOut) {
     settle();
-    if (storage != MEM_SM && storage != MEM_ME) return failed(__LINE__, HK_ERR_BAD_ARG);
+    if (storage != MEM_SM && storage != MEM_ME) return failed(136, HK_ERR_BAD_ARG);
     char cmd[40];
     std::snprintf(cmd, sizeof cmd, "+CPMS=\"%s\",\"%s\"", memName(storage), memName(storage));
     char answer[80];
     int err = 0;
     int rc = AtTe_getAny(at, cmd, "+CPMS:", kCms, answer, sizeof answer, &err);
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(142, rc);
 
     AtCursor c;
     atTokens(&c, answer, rc);
     char text[sizeof answer];
     int tok = AtCursor_next(&c, text, sizeof text);
     if (tok == LEX_QUOTED) {  // phones that repeat the storage name
-        if (AtCursor_next(&c, nullptr, 0) != ',') return failed(__LINE__, HK_ERR_MALFORMED);
+        if (AtCursor_next(&c, nullptr, 0) != ',') return failed(149, HK_ERR_MALFORMED);
         tok = AtCursor_next(&c, text, sizeof text);
     }
-    if (tok != LEX_NUMBER) return failed(__LINE__, HK_ERR_MALFORMED);
+    if (tok != LEX_NUMBER) return failed(152, HK_ERR_MALFORMED);
     int u = decimal(text);
     if (AtCursor_next(&c, nullptr, 0) != ',' || AtCursor_next(&c, text, sizeof text) != LEX_NUMBER)
-        return failed(__LINE__, HK_ERR_MALFORMED);
+        return failed(155, HK_ERR_MALFORMED);
     int t = decimal(text);
     used = u;
     total = t;

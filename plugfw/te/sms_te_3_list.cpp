@@ -49,8 +49,8 @@ int SmsTe3::readTextBody(std::string &body) {
     for (bool first = true;; first = false) {
         int rc = timedLine(line.data(), BODY_LINE_SIZE, &len);
         if (rc != 2) {
-            if (rc == HK_ERR_TIMEOUT) return stepTimedOut(__LINE__);
-            if (rc >= 0 && !whole) return failed(__LINE__, HK_ERR_NO_ROOM);
+            if (rc == HK_ERR_TIMEOUT) return stepTimedOut(52);
+            if (rc >= 0 && !whole) return failed(53, HK_ERR_NO_ROOM);
             return rc;
         }
         if (first) {
@@ -108,7 +108,7 @@ int SmsTe3::textToListed(int type, SmsRecord *rec, const std::string &body, int 
     int n = SmsTe3_textToTpdus(charset, type, rec, body.data(), static_cast<int>(body.size()),
                                index, parts);
     if (n < 1) return n < 0 ? n : HK_ERR_CONVERT;
-    if (static_cast<int>(parts[0].size()) > size) return failed(__LINE__, HK_ERR_NO_ROOM);
+    if (static_cast<int>(parts[0].size()) > size) return failed(111, HK_ERR_NO_ROOM);
     const int first = static_cast<int>(parts[0].size());
     std::memcpy(tpdu, parts[0].data(), parts[0].size());
     parts.erase(parts.begin());
@@ -123,7 +123,7 @@ int SmsTe3::nextPart(unsigned char *tpdu, int size, int *tpduLen, int *index, in
         return 0;
     }
     const std::string &p = parts_[partNext_++];
-    if (static_cast<int>(p.size()) > size) return failed(__LINE__, HK_ERR_NO_ROOM);
+    if (static_cast<int>(p.size()) > size) return failed(126, HK_ERR_NO_ROOM);
     std::memcpy(tpdu, p.data(), p.size());
     if (tpduLen) *tpduLen = static_cast<int>(p.size());
     if (index) *index = partIndex_;
@@ -157,13 +157,13 @@ int SmsTe3::listFirst(unsigned char *tpdu, int size, int *tpduLen, int *index, i
         else
             std::snprintf(cmd, sizeof cmd, "+CMGL=%d", statusFilter);
         int rc = AtTe_sendCmd(at, cmd);
-        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
+        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(160, rc);
         if (rc >= 0) {
             scanning = 0;
             held_ = false;
             rc = listNextEntry(tpdu, size, tpduLen, index, status);
             if (rc >= 0) return rc;
-            if (NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
+            if (NetUtil_isFaultErr(rc)) return failed(166, rc);
         }
         // The phone refused the listing or ended it with a failure: read
         // index after index instead.
@@ -175,7 +175,7 @@ int SmsTe3::listFirst(unsigned char *tpdu, int size, int *tpduLen, int *index, i
     zeroTried_ = 0;
     int storage = 0;
     int rc = getStorage(&storage, nullptr, nullptr);
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(178, rc);
     return scanNext(tpdu, size, tpduLen, index, status);
 }
 
@@ -199,12 +199,12 @@ int SmsTe3::listNextPdu(unsigned char *tpdu, int size, int *tpduLen, int *index,
     int len = 0;
     for (;;) {
         int rc = timedLine(line, sizeof line, &len);
-        if (rc == HK_ERR_TIMEOUT) return stepTimedOut(__LINE__);
+        if (rc == HK_ERR_TIMEOUT) return stepTimedOut(202);
         if (rc <= 0) return rc;
         int idx = -1, st = SMS_STAT_ALL;
         parseListHeader(line, len, &idx, &st);
         rc = timedLine(line, sizeof line, &len);
-        if (rc == HK_ERR_TIMEOUT) return stepTimedOut(__LINE__);
+        if (rc == HK_ERR_TIMEOUT) return stepTimedOut(207);
         if (rc <= 0) return rc;
         int n = pduLineToTpdu(line, len, tpdu, size);
         if (n < 0) continue;  // a PDU that does not convert: the next entry
@@ -230,7 +230,7 @@ int SmsTe3::listNextText(unsigned char *tpdu, int size, int *tpduLen, int *index
         rc = timedLine(line, BODY_LINE_SIZE, &len);
     }
     for (;;) {
-        if (rc == HK_ERR_TIMEOUT) return stepTimedOut(__LINE__);
+        if (rc == HK_ERR_TIMEOUT) return stepTimedOut(233);
         if (rc <= 0) return rc;
         if (!StrUtil_startsWithNoCase(line, len, "+CMGL:")) {  // a stray line, or the rest
             rc = timedLine(line, BODY_LINE_SIZE, &len);      // of a skipped entry
@@ -248,7 +248,7 @@ int SmsTe3::listNextText(unsigned char *tpdu, int size, int *tpduLen, int *index
         int n;
         if (type == SMS_DELIVER || type == SMS_SUBMIT) {
             rc = timedLine(line, BODY_LINE_SIZE, &len);
-            if (rc == HK_ERR_TIMEOUT) return stepTimedOut(__LINE__);
+            if (rc == HK_ERR_TIMEOUT) return stepTimedOut(251);
             if (rc <= 0) return rc;
             // The body runs up to the next entry's header or the final
             // result, which is kept for the next step.
@@ -256,13 +256,13 @@ int SmsTe3::listNextText(unsigned char *tpdu, int size, int *tpduLen, int *index
             bool whole = true;
             for (;;) {
                 rc = timedLine(line, BODY_LINE_SIZE, &len);
-                if (rc == HK_ERR_TIMEOUT) return stepTimedOut(__LINE__);
+                if (rc == HK_ERR_TIMEOUT) return stepTimedOut(259);
                 if (rc < 0 && NetUtil_isFaultErr(rc)) return rc;
                 if (rc <= 0 || StrUtil_startsWithNoCase(line, len, "+CMGL:")) break;
                 if (whole) whole = appendBodyLine(body, line, len);
             }
             // A body longer than any message is not cut: the listing says so.
-            if (!whole) return failed(__LINE__, HK_ERR_NO_ROOM);
+            if (!whole) return failed(265, HK_ERR_NO_ROOM);
             n = textToListed(type, &rec, body, idx, tpdu, size);
             if (n < 0) continue;  // skipped; the line after it goes on
             held_ = true;
@@ -296,9 +296,9 @@ int SmsTe3::scanNext(unsigned char *tpdu, int size, int *tpduLen, int *index, in
         char cmd[24];
         std::snprintf(cmd, sizeof cmd, "+CMGR=%d", idx);
         int rc = AtTe_sendCmd(at, cmd);
-        if (rc < 0) return failed(__LINE__, rc);
+        if (rc < 0) return failed(299, rc);
         rc = listLine(at, line, sizeof line, &len);
-        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
+        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(301, rc);
         if (rc <= 0) continue;  // a final result: an empty index
         partIndex_ = idx;
         rc = textMode ? scanText(line, len, tpdu, size, tpduLen, status)
@@ -318,25 +318,25 @@ int SmsTe3::scanPdu(const char *header, int headerLen, unsigned char *tpdu, int 
     if (parseReadHeader(header, headerLen, &st) < 0) {
         // One answer that does not parse passes over its index only.
         rc = drainAnswer();
-        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
-        failed(__LINE__, HK_ERR_MALFORMED);
+        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(321, rc);
+        failed(322, HK_ERR_MALFORMED);
         return 0;
     }
     if (filter != SMS_STAT_ALL && st != filter) {
         rc = drainAnswer();
-        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
+        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(327, rc);
         return 0;
     }
     if (status) *status = st;
     char line[READ_LINE_SIZE];
     int len = 0;
     rc = listLine(at, line, sizeof line, &len);
-    if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
+    if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(334, rc);
     if (rc <= 0) return 0;  // the answer ended without a PDU
     int n = pduLineToTpdu(line, len, tpdu, size);
     rc = drainAnswer();
     if (rc == HK_ERR_REFUSED) return 0;
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(339, rc);
     if (n < 0) return 0;
     if (tpduLen) *tpduLen = n;
     return 1;
@@ -350,14 +350,14 @@ int SmsTe3::scanText(const char *header, int headerLen, unsigned char *tpdu, int
     if (parseTextHeader(header, headerLen, 1, &type, &rec, &st, &unused) < 0 ||
         (filter != SMS_STAT_ALL && st != filter)) {
         rc = drainAnswer();
-        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
+        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(353, rc);
         return 0;
     }
     int n;
     if (type == SMS_DELIVER || type == SMS_SUBMIT) {
         std::string body;
         rc = readTextBody(body);
-        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
+        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(360, rc);
         if (rc == HK_ERR_NO_ROOM) return rc;
         if (rc == HK_ERR_REFUSED) return 0;
         n = textToListed(type, &rec, body, partIndex_, tpdu, size);
@@ -367,7 +367,7 @@ int SmsTe3::scanText(const char *header, int headerLen, unsigned char *tpdu, int
         rc = drainAnswer();
     }
     if (rc == HK_ERR_REFUSED) return 0;
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(370, rc);
     if (n < 0) return 0;
     if (status) *status = st;
     if (tpduLen) *tpduLen = n;
@@ -386,10 +386,10 @@ int SmsTe3::readHeader(int index, char *line, int size, int *len) {
     char cmd[24];
     std::snprintf(cmd, sizeof cmd, "+CMGR=%d", index);
     int rc = AtTe_sendCmd(at, cmd);
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(389, rc);
     rc = listLine(at, line, size, len);
     if (rc == 0 || rc == HK_ERR_REFUSED) return 0;  // no message at that index
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(392, rc);
     return 1;
 }
 
@@ -401,17 +401,17 @@ int SmsTe3::readPdu(int index, unsigned char *tpdu, int size, int *tpduLen, int 
     int st = SMS_STAT_ALL;
     if (parseReadHeader(line, len, &st) < 0) {
         rc = drainAnswer();
-        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
-        return failed(__LINE__, HK_ERR_MALFORMED);
+        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(404, rc);
+        return failed(405, HK_ERR_MALFORMED);
     }
     if (status) *status = st;
     rc = listLine(at, line, sizeof line, &len);
     if (rc == 0 || rc == HK_ERR_REFUSED) return 0;  // a header without a PDU
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(410, rc);
     int n = pduLineToTpdu(line, len, tpdu, size);
     rc = drainAnswer();
     if (rc == HK_ERR_REFUSED) return 0;
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(414, rc);
     if (tpduLen) *tpduLen = n < 0 ? 0 : n;
     return n >= 0 ? 1 : 0;
 }
@@ -425,7 +425,7 @@ int SmsTe3::readText(int index, unsigned char *tpdu, int size, int *tpduLen, int
     int type = 3, st = SMS_STAT_ALL, unused = -1;
     if (parseTextHeader(line, len, 1, &type, &rec, &st, &unused) < 0) {
         rc = drainAnswer();
-        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(__LINE__, rc);
+        if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(428, rc);
         return 0;
     }
     if (status) *status = st;
@@ -437,14 +437,14 @@ int SmsTe3::readText(int index, unsigned char *tpdu, int size, int *tpduLen, int
         std::string body;
         rc = readTextBody(body);
         if (rc == HK_ERR_REFUSED) return 0;
-        if (rc < 0) return failed(__LINE__, rc);
+        if (rc < 0) return failed(440, rc);
         n = textToTpdu(type, &rec, body.data(), static_cast<int>(body.size()), tpdu, size);
         // A text longer than one message holds: reading it into one
         // message would cut it.
         if (n == HK_ERR_NO_ROOM) return n;
     }
     if (rc == HK_ERR_REFUSED) return 0;
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(447, rc);
     if (tpduLen) *tpduLen = n < 0 ? 0 : n;
     return n >= 0 ? 1 : 0;
 }

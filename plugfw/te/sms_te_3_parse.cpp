@@ -380,7 +380,7 @@ int SmsTe3_textToTpdus(int charset, int type, SmsRecord *rec, const char *text, 
     if (!rec || !text || len < 0) return HK_ERR_BAD_ARG;
     std::vector<unsigned char> ucs;
     int units = bodyUnits(charset, text, len, ucs);
-    if (units < 0) return SmsTe3::failed(__LINE__, units);
+    if (units < 0) return SmsTe3::failed(383, units);
     unsigned char out[512];
     if (fitsOne(ucs, units)) {
         int n = SmsTe3_textToTpdu(charset, type, rec, text, len, out, sizeof out);
@@ -412,7 +412,7 @@ int SmsTe3_textToTpdus(int charset, int type, SmsRecord *rec, const char *text, 
         chunks.emplace_back(start, n);
         start += n;
     }
-    if (chunks.size() > MAX_PARTS) return SmsTe3::failed(__LINE__, HK_ERR_NO_ROOM);
+    if (chunks.size() > MAX_PARTS) return SmsTe3::failed(415, HK_ERR_NO_ROOM);
     for (size_t i = 0; i < chunks.size(); ++i) {
         SmsRecord part = *rec;
         part.isBinary = 0;
@@ -441,13 +441,13 @@ int SmsTe3_textToTpdu(int charset, int type, SmsRecord *rec, const char *text, i
     {
         std::vector<unsigned char> ucs;
         int units = bodyUnits(charset, text, len, ucs);
-        if (units < 0) return SmsTe3::failed(__LINE__, HK_ERR_MALFORMED);
+        if (units < 0) return SmsTe3::failed(444, HK_ERR_MALFORMED);
         // A text that one message cannot hold is never cut.
-        if (!fitsOne(ucs, units)) return SmsTe3::failed(__LINE__, HK_ERR_NO_ROOM);
+        if (!fitsOne(ucs, units)) return SmsTe3::failed(446, HK_ERR_NO_ROOM);
     }
     if (charset == 1) {
         int bytes = ucs2HexToUtf8(text, len, rec->text, SMS_TEXT_SIZE);
-        if (bytes < 0) return SmsTe3::failed(__LINE__, HK_ERR_MALFORMED);
+        if (bytes < 0) return SmsTe3::failed(450, HK_ERR_MALFORMED);
         rec->textLength = static_cast<uint8_t>(bytes);
     } else {
         int n = len < SMS_TEXT_SIZE - 1 ? len : SMS_TEXT_SIZE - 1;

@@ -20,8 +20,8 @@ enum { MAX_SET_SCA_LEN = 32 };  // service-centre number of +CSCA=
 
 int SmsTe3::setSca(const char *number) {
     settle();
-    if (!number || std::strlen(number) > MAX_SET_SCA_LEN) return failed(__LINE__, HK_ERR_BAD_ARG);
-    if (!safeArgument(number)) return failed(__LINE__, HK_ERR_BAD_ARG);
+    if (!number || std::strlen(number) > MAX_SET_SCA_LEN) return failed(23, HK_ERR_BAD_ARG);
+    if (!safeArgument(number)) return failed(24, HK_ERR_BAD_ARG);
     char cmd[64];
     std::snprintf(cmd, sizeof cmd, "+CSCA=\"%s\",%d", number, number[0] == '+' ? 145 : 129);
     int err = 0;
@@ -30,17 +30,17 @@ int SmsTe3::setSca(const char *number) {
 
 int SmsTe3::getSca(char *buf, int size) {
     settle();
-    if (!buf || size < 1) return failed(__LINE__, HK_ERR_BAD_ARG);
+    if (!buf || size < 1) return failed(33, HK_ERR_BAD_ARG);
     char answer[80];
     int err = 0;
     int rc = AtTe_getAny(at, "+CSCA?", "+CSCA:", kCms, answer, sizeof answer, &err);
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(37, rc);
     // The number is quoted, or bare on some phones.
     AtCursor c;
     atTokens(&c, answer, rc);
     char number[sizeof answer];
     int tok = AtCursor_next(&c, number, sizeof number);
-    if (tok != LEX_QUOTED && tok != LEX_WORD && tok != LEX_NUMBER) return failed(__LINE__, HK_ERR_MALFORMED);
+    if (tok != LEX_QUOTED && tok != LEX_WORD && tok != LEX_NUMBER) return failed(43, HK_ERR_MALFORMED);
     // In text mode with the UCS2 set the phone gives it as hexadecimal
     // UCS-2; a text that does not decode to a dialling number is kept as
     // it came.

@@ -42,15 +42,15 @@ std::string utf8ToUcs2Hex(const char *text, int len) {
 
 int SmsTe3::recvSubmitAnswer(char *rsp, int size) {
     int len = 0, err = 0;
-    if (!rsp || size < 1) return failed(__LINE__, HK_ERR_BAD_ARG);
+    if (!rsp || size < 1) return failed(45, HK_ERR_BAD_ARG);
     rsp[0] = 0;
     int rc = AtTe_recvRsp(at, kCms, rsp, size, &len, &err);
     if (rc >= 0) return 0;
-    if (std::strstr(rsp, "330")) return failed(__LINE__, SMS_TE_ERR_NO_SCA);
+    if (std::strstr(rsp, "330")) return failed(49, SMS_TE_ERR_NO_SCA);
     // Any other failure (an ERROR answer, a silent phone, a closed link) is
     // the submit's result: a message that may not have gone out is never
     // reported as sent.
-    return failed(__LINE__, rc);
+    return failed(53, rc);
 }
 
 int SmsTe3::submitResult(const char *rsp, int write, int *index) {
@@ -89,8 +89,8 @@ int SmsTe3::submitResult(const char *rsp, int write, int *index) {
 int SmsTe3::sendSubmitPdu(const unsigned char *tpdu, int len, const char *sca, int write,
                           int status, int *index) {
     if (write && index) *index = -1;
-    if (sca && std::strlen(sca) > MAX_SCA_LEN) return failed(__LINE__, HK_ERR_BAD_ARG);
-    if (!tpdu || len < 1 || len > 255) return failed(__LINE__, HK_ERR_BAD_ARG);
+    if (sca && std::strlen(sca) > MAX_SCA_LEN) return failed(92, HK_ERR_BAD_ARG);
+    if (!tpdu || len < 1 || len > 255) return failed(93, HK_ERR_BAD_ARG);
 
     // Both hexadecimal texts are made before anything is sent, so a number
     // that does not encode never leaves the phone waiting at its prompt.
@@ -99,11 +99,11 @@ int SmsTe3::sendSubmitPdu(const unsigned char *tpdu, int len, const char *sca, i
         unsigned char field[24];
         int n = GsmUtil_encNo(sca, GSMUTIL_NO_SCA, field, sizeof field);
         if (n < 1 || IraUtil_bufToIra(field, n, scaHex, sizeof scaHex) < 0)
-            return failed(__LINE__, HK_ERR_BAD_ARG);
+            return failed(102, HK_ERR_BAD_ARG);
     }
     std::vector<char> pduHex(static_cast<size_t>(2 * len + 1));
     if (IraUtil_bufToIra(tpdu, len, pduHex.data(), static_cast<int>(pduHex.size())) < 0)
-        return failed(__LINE__, HK_ERR_BAD_ARG);
+        return failed(106, HK_ERR_BAD_ARG);
 
     char cmd[40];
     if (write)
@@ -111,18 +111,18 @@ int SmsTe3::sendSubmitPdu(const unsigned char *tpdu, int len, const char *sca, i
     else
         std::snprintf(cmd, sizeof cmd, "+CMGS=%d", len);
     int rc = AtTe_sendCmd(at, cmd);
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(114, rc);
     int err = 0;
     rc = AtTe_waitUntil(at, "> ", kCms, &err);
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(117, rc);
 
     rc = AtTe_sendData(at, scaHex, static_cast<int>(std::strlen(scaHex)));
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(120, rc);
     rc = AtTe_sendData(at, pduHex.data(), 2 * len);
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(122, rc);
     const char ctrlZ = CTRL_Z;
     rc = AtTe_sendData(at, &ctrlZ, 1);
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(125, rc);
     return 0;
 }
 
@@ -141,15 +141,15 @@ int SmsTe3::submitText(const unsigned char *tpdu, int len, const char *sca, int 
     (void)sca;
     (void)status;
     if (write && index) *index = -1;
-    if (!tpdu || len < 1) return failed(__LINE__, HK_ERR_BAD_ARG);
+    if (!tpdu || len < 1) return failed(144, HK_ERR_BAD_ARG);
     SmsRecord rec;
     std::memset(&rec, 0, sizeof rec);
     int type = 0;
     int rc = Sms_decode(&type, &rec, tpdu, len);
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(149, rc);
     rec.address[SMS_ADDRESS_SIZE - 1] = 0;
     // The address goes inside the quoted argument of the command.
-    if (!safeArgument(rec.address)) return failed(__LINE__, HK_ERR_BAD_ARG);
+    if (!safeArgument(rec.address)) return failed(152, HK_ERR_BAD_ARG);
 
     // The body before the command, so that nothing is left half sent.
     std::vector<char> body;
@@ -160,13 +160,13 @@ int SmsTe3::submitText(const unsigned char *tpdu, int len, const char *sca, int 
         body.resize(static_cast<size_t>(4 * units + 1));
         if (units > 0 &&
             IraUtil_bufToIra(ucs2, 2 * units, body.data(), static_cast<int>(body.size())) < 0)
-            return failed(__LINE__, HK_ERR_BAD_ARG);
+            return failed(163, HK_ERR_BAD_ARG);
         body.resize(static_cast<size_t>(4 * units));
     } else {
         body.assign(rec.text, rec.text + textLen);
         // Ctrl-Z and ESC end or cancel the text on the phone's side.
         for (char c : body)
-            if (c == CTRL_Z || c == ESC) return failed(__LINE__, HK_ERR_BAD_ARG);
+            if (c == CTRL_Z || c == ESC) return failed(169, HK_ERR_BAD_ARG);
     }
 
     // The destination in the character set in force, as the phone reads
@@ -174,21 +174,21 @@ int SmsTe3::submitText(const unsigned char *tpdu, int len, const char *sca, int 
     std::string dest = rec.address;
     if (charset == 1 && !dest.empty()) {
         dest = utf8ToUcs2Hex(rec.address, static_cast<int>(std::strlen(rec.address)));
-        if (dest.empty()) return failed(__LINE__, HK_ERR_BAD_ARG);
+        if (dest.empty()) return failed(177, HK_ERR_BAD_ARG);
     }
     std::string cmd = std::string(write ? "+CMGW=\"" : "+CMGS=\"") + dest + "\"";
     rc = AtTe_sendCmd(at, cmd.c_str());
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(181, rc);
     int err = 0;
     rc = AtTe_waitUntil(at, "> ", kCms, &err);
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(184, rc);
     if (!body.empty()) {
         rc = AtTe_sendData(at, body.data(), static_cast<int>(body.size()));
-        if (rc < 0) return failed(__LINE__, rc);
+        if (rc < 0) return failed(187, rc);
     }
     const char ctrlZ = CTRL_Z;
     rc = AtTe_sendData(at, &ctrlZ, 1);
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(191, rc);
     char rsp[SMS_TE_SUBMIT_RSP_SIZE];
     rc = recvSubmitAnswer(rsp, sizeof rsp);
     if (rc < 0) return rc;

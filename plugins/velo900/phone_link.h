@@ -28,7 +28,8 @@ public:
     PhoneLink(const PhoneLink &) = delete;
     PhoneLink &operator=(const PhoneLink &) = delete;
 
-    // 0, or the OBEX link's connect failure (-7, -8).
+    // 0, or the OBEX link's connect failure (HK_ERR_NOT_CONNECTED,
+    // HK_ERR_NO_ANSWER).
     virtual int toObex();
     // 0, or the AT link's connect failure.
     virtual int toAt();

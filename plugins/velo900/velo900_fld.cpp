@@ -42,22 +42,22 @@ int Velo900Fld::deactivate() {
 int Velo900Fld::activate() {
     if (isConnected()) return 0;
     standInRoot();
-    if (!phoneLink) return failed(__LINE__, HK_ERR_NOT_CONNECTED);
+    if (!phoneLink) return failed(45, HK_ERR_NOT_CONNECTED);
     int rc = phoneLink->toObex();
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(47, rc);
     rc = ObxFldTe3::activate();
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(49, rc);
     // From here "/" stands for the phone's "User Data"; a failed SETPATH
     // leaves the OBEX connection open and marked connected.
     rc = ObxClt_setPath(client(), OBX_SETPATH_NO_CREATE, kRootFolder);
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(53, rc);
     return rc;
 }
 
 int Velo900Fld::sessionRenewed() {
-    Stdout_printf("%s[%d]: cd %s\n", traceLabel(), __LINE__, kRootFolder);
+    Stdout_printf("%s[%d]: cd %s\n", traceLabel(), 58, kRootFolder);
     int rc = ObxClt_setPath(client(), OBX_SETPATH_NO_CREATE, kRootFolder);
-    return rc < 0 ? failed(__LINE__, rc) : 0;
+    return rc < 0 ? failed(60, rc) : 0;
 }
 
 int Velo900Fld::putFile(const char *path, AbsFile *src, XferProgress *prog) {
@@ -69,14 +69,14 @@ int Velo900Fld::putFile(const char *path, AbsFile *src, XferProgress *prog) {
 
 int Velo900Fld::getFile(const char *path, AbsFile *dst, XferProgress *prog) {
     int rc = exec();
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(72, rc);
     if (phoneLink && phoneLink->getModelType() == PHONE_MODEL_420 && path && StrUtil_stristr(path, "Photo/tui"))
-        return failed(__LINE__, HK_ERR_DEVICE_UNSUPPORTED);
+        return failed(74, HK_ERR_DEVICE_UNSUPPORTED);
     return ObxFldTe3::getFile(path, dst, prog);
 }
 
 int Velo900Fld::getProf(AbsFile *prof) {
-    if (!prof || !prof->printf) return failed(__LINE__, HK_ERR_BAD_ARG);
+    if (!prof || !prof->printf) return failed(79, HK_ERR_BAD_ARG);
     prof->printf(prof, "%s\r\n", "[Base]");
     prof->printf(prof, "OpSupp=dir,putFile,del,getFile,md,installJava\r\n");
     prof->printf(prof, "MoveSupp=%s\r\n", "false");

@@ -73,7 +73,7 @@ Velo900McPim::Velo900McPim(ItfMng *mng, PhoneLink *link, int st)
 
 int Velo900McPim::activate() {
     const int r = phoneLink ? phoneLink->toObex() : HK_ERR_BAD_ARG;
-    if (r < 0) return trace(__LINE__, r);
+    if (r < 0) return trace(76, r);
     return McPim3::activate();
 }
 
@@ -127,7 +127,7 @@ int Velo900McPim::list(StrBuf *luid, AbsFile *rec, int first) {
     int r = begin(87, MC_LEVEL_2 | MC_LEVEL_4, 91);
     if (r < 0) return r;
     RecordFile mem;
-    if (!mem.file) return trace(__LINE__, HK_ERR_NO_MEMORY);
+    if (!mem.file) return trace(130, HK_ERR_NO_MEMORY);
     r = VeloMcClt_read2(irmc(), storeNo(), nullptr, mem.f(), first);
     noteListingSession();
     if (r > 0) {
@@ -145,7 +145,7 @@ int Velo900McPim::list(StrBuf *luid, AbsFile *rec, int first) {
     customToNote(text, static_cast<int>(size));
     const int len = static_cast<int>(std::strlen(text));
     const int w = rec->write(rec, text, len);
-    if (w < 0) return trace(__LINE__, w);
+    if (w < 0) return trace(148, w);
     return r;
 }
 
@@ -154,9 +154,9 @@ int Velo900McPim::writeCard(AbsFile *src, const char *luid, const char *cc, StrB
     std::unique_ptr<Velo900PbItem> item(new (std::nothrow) Velo900PbItem());
     if (!mem.file || !item) return HK_ERR_NO_MEMORY;
     int r = item->fromVcard(src);
-    if (r < 0) return trace(__LINE__, r);
+    if (r < 0) return trace(157, r);
     r = item->toVcard(mem.f());
-    if (r < 0) return trace(__LINE__, r);
+    if (r < 0) return trace(159, r);
     mem.f()->seek(mem.f(), 0, ABSFILE_SEEK_SET);
     int newCc = 0;
     if (luid) {
@@ -165,7 +165,7 @@ int Velo900McPim::writeCard(AbsFile *src, const char *luid, const char *cc, StrB
     } else {
         r = VeloMcClt_insert4(irmc(), storeNo(), mem.f(), luidOut, &newCc, out);
     }
-    if (r < 0) return trace(__LINE__, r);
+    if (r < 0) return trace(168, r);
     appendCounter(out, newCc);
     return r;
 }
@@ -185,7 +185,7 @@ int Velo900McPim::remove(const char *luid, const char *cc, StrBuf *result) {
     if (r < 0) return r;
     int newCc = 0;
     r = VeloMcClt_clear4(irmc(), storeNo(), luid, counterOf(cc), 1, &newCc, result);
-    if (r < 0) return trace(__LINE__, r);
+    if (r < 0) return trace(188, r);
     appendCounter(result, newCc);
     return r;
 }

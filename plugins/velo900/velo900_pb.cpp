@@ -9,9 +9,6 @@ namespace {
 
 const char kSource[] = "velo900_pb";
 
-// Source lines that the failure traces name.
-enum { LINE_INSERT = 32, LINE_WRITE = 55, LINE_PROF_RANGE = 73 };
-
 int failed(int line, int rc) {
     Stdout_printf("Trace: %s, %d\n", kSource, line);
     return rc;
@@ -24,25 +21,25 @@ Velo900Pb::Velo900Pb(ItfMng *mng, PhoneLink *link, Velo900PbTe *pbTe, int storag
 
 int Velo900Pb::insertById(int *index, AbsFile *src) {
     int rc = exec();
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(27, rc);
     PbEntry entry;
     vcardToEntry(src, &entry);
     // The SIM keeps no entry without a number.
     if (!entry.number[0]) return HK_ERR_NO_NUMBER;
     rc = te->insert(&entry);
-    if (rc < 0) failed(LINE_INSERT, rc);
+    if (rc < 0) failed(32, rc);
     if (index) *index = -1;
     return rc;
 }
 
 int Velo900Pb::writeById(int index, AbsFile *src) {
     int rc = exec();
-    if (rc < 0) return failed(__LINE__, rc);
+    if (rc < 0) return failed(40, rc);
     PbEntry entry;
     vcardToEntry(src, &entry);
     if (!entry.number[0]) return HK_ERR_NO_NUMBER;
     rc = te->write(index, &entry);
-    if (rc < 0) return failed(LINE_WRITE, rc);
+    if (rc < 0) return failed(55, rc);
     return rc;
 }
 
@@ -53,7 +50,7 @@ int Velo900Pb::getProf(AbsFile *prof) {
     int numberLength = 0, textLength = 0;
     rc = te->queryRange(nullptr, nullptr, &numberLength, &textLength, nullptr);
     if (rc < 0) {
-        if (NetUtil_isFaultErr(rc)) return failed(LINE_PROF_RANGE, rc);
+        if (NetUtil_isFaultErr(rc)) return failed(73, rc);
         numberLength = textLength = 0;
     }
     if (numberLength > VELO900_PB_MAX_NUMBER) numberLength = VELO900_PB_MAX_NUMBER;

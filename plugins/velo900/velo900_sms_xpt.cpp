@@ -10,16 +10,6 @@ namespace {
 
 const char kSource[] = "velo900_sms_xpt";
 
-// Source lines that the trace lines name.
-enum {
-    LINE_ACTIVATE = 60,
-    LINE_ASYNC_RX = 72,
-    LINE_SEND_TURN = 144,
-    LINE_SEND_DEC = 150,
-    LINE_SEND_ENC = 155,
-    LINE_SEND = 162
-};
-
 enum { TPDU_SIZE = 512 };
 
 // This family's phones send the codes with their colon.
@@ -42,30 +32,30 @@ Velo900SmsXpt::Velo900SmsXpt(ItfMng *mng, PhoneLink *link, Velo900SmsTe *smsTe)
 }
 
 int Velo900SmsXpt::activate() {
-    traced(LINE_ACTIVATE, 0);
+    traced(60, 0);
     return OthSmsXpt3::activate();
 }
 
 int Velo900SmsXpt::enableAsyncRx(const CnmiSupport support) {
-    traced(LINE_ASYNC_RX, 0);
+    traced(72, 0);
     return OthSmsXpt3::enableAsyncRx(support);
 }
 
 int Velo900SmsXpt::sendByObj(AbsFile *vmsg, StrBuf *ref) {
     int rc = exec();
-    if (rc < 0) return traced(LINE_SEND_TURN, rc);
+    if (rc < 0) return traced(144, rc);
     SmsRecord rec;
     int type = 0;
     if (vmsg && vmsg->seek) vmsg->seek(vmsg, 0, ABSFILE_SEEK_SET);
     rc = Vmsg_dec(vmsg, &rec, &type);
-    if (rc < 0) return traced(LINE_SEND_DEC, rc);
+    if (rc < 0) return traced(150, rc);
     Stdout_printf("Body:\n%s\n", rec.text);
     unsigned char tpdu[TPDU_SIZE];
     const int len = Sms_encode(type, &rec, tpdu, sizeof tpdu);
-    if (len < 0) return traced(LINE_SEND_ENC, len);
+    if (len < 0) return traced(155, len);
     rc = te->send(tpdu, len, nullptr);
     if (rc < 0) rc = te->send(tpdu, len, nullptr);
-    if (rc < 0) return traced(LINE_SEND, rc);
+    if (rc < 0) return traced(162, rc);
     if (ref) StrBuf_appendUint32(ref, static_cast<uint32_t>(rc));
     return rc;
 }

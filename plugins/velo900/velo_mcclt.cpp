@@ -168,7 +168,7 @@ int VeloMcClt_getCurCc(McClt *clt, int store, MemBuf *buf) {
 
 int VeloMcClt_getChgLog(McClt *clt, int store, const char *cc, MemBuf *buf) {
     if (!clt || !cc || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
-    Stdout_printf("McClt[%d]: modify rx-timeout to 60000ms\n", __LINE__);
+    Stdout_printf("McClt[%d]: modify rx-timeout to 60000ms\n", 171);
     Sock *s = VeloMcClt_getSock(clt);
     int saved = VELO_MCCLT_CHGLOG_TIMEOUT;
     s->getsockopt(s, 0xffff, SOCK_OPT_RX_TIMEOUT, &saved, 4);
@@ -176,7 +176,7 @@ int VeloMcClt_getChgLog(McClt *clt, int store, const char *cc, MemBuf *buf) {
     s->setsockopt(s, 0xffff, SOCK_OPT_RX_TIMEOUT, &raised, 4);
     const int rc = VeloObxClt_get(McClt_getObx(clt), nullptr,
                                   name2("telecom/%s/luid/%s.log", McClt_storeName(store), cc).c_str(), buf);
-    Stdout_printf("McClt[%d]: modify rx-timeout back to %dms\n", __LINE__, saved);
+    Stdout_printf("McClt[%d]: modify rx-timeout back to %dms\n", 179, saved);
     s->setsockopt(s, 0xffff, SOCK_OPT_RX_TIMEOUT, &saved, 4);
     return rc;
 }
@@ -215,10 +215,10 @@ int write4Gen(McClt *clt, int store, const char *luid, unsigned long maxExpCc, i
     if (rc < 0) return rc;
     const std::string name = name2("telecom/%s/luid/", McClt_storeName(store), "") + (luid ? luid : "") + "." +
                              McClt_storeExt(store);
-    Stdout_printf("McClt(%d): write name=%s\n", __LINE__, name.c_str());
+    Stdout_printf("McClt(%d): write name=%s\n", 218, name.c_str());
     rc = addName(obx, name, kWriteNameUnits);
     if (rc < 0) return dropOpen(obx, rc);
-    Stdout_printf("McClt[%d]: write4Gen, maxExpCc=%lu\n", __LINE__, maxExpCc);
+    Stdout_printf("McClt[%d]: write4Gen, maxExpCc=%lu\n", 221, maxExpCc);
     if (maxExpCc != 0) {
         char caller[24];
         std::snprintf(caller, sizeof caller, "%lu", maxExpCc);

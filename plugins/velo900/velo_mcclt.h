@@ -9,9 +9,10 @@
 //     "telecom/pb/luid/cc.log" and sends that counter plus one as the
 //     maximum expected change counter (application parameter 0x11).
 //
-// Results: 0 or more on success; -81 a store that the IrMC client refuses;
-// -94 a change counter of the phone that does not begin with a digit
-// (the write is not sent); OBEX and link failures unchanged.
+// Results: 0 or more on success; HK_ERR_BAD_ARG a store that the IrMC client
+// refuses; HK_ERR_DEVICE_UNSUPPORTED a change counter of the phone that does
+// not begin with a digit (the write is not sent); OBEX and link failures
+// unchanged.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +47,7 @@ int delete4Gen(McClt *clt, int store, const char *luid, int unused1, int unused2
                int *newCc, StrBuf *ts);
 
 // The application parameters of a response into the outputs (each may be
-// null): 0, or -92 when an entry runs past len.
+// null): 0, or HK_ERR_MALFORMED when an entry runs past len.
 int VeloMcClt_parseAppParams(const uint8_t *value, int len, StrBuf *luid, int *cc, StrBuf *ts);
 // 1 when text begins with at least one digit (those copied to out), else 0
 // with out empty.

@@ -28,20 +28,20 @@ void noteSent(const ObxClt *c, int *cont) {
 // ---- whole requests and transfer pieces -----------------------------------
 
 int VeloObxClt_getData(ObxClt *c, void *buf, int max) {
-    traceStart(__LINE__);
+    traceStart(31);
     if (!c) return HK_ERR_BAD_ARG;
     if (!ObxClt_getOpen(c)) return HK_ERR_WRONG_STATE;
     return ObxClt_getData(c, buf, max);
 }
 
 int VeloObxClt_putData(ObxClt *c, const void *bytes, int count) {
-    traceStart(__LINE__);
+    traceStart(38);
     if (!c) return HK_ERR_BAD_ARG;
     return ObxClt_putData(c, bytes, count);
 }
 
 int VeloObxClt_get(ObxClt *c, const char *type, const char *name, MemBuf *dst) {
-    traceStart(__LINE__);
+    traceStart(44);
     Stdout_printf("get %s \n", name ? name : "default");
     if (!c || !dst) return HK_ERR_BAD_ARG;
     // The body goes straight to the caller's buffer.
@@ -49,7 +49,7 @@ int VeloObxClt_get(ObxClt *c, const char *type, const char *name, MemBuf *dst) {
 }
 
 int VeloObxClt_put(ObxClt *c, const char *, const char *name, AbsFile *src) {
-    traceStart(__LINE__);
+    traceStart(52);
     if (!c || (src && (!src->read || !src->size || !src->position))) return HK_ERR_BAD_ARG;
     long length = src ? src->size(src) - src->position(src) : 0;
     if (length < 0) length = 0;

@@ -15,14 +15,15 @@
 //   VeloObxClt_putBody (each piece of body), VeloObxClt_finish,
 //   then ObxClt_rxRspHdr for the response headers.
 //
-// Results: 0 or a count, else -7 not connected; -23 wrong state (no
-// request open, body after End-of-Body, no GET in progress); -51 no packet
-// or a header that cannot be put; -81 a header larger than an empty
-// packet; -92 a response longer than the receive buffer, a Continue
-// whose headers run past its end, or a Success before the final packet;
-// -71 link closed (the client is reset); failure responses as
-// VeloObxClt_rspToErr. A time-out, a failed send or a malformed answer
-// marks the session broken in the base client, whose next use renews it.
+// Results: 0 or a count, else HK_ERR_NOT_CONNECTED not connected;
+// HK_ERR_WRONG_STATE wrong state (no request open, body after End-of-Body, no
+// GET in progress); HK_ERR_FAILED no packet or a header that cannot be put;
+// HK_ERR_BAD_ARG a header larger than an empty packet; HK_ERR_MALFORMED a
+// response longer than the receive buffer, a Continue whose headers run past
+// its end, or a Success before the final packet; HK_ERR_LINK_CLOSED link closed
+// (the client is reset); failure responses as VeloObxClt_rspToErr. A time-out,
+// a failed send or a malformed answer marks the session broken in the base
+// client, whose next use renews it.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +32,7 @@
 #include "hubkit/obx_clt.h"
 
 // Body of the GET begun with ObxClt_getBeg: bytes given, 0 at the end of
-// the object (later calls -23).
+// the object (later calls HK_ERR_WRONG_STATE).
 int VeloObxClt_getData(ObxClt *c, void *buf, int max);
 // One Body header of the open PUT: count, or the failure.
 int VeloObxClt_putData(ObxClt *c, const void *bytes, int count);
@@ -54,9 +55,11 @@ int VeloObxClt_finish(ObxClt *c, int *cont);
 int VeloObxClt_putHdr(ObxClt *c, int hi, const void *bytes, int count);
 // Sends the request packet (final: with the final bit, its response then
 // read with ObxClt_rxRspHdr; else the server must answer Continue and the
-// next packet is begun): 0, or -51 without an open request.
+// next packet is begun): 0, or HK_ERR_FAILED without an open request.
 int VeloObxClt_flush(ObxClt *c, int final);
 // The result of a response code (final bit ignored): Continue and Success
-// 0; Unauthorized -55, Not Found -25, Request Time-out -12, Conflict -232,
-// Gone -15, Internal Server Error -57, Database Full -201, any other -9.
+// 0; Unauthorized HK_ERR_OBEX_UNAUTHORIZED, Not Found HK_ERR_NOT_FOUND, Request
+// Time-out HK_ERR_TIMEOUT, Conflict HK_ERR_OBEX_CONFLICT, Gone
+// HK_ERR_OBEX_GONE, Internal Server Error HK_ERR_OBEX_SERVER, Database Full
+// HK_ERR_OBEX_DB_FULL, any other HK_ERR_OBEX_FAILED.
 int VeloObxClt_rspToErr(int code);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hubkit/hk_result.h"
 #include "hubkit/mc_clt.h"
 #include "hubkit/mem_buf.h"
 #include "lumo_phone.h"
@@ -56,17 +57,17 @@ TEST_F(McCltTest, DeviceInformationFailures) {
     ASSERT_EQ(McClt_conn(clt), 0);
     McDevInfo rec;
     phone.setDevInfo("no lines of the key form");
-    EXPECT_EQ(McClt_getDevInfo(clt, &rec), -92);
+    EXPECT_EQ(McClt_getDevInfo(clt, &rec), HK_ERR_MALFORMED);
     phone.obexLink().setSilent(true);
-    EXPECT_EQ(McClt_getDevInfo(clt, &rec), -12);
+    EXPECT_EQ(McClt_getDevInfo(clt, &rec), HK_ERR_TIMEOUT);
     EXPECT_EQ(rec.manu[0], '\0');
 }
 
 TEST_F(McCltTest, ConnectToASilentPhoneTimesOut) {
     phone.obexLink().setSilent(true);
-    EXPECT_EQ(McClt_conn(clt), -12);
+    EXPECT_EQ(McClt_conn(clt), HK_ERR_TIMEOUT);
     EXPECT_EQ(McClt_new(nullptr, 1011, 1011), nullptr);
-    EXPECT_EQ(McClt_conn(nullptr), -81);
+    EXPECT_EQ(McClt_conn(nullptr), HK_ERR_BAD_ARG);
 }
 
 }  // namespace
@@ -90,8 +91,8 @@ TEST(McCltAppParams, EntriesFromATable) {
         {bytes("\x02\x01" "7" "\x03\x10" "20050101T120000Z" "\x01\x01" "A"), 0, "A", 7, "20050101T120000Z"},
         {bytes("\x09\x02" "zz" "\x01\x00"), 0, "", -1, ""},           // unknown tag, empty LUID
         {bytes("\x02\x03" "x12"), 0, "", -1, ""},                     // a counter without digits
-        {bytes("\x01\x02" "AB" "\x02\x05" "12"), -92, "AB", -1, ""},  // runs past the end
-        {bytes("\x01"), -92, "", -1, ""},                             // a tag without its length
+        {bytes("\x01\x02" "AB" "\x02\x05" "12"), HK_ERR_MALFORMED, "AB", -1, ""},  // runs past the end
+        {bytes("\x01"), HK_ERR_MALFORMED, "", -1, ""},                             // a tag without its length
         {std::string(), 0, "", -1, ""},
     };
     for (const Row &r : rows) {
@@ -113,11 +114,11 @@ TEST(McCltAppParams, EntriesFromATable) {
 
 TEST_F(McCltTest, BadStoresAndArguments) {
     MemBuf *buf = MemBuf_new(16, 0);
-    EXPECT_EQ(McClt_getInfoLog(clt, 0, buf), -81);
-    EXPECT_EQ(McClt_getCurCc(clt, 5, buf), -81);
-    EXPECT_EQ(McClt_getChgLog(clt, 1, nullptr, buf), -81);
-    EXPECT_EQ(McClt_read2(clt, 1, nullptr, nullptr, 1), -81);
-    EXPECT_EQ(McClt_clear2(nullptr, 1), -81);
+    EXPECT_EQ(McClt_getInfoLog(clt, 0, buf), HK_ERR_BAD_ARG);
+    EXPECT_EQ(McClt_getCurCc(clt, 5, buf), HK_ERR_BAD_ARG);
+    EXPECT_EQ(McClt_getChgLog(clt, 1, nullptr, buf), HK_ERR_BAD_ARG);
+    EXPECT_EQ(McClt_read2(clt, 1, nullptr, nullptr, 1), HK_ERR_BAD_ARG);
+    EXPECT_EQ(McClt_clear2(nullptr, 1), HK_ERR_BAD_ARG);
     EXPECT_STREQ(McClt_storeName(2), "cal");
     EXPECT_STREQ(McClt_storeExt(4), "vnt");
     EXPECT_EQ(McClt_storeName(0), nullptr);
@@ -164,7 +165,7 @@ TEST_F(McCltTest, StreamReadSkipsTheFirstObjectWithoutCountingIt) {
     }
     EXPECT_EQ(indexes, (std::vector<int>{0, 1}));
     EXPECT_EQ(names, (std::vector<std::string>{"Anna", "Ben"}));
-    EXPECT_EQ(McClt_skip2(clt, 7, MemBuf_file(skipped)), -81);
+    EXPECT_EQ(McClt_skip2(clt, 7, MemBuf_file(skipped)), HK_ERR_BAD_ARG);
     MemBuf_delete(skipped);
 }
 

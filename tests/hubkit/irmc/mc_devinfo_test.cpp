@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "hubkit/hk_result.h"
 #include "hubkit/mc_clt.h"
 
 namespace {
@@ -31,8 +32,8 @@ const Row kRows[] = {
     {"bad date", "FW-DATE:2004-13-45\r\n", 0, "", "", "", "", "", "", "", 0},
     {"long version cut to its field", "FW-VERSION:0123456789ABCDEFGHIJ\r\n", 0, "", "", "", "",
      "0123456789ABCDE", "", "", 0},
-    {"nothing in KEY:value form", "garbage without colon\r\n\r\n", -92, "", "", "", "", "", "", "", 0},
-    {"empty", "", -92, "", "", "", "", "", "", "", 0},
+    {"nothing in KEY:value form", "garbage without colon\r\n\r\n", HK_ERR_MALFORMED, "", "", "", "", "", "", "", 0},
+    {"empty", "", HK_ERR_MALFORMED, "", "", "", "", "", "", "", 0},
 };
 
 TEST(McDevInfo, TextsOfPhones) {
@@ -81,13 +82,13 @@ TEST(McDevInfo, LengthBoundsTheText) {
     ASSERT_EQ(McClt_decDevInfo(text, 8, &rec), 0);  // "MANU:Ve"
     EXPECT_STREQ(rec.manu, "Vel");
     EXPECT_STREQ(rec.model, "");
-    EXPECT_EQ(McClt_decDevInfo(nullptr, 0, &rec), -81);
-    EXPECT_EQ(McClt_decDevInfo(text, 4, nullptr), -81);
+    EXPECT_EQ(McClt_decDevInfo(nullptr, 0, &rec), HK_ERR_BAD_ARG);
+    EXPECT_EQ(McClt_decDevInfo(text, 4, nullptr), HK_ERR_BAD_ARG);
 }
 
 TEST(McClt, StoreTypes) {
     for (int s : {1, 2, 3, 4}) EXPECT_EQ(McClt_checkType(s), 0) << s;
-    for (int s : {0, 5, -1, 100}) EXPECT_EQ(McClt_checkType(s), -81) << s;
+    for (int s : {0, 5, -1, 100}) EXPECT_EQ(McClt_checkType(s), HK_ERR_BAD_ARG) << s;
 }
 
 }  // namespace

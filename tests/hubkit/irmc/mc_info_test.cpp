@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "hubkit/hk_result.h"
 #include "hubkit/mc_info.h"
 
 namespace {
@@ -49,8 +50,8 @@ const Row kRows[] = {
     {"unknown fields kept with type 0", "X-IRMC-FIELDS:\r\nX-FOO:12\r\nSOUND\r\n", 0, 0, 0, 0, 0, 0, 2},
     {"more fields than room", "X-IRMC-FIELDS:\r\nN:1\r\nN:2\r\nN:3\r\nN:4\r\nN:5\r\nN:6\r\nN:7\r\nN:8\r\nN:9\r\n", 0,
      0, 0, 0, 0, 0, 8},
-    {"no KEY:value line", "nothing here\r\n", -92, 0, 0, 0, 0, 0, 0},
-    {"empty", "", -92, 0, 0, 0, 0, 0, 0},
+    {"no KEY:value line", "nothing here\r\n", HK_ERR_MALFORMED, 0, 0, 0, 0, 0, 0},
+    {"empty", "", HK_ERR_MALFORMED, 0, 0, 0, 0, 0, 0},
 };
 
 TEST_F(InfoLog, TableOfLogs) {
@@ -108,12 +109,12 @@ TEST_F(InfoLog, FindAValue) {
     char v[8];
     EXPECT_EQ(McInfo_find(buf, "l3wi", v, sizeof v), 2);
     EXPECT_STREQ(v, "NO");
-    EXPECT_EQ(McInfo_find(buf, "L4X", v, sizeof v), -25);  // a field line, not a key
-    EXPECT_EQ(McInfo_find(buf, "Missing", v, sizeof v), -25);
+    EXPECT_EQ(McInfo_find(buf, "L4X", v, sizeof v), HK_ERR_NOT_FOUND);  // a field line, not a key
+    EXPECT_EQ(McInfo_find(buf, "Missing", v, sizeof v), HK_ERR_NOT_FOUND);
     EXPECT_STREQ(v, "");
     EXPECT_EQ(McInfo_find(buf, "Total-Records", v, 2), 1);
     EXPECT_STREQ(v, "3");
-    EXPECT_EQ(McInfo_find(nullptr, "x", v, sizeof v), -81);
+    EXPECT_EQ(McInfo_find(nullptr, "x", v, sizeof v), HK_ERR_BAD_ARG);
 }
 
 TEST(InfoLogTable, Sizes) {
@@ -121,7 +122,7 @@ TEST(InfoLogTable, Sizes) {
     McInfoLog *log = McInfo_new(64);
     ASSERT_NE(log, nullptr);
     EXPECT_EQ(log->fieldMax, 64);
-    EXPECT_EQ(McInfo_dec(log, nullptr), -81);
+    EXPECT_EQ(McInfo_dec(log, nullptr), HK_ERR_BAD_ARG);
     McInfo_delete(log);
     McInfo_delete(nullptr);
 }

@@ -2,6 +2,7 @@
 // request packets as the phone received them and the answers it gave.
 #include <cstring>
 
+#include "hubkit/hk_result.h"
 #include "hubkit/mem_buf.h"
 #include "obex_fixture.h"
 
@@ -49,7 +50,7 @@ TEST_F(ObexFixture, DirectedConnectFailsWhenTheServerDoesNotConfirmTheTarget) {
     clt = ObxClt_new(sim.sock(), 2048, 255);
     SkBuf *list = SkBuf_new(100);
     ObxHdrList_put(list, OBX_HDR_TARGET, kUuid.data(), 16);
-    EXPECT_EQ(ObxClt_connExt(clt, 0, list, 1), -92);
+    EXPECT_EQ(ObxClt_connExt(clt, 0, list, 1), HK_ERR_MALFORMED);
     EXPECT_EQ(ObxClt_isConn(clt), 0);
     EXPECT_EQ(phone.ops.back(), "DISCONNECT");
     // Without the flag the same answer is a connection.
@@ -62,7 +63,7 @@ TEST_F(ObexFixture, UnknownTargetIsRefused) {
     clt = ObxClt_new(sim.sock(), 2048, 255);
     SkBuf *list = SkBuf_new(100);
     ObxHdrList_put(list, OBX_HDR_TARGET, "NOPE", 4);
-    EXPECT_EQ(ObxClt_connExt(clt, 0, list, 0), -9);  // 0xD3 Service Unavailable
+    EXPECT_EQ(ObxClt_connExt(clt, 0, list, 0), HK_ERR_OBEX_FAILED);  // 0xD3 Service Unavailable
     EXPECT_EQ(ObxClt_isConn(clt), 0);
     SkBuf_delete(list);
 }
@@ -81,7 +82,7 @@ TEST_F(ObexFixture, SetPathPacketsCarryFlagsConnectionIdAndName) {
 
 TEST_F(ObexFixture, SetPathIntoAMissingFolderIsNotFound) {
     connect();
-    EXPECT_EQ(ObxClt_setPath(clt, OBX_SETPATH_NO_CREATE, "none"), -25);
+    EXPECT_EQ(ObxClt_setPath(clt, OBX_SETPATH_NO_CREATE, "none"), HK_ERR_NOT_FOUND);
     // The client is idle: the next request goes out.
     EXPECT_EQ(ObxClt_setPath(clt, 0, "made"), 0);
     EXPECT_TRUE(phone.hasFolder("/made"));
@@ -118,7 +119,7 @@ TEST_F(ObexFixture, GetResponsesAreReadHeaderByHeader) {
     ASSERT_EQ(ObxClt_getData(clt, buf, 8), 1);
     EXPECT_EQ(buf[0], 'C');
     EXPECT_EQ(ObxClt_getData(clt, buf, 8), 0);
-    EXPECT_EQ(ObxClt_getData(clt, buf, 8), -23);  // the GET is over
+    EXPECT_EQ(ObxClt_getData(clt, buf, 8), HK_ERR_WRONG_STATE);  // the GET is over
 }
 
 TEST_F(ObexFixture, GetDataHandsOutABodyLargerThanTheCallersBufferInPieces) {
@@ -204,12 +205,12 @@ TEST_F(ObexFixture, LaterPacketsSizedAsIfTheyKeptTheConnectionIdCarryFiveBytesLe
 
 TEST_F(ObexFixture, SwitchAndFlushOutsideAnOpenRequestAreRefused) {
     clt = ObxClt_new(sim.sock(), 2048, 255);
-    EXPECT_EQ(ObxClt_sizeLaterAsFirst(clt), -7);
-    EXPECT_EQ(ObxClt_txReqFlush(clt), -7);
+    EXPECT_EQ(ObxClt_sizeLaterAsFirst(clt), HK_ERR_NOT_CONNECTED);
+    EXPECT_EQ(ObxClt_txReqFlush(clt), HK_ERR_NOT_CONNECTED);
     connect();
-    EXPECT_EQ(ObxClt_sizeLaterAsFirst(clt), -23);
-    EXPECT_EQ(ObxClt_txReqFlush(clt), -23);
-    EXPECT_EQ(ObxClt_sizeLaterAsFirst(nullptr), -81);
+    EXPECT_EQ(ObxClt_sizeLaterAsFirst(clt), HK_ERR_WRONG_STATE);
+    EXPECT_EQ(ObxClt_txReqFlush(clt), HK_ERR_WRONG_STATE);
+    EXPECT_EQ(ObxClt_sizeLaterAsFirst(nullptr), HK_ERR_BAD_ARG);
     EXPECT_TRUE(phone.packets.empty());
 }
 
@@ -253,7 +254,7 @@ TEST_F(ObexFixture, DeletePutHasANameAndNoBody) {
     ASSERT_EQ(ObxClt_put(clt, nullptr, "old.txt", nullptr), 0);
     EXPECT_EQ(toHex(phone.packets[0]), toHex(hex("82 00 1B") + kConnId + hex("01 00 13") + ucs2z("old.txt")));
     EXPECT_FALSE(phone.hasFile("/old.txt"));
-    EXPECT_EQ(ObxClt_put(clt, nullptr, "old.txt", nullptr), -25);
+    EXPECT_EQ(ObxClt_put(clt, nullptr, "old.txt", nullptr), HK_ERR_NOT_FOUND);
 }
 
 TEST_F(ObexFixture, AbortPacketAndAnswer) {
@@ -265,14 +266,14 @@ TEST_F(ObexFixture, AbortPacketAndAnswer) {
     EXPECT_EQ(toHex(phone.packets.back()), toHex(hex("FF 00 08") + kConnId));
     EXPECT_EQ(ObxClt_state(clt), OBXCLT_IDLE);
     EXPECT_FALSE(phone.hasFile("/big"));
-    EXPECT_EQ(ObxClt_putData(clt, "x", 1), -23);  // the PUT is gone
+    EXPECT_EQ(ObxClt_putData(clt, "x", 1), HK_ERR_WRONG_STATE);  // the PUT is gone
 }
 
 TEST_F(ObexFixture, RefusedAbortLeavesTheOperationGoing) {
     phone.refuseAbort = true;
     connect(2048, 255);
     ASSERT_EQ(ObxClt_putBeg(clt, nullptr, "f", 3), 0);
-    EXPECT_EQ(ObxClt_abort(clt, nullptr), -9);
+    EXPECT_EQ(ObxClt_abort(clt, nullptr), HK_ERR_OBEX_FAILED);
     ASSERT_EQ(ObxClt_putData(clt, "abc", 3), 3);
     ASSERT_EQ(ObxClt_putEnd(clt), 0);
     EXPECT_EQ(phone.fileContent("/f"), "abc");
@@ -286,7 +287,7 @@ TEST_F(ObexFixture, RefusedAbortOfAGetKeepsTheResponseBeingRead) {
     ASSERT_EQ(ObxClt_getBeg(clt, nullptr, "g"), 0);
     char buf[100];
     ASSERT_EQ(ObxClt_getData(clt, buf, 100), 100);
-    EXPECT_EQ(ObxClt_abort(clt, nullptr), -9);
+    EXPECT_EQ(ObxClt_abort(clt, nullptr), HK_ERR_OBEX_FAILED);
     std::string got(buf, 100);
     int n;
     while ((n = ObxClt_getData(clt, buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
@@ -299,7 +300,7 @@ TEST_F(ObexFixture, AbortThatIsNeverAnsweredEndsAtTheReceiveTimeOut) {
     connect();
     ASSERT_EQ(ObxClt_putBeg(clt, nullptr, "f", 3), 0);
     uint64_t t0 = clock.now();
-    EXPECT_EQ(ObxClt_abort(clt, nullptr), -12);
+    EXPECT_EQ(ObxClt_abort(clt, nullptr), HK_ERR_TIMEOUT);
     EXPECT_EQ(clock.now() - t0, 3000u);
 }
 
@@ -308,29 +309,29 @@ TEST_F(ObexFixture, DisconnectSendsTheConnectionIdAndLeavesTheClientUnconnected)
     ASSERT_EQ(ObxClt_disc(clt, nullptr), 0);
     EXPECT_EQ(toHex(phone.packets[0]), toHex(hex("81 00 08") + kConnId));
     EXPECT_EQ(ObxClt_isConn(clt), 0);
-    EXPECT_EQ(ObxClt_setPath(clt, 0, "x"), -7);
+    EXPECT_EQ(ObxClt_setPath(clt, 0, "x"), HK_ERR_NOT_CONNECTED);
     EXPECT_EQ(ObxClt_disc(clt, nullptr), 0);  // nothing left to close
     EXPECT_EQ(phone.packets.size(), 1u);
 }
 
 TEST_F(ObexFixture, RequestCallsInTheWrongStateAreRefused) {
     clt = ObxClt_new(sim.sock(), 2048, 255);
-    EXPECT_EQ(ObxClt_txReqBeg(clt, OBX_OP_PUT), -7);
-    EXPECT_EQ(ObxClt_abort(clt, nullptr), -7);
+    EXPECT_EQ(ObxClt_txReqBeg(clt, OBX_OP_PUT), HK_ERR_NOT_CONNECTED);
+    EXPECT_EQ(ObxClt_abort(clt, nullptr), HK_ERR_NOT_CONNECTED);
     connect();
-    EXPECT_EQ(ObxClt_txReqHdr(clt, OBX_HDR_NAME, nullptr, 0), -23);
-    EXPECT_EQ(ObxClt_txReqEnd(clt), -23);
-    EXPECT_EQ(ObxClt_rxRspHdr(clt, nullptr, nullptr), -23);
-    EXPECT_EQ(ObxClt_getData(clt, nullptr, 0), -23);
+    EXPECT_EQ(ObxClt_txReqHdr(clt, OBX_HDR_NAME, nullptr, 0), HK_ERR_WRONG_STATE);
+    EXPECT_EQ(ObxClt_txReqEnd(clt), HK_ERR_WRONG_STATE);
+    EXPECT_EQ(ObxClt_rxRspHdr(clt, nullptr, nullptr), HK_ERR_WRONG_STATE);
+    EXPECT_EQ(ObxClt_getData(clt, nullptr, 0), HK_ERR_WRONG_STATE);
     ASSERT_EQ(ObxClt_txReqBeg(clt, OBX_OP_PUT), 0);
-    EXPECT_EQ(ObxClt_txReqBeg(clt, OBX_OP_GET), -23);
-    EXPECT_EQ(ObxClt_setPath(clt, 0, "x"), -23);
+    EXPECT_EQ(ObxClt_txReqBeg(clt, OBX_OP_GET), HK_ERR_WRONG_STATE);
+    EXPECT_EQ(ObxClt_setPath(clt, 0, "x"), HK_ERR_WRONG_STATE);
     // A header larger than an empty packet.
     std::string big(300, 'x');
-    EXPECT_EQ(ObxClt_txReqHdr(clt, OBX_HDR_APP_PARAMS, big.data(), 300), -81);
+    EXPECT_EQ(ObxClt_txReqHdr(clt, OBX_HDR_APP_PARAMS, big.data(), 300), HK_ERR_BAD_ARG);
     ASSERT_EQ(ObxClt_txReqHdr(clt, OBX_HDR_BODY, "ab", 2), 0);
     ASSERT_EQ(ObxClt_txReqHdr(clt, OBX_HDR_END_OF_BODY, "c", 1), 0);
-    EXPECT_EQ(ObxClt_txReqHdr(clt, OBX_HDR_BODY, "d", 1), -23);  // after the end of body
+    EXPECT_EQ(ObxClt_txReqHdr(clt, OBX_HDR_BODY, "d", 1), HK_ERR_WRONG_STATE);  // after the end of body
 }
 
 TEST_F(ObexFixture, RequestBuiltHeaderByHeaderWithItsResponseHeaders) {
@@ -359,7 +360,7 @@ TEST_F(ObexFixture, LinkClosedMidPacketResetsTheClient) {
     connect();
     sim.closeAfterBytes(100);
     MemBuf *mb = MemBuf_new(16, 0);
-    EXPECT_EQ(ObxClt_get(clt, nullptr, "x", MemBuf_file(mb)), -71);
+    EXPECT_EQ(ObxClt_get(clt, nullptr, "x", MemBuf_file(mb)), HK_ERR_LINK_CLOSED);
     MemBuf_delete(mb);
     EXPECT_EQ(ObxClt_isConn(clt), 0);
     EXPECT_EQ(ObxClt_connId(clt), nullptr);
@@ -398,9 +399,9 @@ TEST(ObxHdr, EncodingsOfTheFourKinds) {
 TEST(ObxHdr, RefusesWhatDoesNotFitOrCannotBeEncoded) {
     SkBuf *sb = SkBuf_new(6);
     uint32_t v = 1;
-    EXPECT_EQ(ObxHdrList_put(sb, OBX_HDR_NAME, "\0A\0", 3), -81);  // odd UCS-2
-    EXPECT_EQ(ObxHdrList_put(sb, OBX_HDR_LENGTH, &v, 2), -81);
-    EXPECT_EQ(ObxHdrList_put(sb, OBX_HDR_BODY, "abcd", 4), -51);
+    EXPECT_EQ(ObxHdrList_put(sb, OBX_HDR_NAME, "\0A\0", 3), HK_ERR_BAD_ARG);  // odd UCS-2
+    EXPECT_EQ(ObxHdrList_put(sb, OBX_HDR_LENGTH, &v, 2), HK_ERR_BAD_ARG);
+    EXPECT_EQ(ObxHdrList_put(sb, OBX_HDR_BODY, "abcd", 4), HK_ERR_FAILED);
     EXPECT_EQ(sb->len, 0);
     EXPECT_EQ(ObxHdrList_put(sb, OBX_HDR_LENGTH, &v, 4), 0);
     SkBuf_delete(sb);
@@ -412,7 +413,7 @@ TEST(ObxHdr, ParseRefusesHeadersRunningPastTheData) {
         std::string b = hex(r);
         EXPECT_EQ(ObxHdr_parse(reinterpret_cast<const uint8_t *>(b.data()), static_cast<int>(b.size()), nullptr,
                                nullptr, nullptr),
-                  -92)
+                  HK_ERR_MALFORMED)
             << r;
     }
 }
@@ -425,16 +426,26 @@ TEST(ObxApp, EntriesAreTagLengthValue) {
     EXPECT_EQ(toHex(std::string(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb)))),
               toHex(hex("21 0B") + "Installjava" + hex("22 00")));
     std::string big(256, 'x');
-    EXPECT_EQ(ObxApp_put(f, 0x22, big.data(), 256), -81);
-    EXPECT_EQ(ObxApp_put(f, 0x100, "a", 1), -81);
+    EXPECT_EQ(ObxApp_put(f, 0x22, big.data(), 256), HK_ERR_BAD_ARG);
+    EXPECT_EQ(ObxApp_put(f, 0x100, "a", 1), HK_ERR_BAD_ARG);
     MemBuf_delete(mb);
 }
 
 TEST(ObxPkt, ResponseCodesMapToResults) {
     const struct {
         int code, rc;
-    } rows[] = {{0x90, 0}, {0xA0, 0}, {0xC1, -55}, {0xC4, -25}, {0xC8, -12}, {0xC9, -232},
-                {0xCA, -15}, {0xD0, -57}, {0xE0, -201}, {0xCC, -9}, {0xC3, -9}, {0x44, -25}};
+    } rows[] = {{0x90, 0},
+                {0xA0, 0},
+                {0xC1, HK_ERR_OBEX_UNAUTHORIZED},
+                {0xC4, HK_ERR_NOT_FOUND},
+                {0xC8, HK_ERR_TIMEOUT},
+                {0xC9, HK_ERR_OBEX_CONFLICT},
+                {0xCA, HK_ERR_OBEX_GONE},
+                {0xD0, HK_ERR_OBEX_SERVER},
+                {0xE0, HK_ERR_OBEX_DB_FULL},
+                {0xCC, HK_ERR_OBEX_FAILED},
+                {0xC3, HK_ERR_OBEX_FAILED},
+                {0x44, HK_ERR_NOT_FOUND}};
     for (const auto &r : rows) EXPECT_EQ(ObxPkt_rspToErr(r.code), r.rc) << std::hex << r.code;
 }
 

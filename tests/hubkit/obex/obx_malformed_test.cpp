@@ -3,6 +3,7 @@
 // outside the packet; and a bounded random mutation of good answers.
 #include <random>
 
+#include "hubkit/hk_result.h"
 #include "hubkit/dax_vos.h"
 #include "hubkit/mem_buf.h"
 #include "obex_fixture.h"
@@ -18,26 +19,26 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {"length below 3", "A0 00 02", -92},
-    {"length 0", "A0 00 00", -92},
-    {"longer than the receive size", "A0 FF FF", -92},
-    {"header length past the packet", "A0 00 08 48 00 09 41 42 43", -92},
-    {"header length below 3", "A0 00 07 48 00 02 41 42", -92},
-    {"text header cut after its id", "A0 00 04 01", -92},
-    {"four-byte header cut", "A0 00 06 C3 00 00", -92},
-    {"packet cut short, then silence", "A0 00 10 48 00 0D 41", -12},
-    {"only a head byte, then silence", "A0", -12},
-    {"Unauthorized", "C1 00 03", -55},
-    {"Forbidden", "C3 00 03", -9},
-    {"Not Found", "C4 00 03", -25},
-    {"Request Time-out", "C8 00 03", -12},
-    {"Conflict", "C9 00 03", -232},
-    {"Gone", "CA 00 03", -15},
-    {"Internal Server Error", "D0 00 03", -57},
-    {"Database Full", "E0 00 03", -201},
-    {"Not Implemented", "D1 00 03", -9},
-    {"failure with a description", "C4 00 08 05 00 05 00 41", -25},
-    {"no answer", "", -12},
+    {"length below 3", "A0 00 02", HK_ERR_MALFORMED},
+    {"length 0", "A0 00 00", HK_ERR_MALFORMED},
+    {"longer than the receive size", "A0 FF FF", HK_ERR_MALFORMED},
+    {"header length past the packet", "A0 00 08 48 00 09 41 42 43", HK_ERR_MALFORMED},
+    {"header length below 3", "A0 00 07 48 00 02 41 42", HK_ERR_MALFORMED},
+    {"text header cut after its id", "A0 00 04 01", HK_ERR_MALFORMED},
+    {"four-byte header cut", "A0 00 06 C3 00 00", HK_ERR_MALFORMED},
+    {"packet cut short, then silence", "A0 00 10 48 00 0D 41", HK_ERR_TIMEOUT},
+    {"only a head byte, then silence", "A0", HK_ERR_TIMEOUT},
+    {"Unauthorized", "C1 00 03", HK_ERR_OBEX_UNAUTHORIZED},
+    {"Forbidden", "C3 00 03", HK_ERR_OBEX_FAILED},
+    {"Not Found", "C4 00 03", HK_ERR_NOT_FOUND},
+    {"Request Time-out", "C8 00 03", HK_ERR_TIMEOUT},
+    {"Conflict", "C9 00 03", HK_ERR_OBEX_CONFLICT},
+    {"Gone", "CA 00 03", HK_ERR_OBEX_GONE},
+    {"Internal Server Error", "D0 00 03", HK_ERR_OBEX_SERVER},
+    {"Database Full", "E0 00 03", HK_ERR_OBEX_DB_FULL},
+    {"Not Implemented", "D1 00 03", HK_ERR_OBEX_FAILED},
+    {"failure with a description", "C4 00 08 05 00 05 00 41", HK_ERR_NOT_FOUND},
+    {"no answer", "", HK_ERR_TIMEOUT},
 };
 
 class MalformedGet : public ObexFixture, public ::testing::WithParamInterface<Row> {};
@@ -69,12 +70,12 @@ struct ConnRow {
 };
 
 const ConnRow kConnRows[] = {
-    {"without the CONNECT fields", "A0 00 05 10 00", -92},
-    {"maximum packet length below 255", "A0 00 07 10 00 00 FE", -92},
-    {"Connection-Id cut", "A0 00 0A 10 00 04 00 CB 00 00", -92},
-    {"Who of another target", "A0 00 13 10 00 04 00 CB 00 00 00 01 4A 00 07 49 52 4D 43", -92},
-    {"refused", "C3 00 03", -9},
-    {"Continue", "90 00 07 10 00 04 00", -92},
+    {"without the CONNECT fields", "A0 00 05 10 00", HK_ERR_MALFORMED},
+    {"maximum packet length below 255", "A0 00 07 10 00 00 FE", HK_ERR_MALFORMED},
+    {"Connection-Id cut", "A0 00 0A 10 00 04 00 CB 00 00", HK_ERR_MALFORMED},
+    {"Who of another target", "A0 00 13 10 00 04 00 CB 00 00 00 01 4A 00 07 49 52 4D 43", HK_ERR_MALFORMED},
+    {"refused", "C3 00 03", HK_ERR_OBEX_FAILED},
+    {"Continue", "90 00 07 10 00 04 00", HK_ERR_MALFORMED},
 };
 
 class MalformedConnect : public ObexFixture, public ::testing::WithParamInterface<ConnRow> {};
@@ -105,7 +106,7 @@ TEST_F(ObexFixture, SuccessToAPacketThatWasNotFinalIsAProtocolFault) {
     };
     std::string content = pattern(1000);
     ASSERT_EQ(ObxClt_putBeg(clt, nullptr, "f", 1000), 0);
-    EXPECT_EQ(ObxClt_putData(clt, content.data(), 1000), -92);
+    EXPECT_EQ(ObxClt_putData(clt, content.data(), 1000), HK_ERR_MALFORMED);
     EXPECT_EQ(ObxClt_state(clt), OBXCLT_IDLE);
 }
 
@@ -119,7 +120,7 @@ TEST_F(ObexFixture, ServerTricklingAPacketIsGivenUpAtTheReceiveTimeOut) {
     };
     MemBuf *mb = MemBuf_new(16, 0);
     uint64_t t0 = clock.now();
-    EXPECT_EQ(ObxClt_get(clt, nullptr, "f", MemBuf_file(mb)), -12);
+    EXPECT_EQ(ObxClt_get(clt, nullptr, "f", MemBuf_file(mb)), HK_ERR_TIMEOUT);
     EXPECT_EQ(clock.now() - t0, 3000u);
     MemBuf_delete(mb);
 }

@@ -1,6 +1,7 @@
 // A session that broke (an ABORT never answered, an answer after the
 // time-out, a malformed answer) is renewed before the client's next use, so
 // that no request takes another one's answer and the client stays usable.
+#include "hubkit/hk_result.h"
 #include "hubkit/mem_buf.h"
 #include "obex_fixture.h"
 
@@ -70,7 +71,7 @@ TEST_F(Recovery, AbortNeverAnsweredMidGetOrMidPutLeavesAUsableClient) {
             ASSERT_EQ(ObxClt_putData(clt, big.data(), 1000), 1000);
         }
         uint64_t t0 = clock.now();
-        EXPECT_EQ(ObxClt_abort(clt, nullptr), -12);
+        EXPECT_EQ(ObxClt_abort(clt, nullptr), HK_ERR_TIMEOUT);
         EXPECT_EQ(clock.now() - t0, 3000u);
         EXPECT_EQ(ObxClt_state(clt), OBXCLT_IDLE);  // the operation is over here
         phone.ignoreAbort = false;
@@ -96,7 +97,7 @@ TEST_F(Recovery, LateAnswerIsNeverTakenForTheNextRequests) {
     int rc = 0;
     uint64_t t0 = clock.now();
     EXPECT_EQ(getText(clt, nullptr, "a.txt", &rc), "");
-    EXPECT_EQ(rc, -12);
+    EXPECT_EQ(rc, HK_ERR_TIMEOUT);
     EXPECT_EQ(clock.now() - t0, 3000u);
     EXPECT_EQ(ObxClt_isBroken(clt), 1);
     for (int i = 1; i < 4; ++i) {
@@ -118,7 +119,7 @@ TEST_F(Recovery, DisconnectOfABrokenSessionSendsNothingAndLeavesACleanLink) {
     phone.lateAnswerMs = 4000;
     int rc = 0;
     getText(clt, nullptr, "a.txt", &rc);
-    ASSERT_EQ(rc, -12);
+    ASSERT_EQ(rc, HK_ERR_TIMEOUT);
     phone.packets.clear();
     EXPECT_EQ(ObxClt_disc(clt, nullptr), 0);
     EXPECT_TRUE(phone.packets.empty());
@@ -173,7 +174,7 @@ TEST_F(Recovery, HeaderPastThePacketEndIsMalformedForEveryRequestKind) {
             rc = ObxClt_putData(clt, body.data(), 600);
         }
         }
-        EXPECT_EQ(rc, -92);
+        EXPECT_EQ(rc, HK_ERR_MALFORMED);
         EXPECT_NE(ObxClt_state(clt), OBXCLT_REQ_OPEN);
         phone.override = nullptr;
         if (op == OBX_OP_DISCONNECT) {
@@ -192,9 +193,9 @@ TEST_F(Recovery, ATransportThatCannotReconnectFailsTheNextUseAndTheOneAfterTries
     phone.lateAnswerMs = 4000;
     int rc = 0;
     getText(clt, nullptr, "a.txt", &rc);
-    ASSERT_EQ(rc, -12);
-    sim.queueConnectResult(-8);
-    EXPECT_EQ(ObxClt_setPath(clt, OBX_SETPATH_NO_CREATE, "x"), -8);
+    ASSERT_EQ(rc, HK_ERR_TIMEOUT);
+    sim.queueConnectResult(HK_ERR_CONN_REFUSED);
+    EXPECT_EQ(ObxClt_setPath(clt, OBX_SETPATH_NO_CREATE, "x"), HK_ERR_CONN_REFUSED);
     EXPECT_EQ(ObxClt_isConn(clt), 0);
     EXPECT_EQ(ObxClt_isBroken(clt), 1);
     // The owner connects again: the client starts from a clean transport.
@@ -209,20 +210,20 @@ TEST_F(Recovery, RenewedSessionCountsAndOwnerResetClearsTheMark) {
     const int first = ObxClt_sessionNo(clt);
     phone.ignoreAbort = true;
     ASSERT_EQ(ObxClt_putBeg(clt, nullptr, "f", 3), 0);
-    ASSERT_EQ(ObxClt_abort(clt, nullptr), -12);
+    ASSERT_EQ(ObxClt_abort(clt, nullptr), HK_ERR_TIMEOUT);
     EXPECT_EQ(ObxClt_recover(clt), 1);
     EXPECT_EQ(ObxClt_sessionNo(clt), first + 1);
     EXPECT_EQ(ObxClt_recover(clt), 0);  // a sound session: nothing done
     // An ABORT on a broken session has nothing left to abort.
     ASSERT_EQ(ObxClt_putBeg(clt, nullptr, "f", 3), 0);
-    ASSERT_EQ(ObxClt_abort(clt, nullptr), -12);
+    ASSERT_EQ(ObxClt_abort(clt, nullptr), HK_ERR_TIMEOUT);
     const int transports = sim.connectCount();
     EXPECT_EQ(ObxClt_abort(clt, nullptr), 0);
     EXPECT_EQ(sim.connectCount(), transports + 1);
     EXPECT_EQ(ObxClt_isBroken(clt), 0);
     // The owner's own transport reset: unconnected, nothing to renew.
     ASSERT_EQ(ObxClt_putBeg(clt, nullptr, "f", 3), 0);
-    ASSERT_EQ(ObxClt_abort(clt, nullptr), -12);
+    ASSERT_EQ(ObxClt_abort(clt, nullptr), HK_ERR_TIMEOUT);
     ObxClt_linkReset(clt);
     EXPECT_EQ(ObxClt_isBroken(clt), 0);
     EXPECT_EQ(ObxClt_isConn(clt), 0);

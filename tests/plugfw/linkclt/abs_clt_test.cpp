@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "hubkit/hk_result.h"
 #include "hubkit/dax_sock.h"
 #include "hubkit/dax_ttp.h"
 #include "linkclt/abs_clt.h"
@@ -22,7 +23,7 @@ public:
         ++tests;
         lastTimeout = timeoutMs;
         lastTries = tries;
-        return (answerFrom_ > 0 && tests >= answerFrom_) ? 0 : -12;
+        return (answerFrom_ > 0 && tests >= answerFrom_) ? 0 : HK_ERR_TIMEOUT;
     }
     int tests = 0;
     int lastTimeout = 0, lastTries = 0;
@@ -47,10 +48,10 @@ Sleeps failedRounds(int n) {
 using AbsCltTest = LinkCltTest;
 
 TEST_F(AbsCltTest, TransportThatNeverConnects) {
-    for (int i = 0; i < 12; ++i) sim.queueConnectResult(-71);
+    for (int i = 0; i < 12; ++i) sim.queueConnectResult(HK_ERR_LINK_CLOSED);
     const int connects = sim.connectCount(), disconnects = sim.disconnectCount();
     ScriptedClt clt(conn, 1);
-    EXPECT_EQ(clt.connect(), -7);
+    EXPECT_EQ(clt.connect(), HK_ERR_NOT_CONNECTED);
     Sleeps expected;
     for (int i = 0; i < 11; ++i) {
         expected.push_back(1000);
@@ -68,7 +69,7 @@ TEST_F(AbsCltTest, TransportThatNeverConnects) {
 TEST_F(AbsCltTest, PhoneThatNeverAnswers) {
     const int connects = sim.connectCount(), disconnects = sim.disconnectCount();
     ScriptedClt clt(conn, 0);
-    EXPECT_EQ(clt.connect(), -8);
+    EXPECT_EQ(clt.connect(), HK_ERR_NO_ANSWER);
     EXPECT_EQ(clock.sleeps(), failedRounds(10));
     EXPECT_EQ(clt.tests, 10);
     EXPECT_EQ(clt.lastTimeout, 1000);
@@ -99,11 +100,11 @@ TEST_F(AbsCltTest, PhoneThatAnswersAfterSomeTries) {
 TEST_F(AbsCltTest, ConnectFailuresCountOverTheWholeCall) {
     // Five failed connects, a failed link test, then six more failures: the
     // eleventh in all ends the call.
-    for (int i = 0; i < 5; ++i) sim.queueConnectResult(-8);
+    for (int i = 0; i < 5; ++i) sim.queueConnectResult(HK_ERR_CONN_REFUSED);
     sim.queueConnectResult(0);
-    for (int i = 0; i < 6; ++i) sim.queueConnectResult(-8);
+    for (int i = 0; i < 6; ++i) sim.queueConnectResult(HK_ERR_CONN_REFUSED);
     ScriptedClt clt(conn, 0);
-    EXPECT_EQ(clt.connect(), -7);
+    EXPECT_EQ(clt.connect(), HK_ERR_NOT_CONNECTED);
     Sleeps expected;
     for (int i = 0; i < 5; ++i) expected.insert(expected.end(), {1000, 2000});
     expected.insert(expected.end(), {1000, 2000, 100});
@@ -224,14 +225,14 @@ TEST_F(AbsCltTest, RxTimeoutFailuresLeaveItUnchanged) {
     ScriptedClt clt(conn, 1);
     clt.setSocket(&bt.sock);
     bt.timeout = 7000;
-    bt.getResult = -94;
+    bt.getResult = HK_ERR_UNKNOWN_OPTION;
     int prev = 11;
-    EXPECT_EQ(clt.setRxTimeout(4000, &prev), -94);
+    EXPECT_EQ(clt.setRxTimeout(4000, &prev), HK_ERR_UNKNOWN_OPTION);
     EXPECT_EQ(prev, 11);
     EXPECT_EQ(bt.timeout, 7000);
     bt.getResult = 0;
-    bt.setResult = -94;
-    EXPECT_EQ(clt.setRxTimeout(4000, &prev), -94);
+    bt.setResult = HK_ERR_UNKNOWN_OPTION;
+    EXPECT_EQ(clt.setRxTimeout(4000, &prev), HK_ERR_UNKNOWN_OPTION);
     EXPECT_EQ(prev, 11);
     EXPECT_EQ(bt.timeout, 7000);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hubkit/hk_result.h"
 #include "linkclt/at_link_clt.h"
 #include "link_clt_fixture.h"
 
@@ -86,7 +87,7 @@ TEST_F(AtLinkCltTest, SelectCharsetRefusalsAreNoErrors) {
 
 TEST_F(AtLinkCltTest, SelectCharsetPassesLinkFaultsOn) {
     sim.setSilent(true);
-    EXPECT_EQ(clt.selectCharset(), -12);
+    EXPECT_EQ(clt.selectCharset(), HK_ERR_TIMEOUT);
     EXPECT_EQ(clt.queryMode(), 0);
 }
 
@@ -107,7 +108,7 @@ TEST_F(AtLinkCltTest, ShortLinesAreNeverOfferedToTheHandlers) {
     EXPECT_EQ(clt.readLine(), 1);
     EXPECT_EQ(line(), "RING");
     EXPECT_TRUE(events.empty());
-    EXPECT_EQ(clt.readLine(), -12);  // "RINGS" went to its handler
+    EXPECT_EQ(clt.readLine(), HK_ERR_TIMEOUT);  // "RINGS" went to its handler
     EXPECT_EQ(events, (std::vector<std::string>{"RINGS"}));
 }
 
@@ -118,7 +119,7 @@ TEST_F(AtLinkCltTest, DrainKeepsThePreviousResponse) {
     sim.queueUnsolicited("+CMTI: \"ME\",1");
     sim.queueUnsolicited("some text");
     clock.clearSleeps();
-    EXPECT_EQ(clt.drain(1), -12);
+    EXPECT_EQ(clt.drain(1), HK_ERR_TIMEOUT);
     EXPECT_STREQ(clt.response(), " Quintel");
     EXPECT_EQ(events.size(), 1u);
     EXPECT_EQ(sim.pendingBytes(), 0u);
@@ -163,18 +164,18 @@ TEST_F(AtLinkCltTest, ReadLineFromRawInput) {
         sim.queueRaw(r.bytes);
         EXPECT_EQ(clt.readLine(), 1);
         EXPECT_EQ(line(), r.line);
-        EXPECT_EQ(clt.readLine(), -12);
+        EXPECT_EQ(clt.readLine(), HK_ERR_TIMEOUT);
     }
 }
 
 TEST_F(AtLinkCltTest, ReadLineEndsOnTimeOutAndClosedLink) {
     sim.queueRaw("+CSQ: 2");
-    EXPECT_EQ(clt.readLine(), -12);
+    EXPECT_EQ(clt.readLine(), HK_ERR_TIMEOUT);
     sim.queueRaw("partial\r");
-    EXPECT_EQ(clt.readLine(), -12);
+    EXPECT_EQ(clt.readLine(), HK_ERR_TIMEOUT);
     sim.closeLink();
-    EXPECT_EQ(clt.readLine(), -71);
-    EXPECT_EQ(clt.readChar(), -71);
+    EXPECT_EQ(clt.readLine(), HK_ERR_LINK_CLOSED);
+    EXPECT_EQ(clt.readChar(), HK_ERR_LINK_CLOSED);
 }
 
 TEST_F(AtLinkCltTest, TimeOutResetsTheTerminalsReaderUnlessSwitchedOff) {
@@ -188,8 +189,8 @@ TEST_F(AtLinkCltTest, TimeOutResetsTheTerminalsReaderUnlessSwitchedOff) {
         // The terminal's own reader holds a partial line when its read ends.
         sim.queueRaw("+CSQ: 2");
         char buf[64];
-        EXPECT_EQ(AtTe_recvFrmLine(conn->atTe, nullptr, buf, sizeof buf, nullptr, 0, nullptr), -12);
-        EXPECT_EQ(clt.readChar(), -12);
+        EXPECT_EQ(AtTe_recvFrmLine(conn->atTe, nullptr, buf, sizeof buf, nullptr, 0, nullptr), HK_ERR_TIMEOUT);
+        EXPECT_EQ(clt.readChar(), HK_ERR_TIMEOUT);
         sim.queueRaw("0,99\r\n");
         EXPECT_EQ(AtTe_recvFrmLine(conn->atTe, nullptr, buf, sizeof buf, nullptr, 0, nullptr),
                   AT_LINE_DATA);
@@ -203,13 +204,13 @@ TEST_F(AtLinkCltTest, RecvUntilMarker) {
     EXPECT_STREQ(clt.response(), "\r\n> \r\n");
 
     sim.queueRaw("no marker here");
-    EXPECT_EQ(clt.recvUntil("#END"), -12);
+    EXPECT_EQ(clt.recvUntil("#END"), HK_ERR_TIMEOUT);
     EXPECT_STREQ(clt.response(), "no marker here\r\n");
 }
 
 TEST_F(AtLinkCltTest, RecvUntilKeepsToItsBuffers) {
     sim.queueRaw(std::string(30000, 'x'));
-    EXPECT_EQ(clt.recvUntil("#"), -12);
+    EXPECT_EQ(clt.recvUntil("#"), HK_ERR_TIMEOUT);
     EXPECT_EQ(std::string(clt.response()).size(), static_cast<size_t>(AT_LINK_CLT_RESP_SIZE - 1));
 }
 
@@ -219,7 +220,7 @@ TEST_F(AtLinkCltTest, RecvLinesUntilMarker) {
     EXPECT_STREQ(clt.response(), "+CPBR: 1,\"123\",129,\"A\"\r\nOK\r\n");
 
     sim.queueRaw("\r\n+CME ERROR: 21\r\n");
-    EXPECT_EQ(clt.recvLinesUntil("OK"), -9);
+    EXPECT_EQ(clt.recvLinesUntil("OK"), HK_ERR_REFUSED);
 }
 
 TEST_F(AtLinkCltTest, WrappersEndWithTheTerminalsResult) {
@@ -228,7 +229,7 @@ TEST_F(AtLinkCltTest, WrappersEndWithTheTerminalsResult) {
     EXPECT_EQ(clt.recvRsp(&len), 0);
     EXPECT_NE(std::string(clt.response()).find("R1A/01"), std::string::npos);
     sim.setReply("+CPIN?", qt_sim::Reply().cme(10));
-    EXPECT_EQ(clt.setAny("+CPIN?"), -9);
+    EXPECT_EQ(clt.setAny("+CPIN?"), HK_ERR_REFUSED);
     EXPECT_EQ(clt.getLastError(), 10);
 }
 

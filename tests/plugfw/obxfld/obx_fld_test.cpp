@@ -3,6 +3,7 @@
 #include <cstring>
 #include <random>
 
+#include "hubkit/hk_result.h"
 #include "fld_listing.h"
 #include "host_file.h"
 #include "hubkit/itf_mng.h"
@@ -112,14 +113,14 @@ TEST_F(FolderTest, DeepPathsAreWalkedPartByPart) {
     // A folder part of 260 characters or more is refused before any request.
     std::string tooLong = "/" + std::string(260, 'x') + "/f";
     ops();
-    EXPECT_EQ(t->getFile(t, tooLong.c_str(), sink.file(), nullptr), -81);
+    EXPECT_EQ(t->getFile(t, tooLong.c_str(), sink.file(), nullptr), HK_ERR_BAD_ARG);
     EXPECT_TRUE(ops().empty());
 }
 
 TEST_F(FolderTest, FailedSetPathLeavesCurDirAtTheLastFolderReached) {
     phone.addFolder("/a");
     MemBuf *mb = nullptr;
-    EXPECT_EQ(t->dir(t, "/a/missing", &mb), -25);
+    EXPECT_EQ(t->dir(t, "/a/missing", &mb), HK_ERR_NOT_FOUND);
     EXPECT_EQ(mb, nullptr);
     EXPECT_STREQ(svc->currentDir(), "/a");
     EXPECT_EQ(phone.currentFolder(), "/a");
@@ -182,7 +183,7 @@ TEST_F(FolderTest, DelIsAPutWithoutBodyAndMissingFilesAreNotFound) {
     EXPECT_EQ(t->del(t, "/d/x.txt"), 0);
     EXPECT_FALSE(phone.hasFile("/d/x.txt"));
     EXPECT_EQ(phone.ops.back(), "DELETE x.txt");
-    EXPECT_EQ(t->del(t, "/d/x.txt"), -25);
+    EXPECT_EQ(t->del(t, "/d/x.txt"), HK_ERR_NOT_FOUND);
 }
 
 TEST_F(FolderTest, ZeroByteFileGoesBothWays) {
@@ -200,7 +201,7 @@ TEST_F(FolderTest, ThreeMegabyteFileGoesBothWaysIn1024ByteChunks) {
     std::string content = pattern(3 * 1024 * 1024);
     qt_test::HostFile src(content), sink;
     Progress up, down;
-    ASSERT_EQ(t->putFile(t, "/big/file.bin", src.file(), &up.table), -25);  // no folder "big" yet
+    ASSERT_EQ(t->putFile(t, "/big/file.bin", src.file(), &up.table), HK_ERR_NOT_FOUND);  // no folder "big" yet
     ASSERT_EQ(t->md(t, "/big"), 0);
     ASSERT_EQ(t->putFile(t, "/big/file.bin", src.file(), &up.table), 0);
     EXPECT_EQ(phone.fileContent("/big/file.bin"), content);
@@ -227,7 +228,7 @@ TEST_F(FolderTest, PutAbortedBeforeTheStartSendsNothing) {
     prog.abortAfter = 0;
     listing("/");
     ops();
-    EXPECT_EQ(t->putFile(t, "/p.txt", src.file(), &prog.table), -5);
+    EXPECT_EQ(t->putFile(t, "/p.txt", src.file(), &prog.table), HK_ERR_ABORTED);
     EXPECT_TRUE(ops().empty());
     EXPECT_FALSE(phone.hasFile("/p.txt"));
 }
@@ -237,7 +238,7 @@ TEST_F(FolderTest, AbortMidTransferStopsBothDirections) {
     qt_test::HostFile src(content), sink;
     Progress up;
     up.abortAfter = 3;
-    EXPECT_EQ(t->putFile(t, "/u.bin", src.file(), &up.table), -5);
+    EXPECT_EQ(t->putFile(t, "/u.bin", src.file(), &up.table), HK_ERR_ABORTED);
     EXPECT_EQ(up.chunks.size(), 3u);
     EXPECT_EQ(phone.ops.back(), "ABORT");
     EXPECT_FALSE(phone.hasFile("/u.bin"));
@@ -245,7 +246,7 @@ TEST_F(FolderTest, AbortMidTransferStopsBothDirections) {
     phone.addFile("/g.bin", content);
     Progress down;
     down.abortAfter = 2;
-    EXPECT_EQ(t->getFile(t, "/g.bin", sink.file(), &down.table), -5);
+    EXPECT_EQ(t->getFile(t, "/g.bin", sink.file(), &down.table), HK_ERR_ABORTED);
     ASSERT_EQ(down.chunks.size(), 2u);
     EXPECT_EQ(sink.text().size(), static_cast<size_t>(down.chunks[0] + down.chunks[1]));
     EXPECT_EQ(sink.text(), content.substr(0, sink.text().size()));
@@ -292,7 +293,7 @@ TEST_F(FolderTest, AbortWithoutAnswerGivesTheLinkFault) {
     qt_test::HostFile src(pattern(5000));
     Progress up;
     up.abortAfter = 1;
-    EXPECT_EQ(t->putFile(t, "/s.bin", src.file(), &up.table), -12);
+    EXPECT_EQ(t->putFile(t, "/s.bin", src.file(), &up.table), HK_ERR_TIMEOUT);
 }
 
 TEST_F(FolderTest, UnreadableSourceIsAFailureNotACompletedFile) {
@@ -300,11 +301,11 @@ TEST_F(FolderTest, UnreadableSourceIsAFailureNotACompletedFile) {
     AbsFile broken = *src.file();
     static int reads;
     reads = 0;
-    broken.read = [](AbsFile *f, void *buf, int max) {
-        if (++reads > 1) return -51;
+    broken.read = [](AbsFile *f, void *buf, int max) -> int {
+        if (++reads > 1) return HK_ERR_IO;
         return static_cast<qt_test::HostFile *>(f->obj)->file()->read(f, buf, max);
     };
-    EXPECT_EQ(t->putFile(t, "/broken.bin", &broken, nullptr), -51);
+    EXPECT_EQ(t->putFile(t, "/broken.bin", &broken, nullptr), HK_ERR_IO);
     EXPECT_FALSE(phone.hasFile("/broken.bin"));
     EXPECT_EQ(phone.ops.back(), "ABORT");
 }
@@ -313,8 +314,8 @@ TEST_F(FolderTest, SinkThatTakesNothingStopsTheGet) {
     phone.addFile("/w.bin", pattern(5000));
     qt_test::HostFile sink;
     AbsFile full = *sink.file();
-    full.write = [](AbsFile *, const void *, int) { return -2; };
-    EXPECT_EQ(t->getFile(t, "/w.bin", &full, nullptr), -2);
+    full.write = [](AbsFile *, const void *, int) -> int { return HK_ERR_NO_ROOM; };
+    EXPECT_EQ(t->getFile(t, "/w.bin", &full, nullptr), HK_ERR_NO_ROOM);
     EXPECT_EQ(phone.ops.back(), "ABORT");
     // The connection takes the next request.
     qt_test::HostFile again;
@@ -324,14 +325,14 @@ TEST_F(FolderTest, SinkThatTakesNothingStopsTheGet) {
 
 TEST_F(FolderTest, ServerErrorsReachTheHostAsTheirCodes) {
     qt_test::HostFile sink;
-    EXPECT_EQ(t->getFile(t, "/nothing.txt", sink.file(), nullptr), -25);
+    EXPECT_EQ(t->getFile(t, "/nothing.txt", sink.file(), nullptr), HK_ERR_NOT_FOUND);
     phone.override = [](const std::string &req, std::string &rsp) {
         if ((req[0] & 0x7F) != OBX_OP_PUT) return false;
         rsp = hex("E0 00 03");  // Database Full
         return true;
     };
     qt_test::HostFile src("x");
-    EXPECT_EQ(t->putFile(t, "/full.txt", src.file(), nullptr), -201);
+    EXPECT_EQ(t->putFile(t, "/full.txt", src.file(), nullptr), HK_ERR_OBEX_DB_FULL);
 }
 
 TEST_F(FolderTest, InstallJavaSendsTheApplicationParameters) {
@@ -344,15 +345,15 @@ TEST_F(FolderTest, InstallJavaSendsTheApplicationParameters) {
     std::string three = phone.packets.back();
     EXPECT_NE(three.find(hex("22 08") + "game.jad" + hex("22 02") + "-x"), std::string::npos);
     EXPECT_EQ(three.find("extra"), std::string::npos);
-    EXPECT_EQ(t->setOpt(t, OBXFLD_OPT_INSTALL_JAVA, const_cast<char *>(""), nullptr), -81);
-    EXPECT_EQ(t->setOpt(t, OBXFLD_OPT_INSTALL_JAVA, const_cast<char *>(" \t "), nullptr), -81);
+    EXPECT_EQ(t->setOpt(t, OBXFLD_OPT_INSTALL_JAVA, const_cast<char *>(""), nullptr), HK_ERR_BAD_ARG);
+    EXPECT_EQ(t->setOpt(t, OBXFLD_OPT_INSTALL_JAVA, const_cast<char *>(" \t "), nullptr), HK_ERR_BAD_ARG);
     // A word longer than an application parameter holds is refused unsent.
     std::string longJad = std::string(256, 'j') + ".jad";
     size_t sent = phone.packets.size();
-    EXPECT_EQ(t->setOpt(t, OBXFLD_OPT_INSTALL_JAVA, &longJad[0], nullptr), -81);
+    EXPECT_EQ(t->setOpt(t, OBXFLD_OPT_INSTALL_JAVA, &longJad[0], nullptr), HK_ERR_BAD_ARG);
     EXPECT_EQ(phone.packets.size(), sent);
     EXPECT_EQ(t->setOpt(t, OBXFLD_OPT_INSTALL_JAVA, const_cast<char *>("ok.jad"), nullptr), 0);
-    EXPECT_EQ(t->setOpt(t, 7, nullptr, nullptr), -94);
+    EXPECT_EQ(t->setOpt(t, 7, nullptr, nullptr), HK_ERR_UNKNOWN_OPTION);
 }
 
 TEST_F(FolderTest, ProfileLinesEndWithCrLf) {
@@ -384,7 +385,7 @@ TEST_F(FolderTest, FailedConnectDisconnectsTheSocket) {
     ObxFldTe3 *odd = new ObxFldTe3(mng, sim.sock(), 0, 2048, 2048, 1, bad, 3);
     FldItfTable *ot = odd->toItfTable();
     MemBuf *mb = nullptr;
-    EXPECT_EQ(ot->dir(ot, "/", &mb), -9);
+    EXPECT_EQ(ot->dir(ot, "/", &mb), HK_ERR_OBEX_FAILED);
     EXPECT_EQ(mb, nullptr);
     EXPECT_EQ(sim.disconnectCount(), 1);
     EXPECT_EQ(odd->isConnected(), 0);
@@ -432,7 +433,7 @@ TEST_F(FolderRecovery, HostAbortNeverAnsweredMidGetOrMidPutLeavesAUsableFolder) 
     qt_test::HostFile sink;
     Progress down;
     down.abortAfter = 1;
-    EXPECT_EQ(t->getFile(t, "/d/big.bin", sink.file(), &down.table), -12);
+    EXPECT_EQ(t->getFile(t, "/d/big.bin", sink.file(), &down.table), HK_ERR_TIMEOUT);
     ops();
     qt_test::TraceCapture trace;
     uint64_t t0 = clock.now();
@@ -449,7 +450,7 @@ TEST_F(FolderRecovery, HostAbortNeverAnsweredMidGetOrMidPutLeavesAUsableFolder) 
     qt_test::HostFile src(pattern(5000));
     Progress up;
     up.abortAfter = 1;
-    EXPECT_EQ(t->putFile(t, "/d/half.bin", src.file(), &up.table), -12);
+    EXPECT_EQ(t->putFile(t, "/d/half.bin", src.file(), &up.table), HK_ERR_TIMEOUT);
     t0 = clock.now();
     expectUsable("after the PUT");
     EXPECT_LE(clock.now() - t0, 3000u);
@@ -463,7 +464,7 @@ TEST_F(FolderRecovery, LateAnswerIsNotTakenForTheNextGets) {
     phone.lateAnswers = 1;
     phone.lateAnswerMs = 4000;
     qt_test::HostFile first;
-    EXPECT_EQ(t->getFile(t, "/d/a.txt", first.file(), nullptr), -12);
+    EXPECT_EQ(t->getFile(t, "/d/a.txt", first.file(), nullptr), HK_ERR_TIMEOUT);
     for (int i = 1; i < 4; ++i) {
         qt_test::HostFile sink;
         uint64_t t0 = clock.now();
@@ -479,7 +480,7 @@ TEST_F(FolderRecovery, DeactivationAfterALateAnswerClosesTheLinkAndTheNextActiva
     phone.lateAnswers = 1;
     phone.lateAnswerMs = 4000;
     qt_test::HostFile first;
-    EXPECT_EQ(t->getFile(t, "/d/keep.txt", first.file(), nullptr), -12);
+    EXPECT_EQ(t->getFile(t, "/d/keep.txt", first.file(), nullptr), HK_ERR_TIMEOUT);
     ops();
     const int disconnects = sim.disconnectCount();
     EXPECT_EQ(other->exec(), 0);  // the folder gives the link up
@@ -497,11 +498,11 @@ TEST_F(FolderRecovery, SessionThatCannotBeRenewedClosesTheServiceUntilTheNextTur
     phone.lateAnswers = 1;
     phone.lateAnswerMs = 4000;
     qt_test::HostFile first;
-    EXPECT_EQ(t->getFile(t, "/d/keep.txt", first.file(), nullptr), -12);
-    sim.queueConnectResult(-8);  // the transport does not come back at once
+    EXPECT_EQ(t->getFile(t, "/d/keep.txt", first.file(), nullptr), HK_ERR_TIMEOUT);
+    sim.queueConnectResult(HK_ERR_CONN_REFUSED);  // the transport does not come back at once
     int rc = 0;
     listing("/d", &rc);
-    EXPECT_EQ(rc, -8);
+    EXPECT_EQ(rc, HK_ERR_CONN_REFUSED);
     EXPECT_FALSE(svc->isConnected());
     expectUsable("at the next turn");
 }

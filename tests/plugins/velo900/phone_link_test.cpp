@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "hubkit/hk_result.h"
 #include "hubkit/at_info.h"
 #include "hubkit/dax_sock.h"
 #include "hubkit/obx_clt.h"
@@ -81,7 +82,7 @@ TEST_F(Velo900Test, SwitchesToTheModeItIsInDoNothing) {
 
 TEST_F(Velo900Test, PhoneWithoutIrdaObex) {
     phone.setObexMissing(true);
-    EXPECT_EQ(link->toObex(), -7);
+    EXPECT_EQ(link->toObex(), HK_ERR_NOT_CONNECTED);
     Sleeps expected{2000};
     for (int i = 0; i < 11; ++i) expected.insert(expected.end(), {1000, 2000});
     EXPECT_EQ(clock.sleeps(), expected);
@@ -99,7 +100,7 @@ TEST_F(Velo900Test, PhoneWithoutIrdaObex) {
 TEST_F(Velo900Test, AtLinkThatNeverComesBack) {
     ASSERT_EQ(link->toObex(), 0);
     phone.at().setSilent(true);
-    EXPECT_EQ(link->toAt(), -8);
+    EXPECT_EQ(link->toAt(), HK_ERR_NO_ANSWER);
     EXPECT_EQ(link->getMode(), PHONE_LINK_SWITCHING);
     // A failed switch leaves the record's mark as it was.
     EXPECT_EQ(conn->irttpUsed, 1);

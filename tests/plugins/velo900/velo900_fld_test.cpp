@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "hubkit/hk_result.h"
 #include "fld_listing.h"
 #include "host_file.h"
 #include "hubkit/at_info.h"
@@ -107,8 +108,8 @@ TEST_P(Velo900FldTest, BrowseCreateDeletePutAndGetFiles) {
     // climbs to the root and enters it again.
     EXPECT_EQ(takeOps(), (Ops{"SETPATH 0 New", "DELETE a.txt", "PUT a.txt 9", "SETPATH 3", "SETPATH 2 New",
                               "GET x-obex/folder-listing", "GET a.txt", "DELETE a.txt"}));
-    EXPECT_EQ(t->del(t, "/New/a.txt"), -25);
-    EXPECT_EQ(t->getFile(t, "/New/a.txt", sink.file(), nullptr), -25);
+    EXPECT_EQ(t->del(t, "/New/a.txt"), HK_ERR_NOT_FOUND);
+    EXPECT_EQ(t->getFile(t, "/New/a.txt", sink.file(), nullptr), HK_ERR_NOT_FOUND);
 }
 
 TEST_P(Velo900FldTest, PutOverAnExistingFileDeletesItAndWritesItAnew) {
@@ -126,7 +127,7 @@ TEST_P(Velo900FldTest, PutAbortedBeforeTheStartDeletesTheOldFileAndSendsNoPut) {
     Progress prog;
     prog.abortAfter = 0;
     HostFile src("new");
-    EXPECT_EQ(t->putFile(t, "/a.txt", src.file(), &prog.table), -5);
+    EXPECT_EQ(t->putFile(t, "/a.txt", src.file(), &prog.table), HK_ERR_ABORTED);
     EXPECT_EQ(takeOps(), (Ops{"DELETE a.txt"}));
     EXPECT_FALSE(phone.obex().hasFile(user("/a.txt")));
 }
@@ -166,7 +167,7 @@ TEST_P(Velo900FldTest, FilesUnderPhotoTuiAreNotReadOnModelType2) {
     HostFile sink;
     int rc = t->getFile(t, "/Photo/TUI/pic.jpg", sink.file(), nullptr);
     if (GetParam() == PHONE_MODEL_420) {
-        EXPECT_EQ(rc, -94);
+        EXPECT_EQ(rc, HK_ERR_DEVICE_UNSUPPORTED);
         EXPECT_TRUE(takeOps().empty());
         EXPECT_EQ(sink.text(), "");
     } else {
@@ -186,12 +187,12 @@ TEST_P(Velo900FldTest, AbortMidTransferLeavesTheLinkUsable) {
     HostFile src(content);
     Progress up;
     up.abortAfter = 2;
-    EXPECT_EQ(t->putFile(t, "/up.bin", src.file(), &up.table), -5);
+    EXPECT_EQ(t->putFile(t, "/up.bin", src.file(), &up.table), HK_ERR_ABORTED);
     EXPECT_EQ(up.chunks, (std::vector<int>{1024, 1024}));
     HostFile sink;
     Progress down;
     down.abortAfter = 3;
-    EXPECT_EQ(t->getFile(t, "/down.bin", sink.file(), &down.table), -5);
+    EXPECT_EQ(t->getFile(t, "/down.bin", sink.file(), &down.table), HK_ERR_ABORTED);
     ASSERT_EQ(down.chunks.size(), 3u);
     const size_t got = static_cast<size_t>(down.chunks[0] + down.chunks[1] + down.chunks[2]);
     EXPECT_EQ(sink.text().size(), got);
@@ -252,7 +253,7 @@ TEST_P(Velo900FldTest, FailedSetPathIntoUserDataFailsTheActivationOnce) {
     };
     int rc = 0;
     listing("/", &rc);
-    EXPECT_EQ(rc, -25);
+    EXPECT_EQ(rc, HK_ERR_NOT_FOUND);
     EXPECT_EQ(fld->isConnected(), 1);  // the OBEX connection stays open
     takeOps();
     // The next turn finds the connection open and sends nothing before the
@@ -265,7 +266,7 @@ TEST_P(Velo900FldTest, FailedSetPathIntoUserDataFailsTheActivationOnce) {
 TEST_P(Velo900FldTest, PhoneWithoutObexFailsEveryOperationWithTheSwitchFailure) {
     phone.setObexMissing(true);
     HostFile sink;
-    EXPECT_EQ(t->getFile(t, "/a.txt", sink.file(), nullptr), -7);
+    EXPECT_EQ(t->getFile(t, "/a.txt", sink.file(), nullptr), HK_ERR_NOT_CONNECTED);
     EXPECT_EQ(link->getMode(), PHONE_LINK_SWITCHING);
     EXPECT_TRUE(takeOps().empty());
     EXPECT_EQ(fld->isConnected(), 0);
@@ -281,7 +282,7 @@ TEST_P(Velo900FldTest, HostAbortNeverAnsweredRenewsTheSessionInUserData) {
     HostFile sink;
     Progress down;
     down.abortAfter = 1;
-    EXPECT_EQ(t->getFile(t, "/d/big.bin", sink.file(), &down.table), -12);
+    EXPECT_EQ(t->getFile(t, "/d/big.bin", sink.file(), &down.table), HK_ERR_TIMEOUT);
     phone.obex().ignoreAbort = false;
     takeOps();
     trace.clear();
@@ -310,7 +311,7 @@ TEST_P(Velo900FldTest, LateAnswerIsNotTakenForTheNextGetsNorByTheNextActivation)
     phone.obex().lateAnswers = 1;
     phone.obex().lateAnswerMs = 4000;
     HostFile first;
-    EXPECT_EQ(t->getFile(t, "/a.txt", first.file(), nullptr), -12);
+    EXPECT_EQ(t->getFile(t, "/a.txt", first.file(), nullptr), HK_ERR_TIMEOUT);
     for (int i = 1; i < 4; ++i) {
         HostFile sink;
         EXPECT_EQ(t->getFile(t, (std::string("/") + files[i]).c_str(), sink.file(), nullptr), 0);
@@ -320,7 +321,7 @@ TEST_P(Velo900FldTest, LateAnswerIsNotTakenForTheNextGetsNorByTheNextActivation)
     // deactivation sends no DISCONNECT into the stray answer.
     phone.obex().lateAnswers = 1;
     HostFile late;
-    EXPECT_EQ(t->getFile(t, "/a.txt", late.file(), nullptr), -12);
+    EXPECT_EQ(t->getFile(t, "/a.txt", late.file(), nullptr), HK_ERR_TIMEOUT);
     takeOps();
     ASSERT_EQ(at->exec(), 0);
     EXPECT_EQ(link->getMode(), PHONE_LINK_AT);
@@ -332,8 +333,8 @@ TEST_P(Velo900FldTest, LateAnswerIsNotTakenForTheNextGetsNorByTheNextActivation)
 }
 
 TEST_P(Velo900FldTest, OptionsAndInstallJava) {
-    EXPECT_EQ(t->setOpt(t, 7, nullptr, nullptr), -94);
-    EXPECT_EQ(t->setOpt(t, OBXFLD_OPT_INSTALL_JAVA, const_cast<char *>(" \t "), nullptr), -81);
+    EXPECT_EQ(t->setOpt(t, 7, nullptr, nullptr), HK_ERR_UNKNOWN_OPTION);
+    EXPECT_EQ(t->setOpt(t, OBXFLD_OPT_INSTALL_JAVA, const_cast<char *>(" \t "), nullptr), HK_ERR_BAD_ARG);
     takeOps();
     EXPECT_EQ(t->setOpt(t, OBXFLD_OPT_INSTALL_JAVA, const_cast<char *>("game.jad"), nullptr), 0);
     Ops o = takeOps();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hubkit/hk_result.h"
 #include "hubkit/mem_buf.h"
 #include "hubkit/str_buf.h"
 #include "irmc_test_bufs.h"
@@ -90,7 +91,7 @@ TEST_F(Velo900McPimTest, AContactWithoutLuidEndsTheListing) {
     store().ownerCard = std::string(kOwner) + kBen;  // the second object has no LUID
     Str luid;
     Buf rec;
-    EXPECT_EQ(pim->list(luid.sb, rec.file(), 1), -92);
+    EXPECT_EQ(pim->list(luid.sb, rec.file(), 1), HK_ERR_MALFORMED);
     EXPECT_EQ(rec.text(), "");
     EXPECT_TRUE(trace.contains("Trace: velo900_mc_pim, 101"));
 }
@@ -115,7 +116,7 @@ TEST_F(Velo900McPimTest, StreamIndexesCountFromTheFirstEntry) {
     }
     EXPECT_EQ(indexes, (std::vector<int>{0, 1}));
     Buf spare;
-    EXPECT_EQ(VeloMcClt_read2(clt, 9, nullptr, spare.file(), 1), -81);
+    EXPECT_EQ(VeloMcClt_read2(clt, 9, nullptr, spare.file(), 1), HK_ERR_BAD_ARG);
     McClt_disc(clt);
     McClt_delete(clt);
 }
@@ -184,11 +185,11 @@ TEST_F(Velo900McPimTest, ACounterThatIsNotANumberStopsTheWrite) {
         SCOPED_TRACE(cc);
         store().ccLog = cc;
         card.file()->seek(card.file(), 0, ABSFILE_SEEK_SET);
-        EXPECT_EQ(pim->write(a.c_str(), "", card.file(), res.sb), -94);
-        EXPECT_EQ(pim->remove(a.c_str(), "", res.sb), -94);
+        EXPECT_EQ(pim->write(a.c_str(), "", card.file(), res.sb), HK_ERR_DEVICE_UNSUPPORTED);
+        EXPECT_EQ(pim->remove(a.c_str(), "", res.sb), HK_ERR_DEVICE_UNSUPPORTED);
         // The current counter takes the first word; a quoted string is none.
         int v = -1;
-        EXPECT_EQ(pim->getNewCc(&v), cc[0] == '"' ? -92 : 0);
+        EXPECT_EQ(pim->getNewCc(&v), cc[0] == '"' ? HK_ERR_MALFORMED : 0);
     }
     EXPECT_EQ(lastPut(), "");
     EXPECT_TRUE(store().has(a));
@@ -231,7 +232,7 @@ TEST_F(Velo900McPimTest, ChangeLogGrowsBetweenTwoSyncsAndWaitsUpTo60Seconds) {
     Buf changed(kHostCard);
     ASSERT_EQ(pim->write(a.c_str(), "", changed.file(), res.sb), 0);
     store().chgLogDelayMs = 61000;  // beyond it: the link's time-out
-    ASSERT_EQ(pim->getChgLog(std::to_string(sync1).c_str(), &log), -12);
+    ASSERT_EQ(pim->getChgLog(std::to_string(sync1).c_str(), &log), HK_ERR_TIMEOUT);
     EXPECT_EQ(log, nullptr);
     EXPECT_TRUE(trace.contains("McPim3[190]: get change-log fail (ret=-12)"));
     s->getsockopt(s, 0xffff, SOCK_OPT_RX_TIMEOUT, &after, 4);
@@ -244,11 +245,11 @@ TEST_F(Velo900McPimTest, AbortMidListing) {
     phone.obex().maxPacket = 255;
     Str luid;
     Buf rec;
-    EXPECT_EQ(pim->setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr), -23);
+    EXPECT_EQ(pim->setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr), HK_ERR_WRONG_STATE);
     ASSERT_EQ(pim->list(luid.sb, rec.file(), 1), 1);
     EXPECT_EQ(pim->setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr), 0);
     EXPECT_EQ(count("ABORT"), 1);
-    EXPECT_EQ(pim->setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr), -23);
+    EXPECT_EQ(pim->setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr), HK_ERR_WRONG_STATE);
     EXPECT_EQ(listAll().size(), 4u);
 }
 
@@ -260,7 +261,7 @@ TEST_F(Velo900McPimTest, AbortNeverAnsweredLeavesAPhonebookThatListsAndInserts) 
     Buf rec;
     ASSERT_EQ(pim->list(luid.sb, rec.file(), 1), 1);
     phone.obex().ignoreAbort = true;
-    EXPECT_EQ(pim->setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr), -12);
+    EXPECT_EQ(pim->setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr), HK_ERR_TIMEOUT);
     phone.obex().ignoreAbort = false;
     const uint64_t t0 = clock.now();
     EXPECT_EQ(listAll().size(), 4u);
@@ -283,7 +284,7 @@ TEST_F(Velo900McPimTest, LateStreamAnswerIsNotTakenForTheNextListingNorTheCounte
     phone.obex().lateAnswerMs = 4000;
     Str luid;
     Buf rec;
-    EXPECT_EQ(pim->list(luid.sb, rec.file(), 1), -12);
+    EXPECT_EQ(pim->list(luid.sb, rec.file(), 1), HK_ERR_TIMEOUT);
     EXPECT_FALSE(pim->isListing());
     int now = -1;
     EXPECT_EQ(pim->getNewCc(&now), 0);
@@ -300,13 +301,13 @@ TEST_F(Velo900McPimTest, WithoutLevel4EveryOperationButTheProfileIsRefused) {
     Buf rec, card(kHostCard), prof;
     MemBuf *log = reinterpret_cast<MemBuf *>(1);
     int cc = -1;
-    EXPECT_EQ(pim->list(s1.sb, rec.file(), 1), -94);
-    EXPECT_EQ(pim->insert(card.file(), s1.sb, s2.sb), -94);
-    EXPECT_EQ(pim->write("1", "", card.file(), s1.sb), -94);
-    EXPECT_EQ(pim->remove("1", "", s1.sb), -94);
-    EXPECT_EQ(pim->getChgLog("0", &log), -94);
+    EXPECT_EQ(pim->list(s1.sb, rec.file(), 1), HK_ERR_DEVICE_UNSUPPORTED);
+    EXPECT_EQ(pim->insert(card.file(), s1.sb, s2.sb), HK_ERR_DEVICE_UNSUPPORTED);
+    EXPECT_EQ(pim->write("1", "", card.file(), s1.sb), HK_ERR_DEVICE_UNSUPPORTED);
+    EXPECT_EQ(pim->remove("1", "", s1.sb), HK_ERR_DEVICE_UNSUPPORTED);
+    EXPECT_EQ(pim->getChgLog("0", &log), HK_ERR_DEVICE_UNSUPPORTED);
     EXPECT_EQ(log, nullptr);
-    EXPECT_EQ(pim->getNewCc(&cc), -94);
+    EXPECT_EQ(pim->getNewCc(&cc), HK_ERR_DEVICE_UNSUPPORTED);
     for (int line : {91, 382, 331, 283, 183, 209})
         EXPECT_TRUE(trace.contains("Trace: velo900_mc_pim, " + std::to_string(line) + "\n")) << line;
     EXPECT_EQ(pim->getProf(prof.file()), 0);
@@ -317,7 +318,7 @@ TEST_F(Velo900McPimTest, LevelTwoWithoutFourRefusesTheListing) {
     store().infoLog = "IEL:0x08\r\nSAT:YES\r\n";
     Str s1;
     Buf rec;
-    EXPECT_EQ(pim->list(s1.sb, rec.file(), 1), -94);
+    EXPECT_EQ(pim->list(s1.sb, rec.file(), 1), HK_ERR_DEVICE_UNSUPPORTED);
     int cc = -1;
     EXPECT_EQ(pim->getNewCc(&cc), 0);
 }
@@ -337,7 +338,7 @@ TEST_F(Velo900McPimTest, TheFixedProfile) {
 }
 
 TEST_F(Velo900McPimTest, AFailedSwitchToObexFailsTheOperation) {
-    phone.obexLink().setConnectGate([] { return -8; });
+    phone.obexLink().setConnectGate([]() -> int { return HK_ERR_CONN_REFUSED; });
     Str s1;
     Buf rec;
     EXPECT_LT(pim->list(s1.sb, rec.file(), 1), 0);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "hubkit/hk_result.h"
 #include "hubkit/mem_buf.h"
 #include "obex_fixture.h"
 #include "trace_capture.h"
@@ -113,8 +114,8 @@ TEST_F(VeloObxCltTest, EndOfBodyPieceEndsTheBodyAndRefusesMore) {
     ASSERT_EQ(ObxClt_txReqHdr(clt, OBX_HDR_NAME, ucs2z("n").data(), 2), 0);
     ASSERT_EQ(VeloObxClt_putBody(clt, OBX_HDR_BODY, "ab", 2, &cont), 0);
     ASSERT_EQ(VeloObxClt_putBody(clt, OBX_HDR_END_OF_BODY, "cd", 2, &cont), 0);
-    EXPECT_EQ(VeloObxClt_putBody(clt, OBX_HDR_BODY, "x", 1, &cont), -23);
-    EXPECT_EQ(VeloObxClt_putBody(clt, OBX_HDR_END_OF_BODY, nullptr, 0, &cont), -23);
+    EXPECT_EQ(VeloObxClt_putBody(clt, OBX_HDR_BODY, "x", 1, &cont), HK_ERR_WRONG_STATE);
+    EXPECT_EQ(VeloObxClt_putBody(clt, OBX_HDR_END_OF_BODY, nullptr, 0, &cont), HK_ERR_WRONG_STATE);
     EXPECT_EQ(cont, 0);  // nothing sent yet
     ASSERT_EQ(VeloObxClt_finish(clt, &cont), 0);
     EXPECT_EQ(sentHex(), (std::vector<std::string>{toHex(packet(0x82, kConnId + nameHdr("n") + hex("49 00 07 61 62 63 64")))}));
@@ -132,7 +133,7 @@ TEST_F(VeloObxCltTest, OtherHeadersAreAddedWholeAndAHeaderLargerThanAPacketIsRef
     ASSERT_EQ(phone.packets.size(), 1u);
     EXPECT_EQ(toHex(phone.packets[0]), toHex(packet(0x02, kConnId + "\x4C" + u16(203) + app)));
     const std::string huge(300, 'h');
-    EXPECT_EQ(VeloObxClt_putHdr(clt, OBX_HDR_APP_PARAMS, huge.data(), static_cast<int>(huge.size())), -81);
+    EXPECT_EQ(VeloObxClt_putHdr(clt, OBX_HDR_APP_PARAMS, huge.data(), static_cast<int>(huge.size())), HK_ERR_BAD_ARG);
 }
 
 TEST_F(VeloObxCltTest, HeaderThatPushesOutALaterPacketTakesNoConnectionIdAlong) {
@@ -165,7 +166,7 @@ TEST_F(VeloObxCltTest, AnswerAfterTheTimeOutIsNotTakenForTheNextRequests) {
     phone.lateAnswers = 1;
     phone.lateAnswerMs = 4000;
     uint64_t t0 = clock.now();
-    EXPECT_EQ(putThroughBuilder("a", {"x"}), -12);
+    EXPECT_EQ(putThroughBuilder("a", {"x"}), HK_ERR_TIMEOUT);
     EXPECT_EQ(clock.now() - t0, 3000u);
     for (const char *name : {"one", "two", "three"}) {
         MemBuf *mb = MemBuf_new(16, 0);
@@ -190,7 +191,7 @@ TEST_F(VeloObxCltTest, ContinueWithAHeaderPastItsEndIsMalformedAndTheNextRequest
         rsp = hex("90 00 06 CB 00 00") + hex("A0 00 03");
         return true;
     };
-    EXPECT_EQ(putThroughBuilder("a", {pattern(600)}), -92);
+    EXPECT_EQ(putThroughBuilder("a", {pattern(600)}), HK_ERR_MALFORMED);
     EXPECT_EQ(ObxClt_isBroken(clt), 1);
     MemBuf *mb = MemBuf_new(16, 0);
     EXPECT_EQ(VeloObxClt_get(clt, nullptr, "one", mb), 0);
@@ -201,12 +202,12 @@ TEST_F(VeloObxCltTest, ContinueWithAHeaderPastItsEndIsMalformedAndTheNextRequest
 TEST_F(VeloObxCltTest, BuilderCallsOutsideAnOpenRequest) {
     int cont = 0;
     clt = ObxClt_new(sim.sock(), 2048, 255);  // never connected
-    EXPECT_EQ(VeloObxClt_putBody(clt, OBX_HDR_BODY, "a", 1, &cont), -7);
-    EXPECT_EQ(VeloObxClt_finish(clt, &cont), -7);
+    EXPECT_EQ(VeloObxClt_putBody(clt, OBX_HDR_BODY, "a", 1, &cont), HK_ERR_NOT_CONNECTED);
+    EXPECT_EQ(VeloObxClt_finish(clt, &cont), HK_ERR_NOT_CONNECTED);
     connect();
-    EXPECT_EQ(VeloObxClt_putBody(clt, OBX_HDR_BODY, "a", 1, &cont), -23);
-    EXPECT_EQ(VeloObxClt_finish(clt, &cont), -23);
-    EXPECT_EQ(VeloObxClt_flush(clt, 1), -51);  // no request packet
+    EXPECT_EQ(VeloObxClt_putBody(clt, OBX_HDR_BODY, "a", 1, &cont), HK_ERR_WRONG_STATE);
+    EXPECT_EQ(VeloObxClt_finish(clt, &cont), HK_ERR_WRONG_STATE);
+    EXPECT_EQ(VeloObxClt_flush(clt, 1), HK_ERR_FAILED);  // no request packet
     EXPECT_TRUE(phone.packets.empty());
 }
 
@@ -217,9 +218,21 @@ TEST(VeloObxCltRsp, FailureCodesMapToResults) {
         int code;
         int result;
     };
-    const Row rows[] = {{0xA0, 0},    {0x90, 0},    {0xC1, -55}, {0xC4, -25}, {0x44, -25},
-                        {0xC8, -12},  {0xC9, -232}, {0xCA, -15}, {0xD0, -57}, {0xE0, -201},
-                        {0xCC, -9},   {0xC0, -9},   {0xC3, -9},  {0xD3, -9},  {0xFF, -9}};
+    const Row rows[] = {{0xA0, 0},
+                        {0x90, 0},
+                        {0xC1, HK_ERR_OBEX_UNAUTHORIZED},
+                        {0xC4, HK_ERR_NOT_FOUND},
+                        {0x44, HK_ERR_NOT_FOUND},
+                        {0xC8, HK_ERR_TIMEOUT},
+                        {0xC9, HK_ERR_OBEX_CONFLICT},
+                        {0xCA, HK_ERR_OBEX_GONE},
+                        {0xD0, HK_ERR_OBEX_SERVER},
+                        {0xE0, HK_ERR_OBEX_DB_FULL},
+                        {0xCC, HK_ERR_OBEX_FAILED},
+                        {0xC0, HK_ERR_OBEX_FAILED},
+                        {0xC3, HK_ERR_OBEX_FAILED},
+                        {0xD3, HK_ERR_OBEX_FAILED},
+                        {0xFF, HK_ERR_OBEX_FAILED}};
     for (const Row &r : rows) EXPECT_EQ(VeloObxClt_rspToErr(r.code), r.result) << std::hex << r.code;
 }
 
@@ -228,7 +241,10 @@ TEST_F(VeloObxCltTest, FailureResponseToTheFinalPacketLeavesTheClientIdle) {
         const char *answer;
         int result;
     };
-    const Row rows[] = {{"C4 00 03", -25}, {"CC 00 03", -9}, {"E0 00 03", -201}, {"C9 00 03", -232}};
+    const Row rows[] = {{"C4 00 03", HK_ERR_NOT_FOUND},
+                        {"CC 00 03", HK_ERR_OBEX_FAILED},
+                        {"E0 00 03", HK_ERR_OBEX_DB_FULL},
+                        {"C9 00 03", HK_ERR_OBEX_CONFLICT}};
     for (const Row &r : rows) {
         connect();
         phone.override = [&](const std::string &req, std::string &rsp) {
@@ -252,7 +268,7 @@ TEST_F(VeloObxCltTest, FailureResponseToAnEarlyPacketEndsTheRequest) {
         rsp = hex("D0 00 03");
         return true;
     };
-    EXPECT_EQ(putThroughBuilder("a", {pattern(600)}), -57);
+    EXPECT_EQ(putThroughBuilder("a", {pattern(600)}), HK_ERR_OBEX_SERVER);
     EXPECT_EQ(phone.packets.size(), 1u);
     EXPECT_EQ(ObxClt_state(clt), OBXCLT_IDLE);
 }
@@ -264,7 +280,7 @@ TEST_F(VeloObxCltTest, ResponseLongerThanTheReceiveBufferIsRefusedWithoutReading
         rsp = hex("A0 01 00") + std::string(253, 'z');  // 256 bytes announced
         return true;
     };
-    EXPECT_EQ(putThroughBuilder("a", {"x"}), -92);
+    EXPECT_EQ(putThroughBuilder("a", {"x"}), HK_ERR_MALFORMED);
     EXPECT_TRUE(trace.contains("ObxClt: fault err, len=256, tailroom=252")) << trace.text();
     EXPECT_EQ(sim.pendingBytes(), 253u);  // the rest stays unread
 }
@@ -278,7 +294,7 @@ TEST_F(VeloObxCltTest, PhoneTricklingAnAnswerIsGivenUpAtTheReceiveTimeOut) {
         return true;
     };
     uint64_t t0 = clock.now();
-    EXPECT_EQ(putThroughBuilder("a", {"x"}), -12);
+    EXPECT_EQ(putThroughBuilder("a", {"x"}), HK_ERR_TIMEOUT);
     EXPECT_EQ(clock.now() - t0, 3000u);
     EXPECT_EQ(ObxClt_state(clt), OBXCLT_IDLE);
 }
@@ -286,7 +302,7 @@ TEST_F(VeloObxCltTest, PhoneTricklingAnAnswerIsGivenUpAtTheReceiveTimeOut) {
 TEST_F(VeloObxCltTest, LinkClosedDuringASendResetsTheClient) {
     connect(2048, 255);
     sim.closeLink();
-    EXPECT_EQ(putThroughBuilder("a", {pattern(600)}), -71);
+    EXPECT_EQ(putThroughBuilder("a", {pattern(600)}), HK_ERR_LINK_CLOSED);
     EXPECT_EQ(ObxClt_state(clt), OBXCLT_DOWN);
     EXPECT_EQ(ObxClt_connId(clt), nullptr);
     EXPECT_EQ(ObxClt_txSize(clt), 255);
@@ -307,7 +323,7 @@ TEST_F(VeloObxCltTest, GetInThreeResponsePacketsSendsTheLaterGetsWithoutConnecti
     EXPECT_EQ(sentHex(), expected);
     // The Connection-Id is back for the next request.
     ASSERT_NE(ObxClt_connId(clt), nullptr);
-    EXPECT_EQ(ObxClt_setPath(clt, 2, "x"), -25);
+    EXPECT_EQ(ObxClt_setPath(clt, 2, "x"), HK_ERR_NOT_FOUND);
     EXPECT_EQ(toHex(phone.packets.back().substr(5, 5)), toHex(kConnId));
 }
 
@@ -316,15 +332,15 @@ TEST_F(VeloObxCltTest, GetDataReadsTheBodyInPiecesAndThenHasNoGetInProgress) {
     phone.addFile("/b", content);
     connect(255, 255);
     char buf[100];
-    EXPECT_EQ(VeloObxClt_getData(clt, buf, sizeof buf), -23);  // no GET begun
+    EXPECT_EQ(VeloObxClt_getData(clt, buf, sizeof buf), HK_ERR_WRONG_STATE);  // no GET begun
     ASSERT_EQ(ObxClt_getBeg(clt, nullptr, "b"), 0);
     std::string got;
     int n;
     while ((n = VeloObxClt_getData(clt, buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
     EXPECT_EQ(n, 0);
     EXPECT_EQ(got, content);
-    EXPECT_EQ(VeloObxClt_getData(clt, buf, sizeof buf), -23);
-    EXPECT_EQ(VeloObxClt_getData(clt, buf, sizeof buf), -23);
+    EXPECT_EQ(VeloObxClt_getData(clt, buf, sizeof buf), HK_ERR_WRONG_STATE);
+    EXPECT_EQ(VeloObxClt_getData(clt, buf, sizeof buf), HK_ERR_WRONG_STATE);
     ASSERT_GT(phone.packets.size(), 2u);
     for (size_t i = 1; i < phone.packets.size(); ++i) EXPECT_EQ(toHex(phone.packets[i]), "83 00 03") << i;
     EXPECT_NE(ObxClt_connId(clt), nullptr);
@@ -350,7 +366,7 @@ TEST_F(VeloObxCltTest, WholePutFromAFileAndWithoutBody) {
     ASSERT_EQ(VeloObxClt_put(clt, 0, "p.bin", nullptr), 0);  // the delete
     EXPECT_EQ(sentHex(), (std::vector<std::string>{toHex(packet(0x82, kConnId + nameHdr("p.bin")))}));
     EXPECT_FALSE(phone.hasFile("/p.bin"));
-    EXPECT_EQ(VeloObxClt_put(clt, 0, "p.bin", nullptr), -25);
+    EXPECT_EQ(VeloObxClt_put(clt, 0, "p.bin", nullptr), HK_ERR_NOT_FOUND);
 }
 
 TEST_F(VeloObxCltTest, WholePutOfAnEmptyFileSendsAnEmptyEndOfBody) {
