@@ -18,6 +18,7 @@ struct NamedResult {
 const NamedResult kResults[] = {
     QT_RESULT(HK_OK, 0),
     QT_RESULT(HK_ERR_BAD_RANGE, -1),
+    QT_RESULT(HK_ERR_BAD_LIST, -1),
     QT_RESULT(HK_ERR_NO_MEMORY, -2),
     QT_RESULT(HK_ERR_NO_ROOM, -2),
     QT_RESULT(HK_ERR_ABORTED, -5),
