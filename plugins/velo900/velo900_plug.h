@@ -31,7 +31,7 @@ public:
 
     static const PlugFamily &family() { return Velo900_family(); }
 
-    // 0; a link fault while reading the model; -2 without memory for the
+    // 0; a link fault while reading the model; HK_ERR_NO_MEMORY without memory for the
     // link object. A second init while the services stand leaves everything
     // as it is; one after a link fault or an exit makes the services anew.
     int init() override;

@@ -30,19 +30,20 @@ struct Channel {
     // block; then, once a deadline (nonzero) has passed, none. single: one
     // recv of the transport at most (waiting at most capMs where the
     // transport allows); otherwise recv until the deadline. A deadline of 0
-    // leaves the transport's own receive time-out. The byte (0..255), -12,
-    // AT_TE_LINK_CLOSED, or a negative transport code.
+    // leaves the transport's own receive time-out. The byte (0..255),
+    // HK_ERR_TIMEOUT, AT_TE_LINK_CLOSED, or a negative transport code.
     int fetch(bool single, uint64_t deadline, int capMs = 0);
     // Copies up to max unread bytes of the last block (none while bytes are
     // put back) into out; the number copied.
     int takeBuffered(unsigned char *out, int max);
-    // Puts c back in front of the input: 0, or -2 when full.
+    // Puts c back in front of the input: 0, or HK_ERR_NO_ROOM when full.
     int putBack(int c);
     void dropPutBack() { backCount = 0; }
     // Drops every unread byte held (put-back bytes and the last block).
     void dropInput();
     void clearFault() { linkClosed = 0; }
-    // Sends all len bytes: len, or -12 write failed, -71 link closed.
+    // Sends all len bytes: len, or HK_ERR_TIMEOUT when the
+    // write failed, HK_ERR_LINK_CLOSED when the link closed.
     int send(const char *data, int len);
 
 private:

@@ -25,7 +25,7 @@ struct LineAsm {
         state = 0;
         text[0] = '\0';
     }
-    // Appends c, keeping the text terminated: 0, or -2 when full.
+    // Appends c, keeping the text terminated: 0, or HK_ERR_NO_ROOM when full.
     int append(int c);
 };
 

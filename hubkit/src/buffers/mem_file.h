@@ -19,5 +19,6 @@ void MemFile_init(MemFileHead *head, void *obj, void (*release)(AbsFile *),
                   int (*read)(AbsFile *, void *, int), int (*write)(AbsFile *, const void *, int));
 
 // The read word over the content bytes: up to max bytes from the position,
-// which moves on; 0 at the end, -81 for a negative max or a null buf.
+// which moves on; 0 at the end,
+// HK_ERR_BAD_ARG for a negative max or a null buf.
 int MemFile_read(MemFileHead *head, const char *bytes, void *buf, int max);
