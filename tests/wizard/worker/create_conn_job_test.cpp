@@ -71,8 +71,9 @@ public:
     }
 
     // Handles messages until the predicate holds (real time: the worker is
-    // a real thread).
-    bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs = 60000) {
+    // a real thread). A worker that takes 0.5 s alone can take a minute while
+    // other programs of the prefix install devices, so the wait is generous.
+    bool PumpUntil(const std::function<bool()> &done, DWORD timeoutMs = 180000) {
         return rastest::PumpMessagesUntil(done, timeoutMs);
     }
 
@@ -572,7 +573,7 @@ TEST_F(WorkerTest, TheWorkerLeavesTheJobToTheCompletionHandler) {
     ASSERT_NE(thread, nullptr);
     // Without a pump the completion stays queued: the worker ends on its
     // own, and the job is still whole and active afterwards.
-    DWORD waited = WaitForSingleObject(thread, 60000);
+    DWORD waited = WaitForSingleObject(thread, 180000);
     CloseHandle(thread);
     ASSERT_EQ(waited, WAIT_OBJECT_0);
     EXPECT_EQ(g_pActiveJob, job);
