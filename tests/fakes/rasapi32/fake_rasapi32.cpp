@@ -20,9 +20,11 @@
 #include <ras.h>
 #include <raserror.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -79,26 +81,91 @@ struct Entry {
     bool hasDialParams = false;
 };
 
+// The phone book file read once into its sections: the profile functions
+// would open and scan the whole file again for every value, which makes a
+// book of a hundred entries cost seconds per call under Wine. Names are
+// matched without regard to case and values are trimmed and unquoted, as
+// the profile functions do.
+using IniSection = std::map<std::string, std::string>;
+using IniFile = std::map<std::string, IniSection>;
+
+std::string lowered(std::string s) {
+    for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string trimmed(const std::string &s) {
+    size_t b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return std::string();
+    size_t e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+IniFile readIniFile(const std::string &path) {
+    IniFile ini;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return ini;
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+    IniSection *section = nullptr;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = trimmed(text.substr(pos, end - pos));
+        pos = end + 1;
+        if (line.empty() || line[0] == ';') continue;
+        if (line[0] == '[') {
+            size_t close = line.find(']');
+            section = &ini[lowered(line.substr(1, close == std::string::npos ? std::string::npos : close - 1))];
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (!section || eq == std::string::npos) continue;
+        std::string key = lowered(trimmed(line.substr(0, eq)));
+        std::string value = trimmed(line.substr(eq + 1));
+        if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+            value = value.substr(1, value.size() - 2);
+        section->emplace(key, value);  // the first of two equal keys counts
+    }
+    return ini;
+}
+
+std::string iniValue(const IniFile &ini, const std::string &section, const char *key) {
+    auto s = ini.find(lowered(section));
+    if (s == ini.end()) return std::string();
+    auto v = s->second.find(lowered(key));
+    return v == s->second.end() ? std::string() : v->second;
+}
+
+long iniInt(const IniFile &ini, const std::string &section, const char *key, long def) {
+    std::string v = iniValue(ini, section, key);
+    return v.empty() ? def : std::strtol(v.c_str(), nullptr, 0);
+}
+
 std::vector<Entry> loadBook() {
-    std::string pb = file("phonebook.ini");
+    const IniFile pb = readIniFile(file("phonebook.ini"));
     std::vector<Entry> book;
-    long n = readIniInt(pb, "Phonebook", "Count", 0);
+    long n = iniInt(pb, "Phonebook", "Count", 0);
     for (long i = 0; i < n; ++i) {
         std::string s = "Entry" + std::to_string(i);
         Entry e;
-        e.name = readIni(pb, s.c_str(), "Name");
+        e.name = iniValue(pb, s, "Name");
         if (e.name.empty()) continue;
-        e.phone = readIni(pb, s.c_str(), "PhoneNumber");
-        e.deviceType = readIni(pb, s.c_str(), "DeviceType");
-        e.deviceName = readIni(pb, s.c_str(), "DeviceName");
-        e.userName = readIni(pb, s.c_str(), "UserName");
-        e.password = readIni(pb, s.c_str(), "Password");
-        e.options = static_cast<unsigned long>(readIniInt(pb, s.c_str(), "Options", 0));
-        e.netProtocols = static_cast<unsigned long>(readIniInt(pb, s.c_str(), "NetProtocols", 0));
-        e.framing = static_cast<unsigned long>(readIniInt(pb, s.c_str(), "FramingProtocol", 0));
-        e.entrySize = static_cast<unsigned long>(readIniInt(pb, s.c_str(), "EntrySize", 0));
-        e.dialParamsSize = static_cast<unsigned long>(readIniInt(pb, s.c_str(), "DialParamsSize", 0));
-        e.hasDialParams = readIniInt(pb, s.c_str(), "HasDialParams", 0) != 0;
+        e.phone = iniValue(pb, s, "PhoneNumber");
+        e.deviceType = iniValue(pb, s, "DeviceType");
+        e.deviceName = iniValue(pb, s, "DeviceName");
+        e.userName = iniValue(pb, s, "UserName");
+        e.password = iniValue(pb, s, "Password");
+        e.options = static_cast<unsigned long>(iniInt(pb, s, "Options", 0));
+        e.netProtocols = static_cast<unsigned long>(iniInt(pb, s, "NetProtocols", 0));
+        e.framing = static_cast<unsigned long>(iniInt(pb, s, "FramingProtocol", 0));
+        e.entrySize = static_cast<unsigned long>(iniInt(pb, s, "EntrySize", 0));
+        e.dialParamsSize = static_cast<unsigned long>(iniInt(pb, s, "DialParamsSize", 0));
+        e.hasDialParams = iniInt(pb, s, "HasDialParams", 0) != 0;
         book.push_back(e);
     }
     return book;

@@ -69,12 +69,18 @@ TEST(DaxMutex, BoundedWaitRunsOutWhileHeldElsewhere) {
 TEST(DaxMutex, GuardsACounterAcrossThreads) {
     DaxMutex *m = DaxMutex_new();
     ASSERT_NE(m, nullptr);
+    // Each lock is a system call that Wine answers through its server, so
+    // the rounds are few; the spin between reading and writing the counter
+    // widens the window in which an unguarded update would be lost.
+    const int kRounds = 2000;
     long counter = 0;
     auto work = [&] {
-        for (int i = 0; i < 20000; ++i) {
+        for (int i = 0; i < kRounds; ++i) {
             DaxMutex_lock(m, -1);
             DaxMutex_lock(m, -1);
             long v = counter;
+            for (volatile int spin = 0; spin < 200; ++spin) {
+            }
             counter = v + 1;
             DaxMutex_unlock(m);
             DaxMutex_unlock(m);
@@ -83,7 +89,7 @@ TEST(DaxMutex, GuardsACounterAcrossThreads) {
     hk::Thread a(work), b(work);
     a.join();
     b.join();
-    EXPECT_EQ(counter, 40000);
+    EXPECT_EQ(counter, 2L * kRounds);
     DaxMutex_delete(m);
 }
 
