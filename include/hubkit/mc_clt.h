@@ -127,7 +127,7 @@ HK_API int McClt_read2(McClt *clt, int store, int *index, AbsFile *rec, int firs
  * when the store is empty, negative failure. */
 HK_API int McClt_skip2(McClt *clt, int store, AbsFile *skipped);
 /* The whole-store stream is no longer under way (aborted, or its session
- * renewed): when its last piece had not come, it is cut (see
+ * renewed): one that had not been read to its end is cut (see
  * McClt_read2). */
 HK_API void McClt_endStream(McClt *clt);
 /* Level 2: empties the whole store. */

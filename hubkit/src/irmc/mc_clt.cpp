@@ -264,7 +264,7 @@ int McClt_skip2(McClt *c, int store, AbsFile *skipped) {
 void McClt_endStream(McClt *c) {
     if (!c || !c->streamOpen) return;
     c->streamOpen = 0;
-    if (!c->streamEnded) c->streamCut = 1;
+    c->streamCut = 1;
 }
 
 int McClt_clear2(McClt *c, int store) {
