@@ -296,6 +296,8 @@ int McPim3::listById(int *index, AbsFile *rec, int first) {
     if (r < 0) return r;
     if (!hasLevels(MC_LEVEL_2 | MC_LEVEL_3)) return trace(297, kNoLevel);
     r = McClt_read2(mcClt, store, index, rec, first);
+    // As for list: a session renewed inside the read carries this listing.
+    noteListingSession();
     if (r > 0) {
         char value[kIndexSize];
         if (findVcardProp(rec, "X-IRMC-INDEX", value, sizeof value, -1) > 0 && index)

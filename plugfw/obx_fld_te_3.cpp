@@ -389,7 +389,7 @@ int ObxFldTe3::putFile(const char *path, AbsFile *src, XferProgress *prog) {
         if (n < 0) {
             // A source that cannot be read ends the PUT without the object
             // being completed on the phone.
-            ObxClt_abort(obxClt, nullptr);
+            ObxClt_abandon(obxClt);
             return t.exit(failed(393, n));
         }
         rc = checkAbort(prog, "putFile");
@@ -418,8 +418,9 @@ int ObxFldTe3::getFile(const char *path, AbsFile *dst, XferProgress *prog) {
         if (n == 0) return t.exit(0);
         rc = dst->write(dst, chunk, n);
         if (rc < 0) {
-            // The sink took nothing: stop the GET rather than lose bytes.
-            ObxClt_abort(obxClt, nullptr);
+            // The sink took nothing: stop the GET rather than lose bytes;
+            // a GET the phone keeps open must not meet the next request.
+            ObxClt_abandon(obxClt);
             return t.exit(failed(423, rc));
         }
         if (prog && prog->onProgress) prog->onProgress(prog, n);

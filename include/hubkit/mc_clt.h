@@ -31,6 +31,7 @@
 #include <stdint.h>
 
 #include "hk_api.h"
+#include "hk_result.h"
 #include "abs_file_mem.h"
 #include "iso8601.h"
 #include "mem_buf.h"
@@ -41,7 +42,13 @@
 
 HK_BEGIN_DECLS
 
-enum { MCCLT_CHUNK = 1024 };
+enum {
+    MCCLT_CHUNK = 1024,
+    /* A read of a whole-store stream that was cut before its end (its GET
+     * failed, was aborted, or its session renewed): the listing was
+     * aborted. */
+    MCCLT_STREAM_CUT = HK_ERR_ABORTED
+};
 
 /* The client; its state is its own. */
 typedef struct McClt McClt;
@@ -107,8 +114,12 @@ HK_API int McClt_getCurCc(McClt *clt, int store, MemBuf *buf);
 HK_API int McClt_getChgLog(McClt *clt, int store, const char *cc, MemBuf *buf);
 
 /* Level 2: the next object of the whole store into rec (first 1 requests
- * the store anew): 1 with an object (index, may be null, its number from
- * 0), 0 when the store has no more, negative failure. */
+ * the store anew, ending the GET of a stream still under way first): 1 with
+ * an object (index, may be null, its number from 0), 0 when the store has
+ * no more, negative failure. After a failure of the stream's GET (or of its
+ * request) the stream is cut: every later read without first answers
+ * MCCLT_STREAM_CUT, never the end, until first requests the store anew. A
+ * record that cannot be written to rec fails that read only. */
 HK_API int McClt_read2(McClt *clt, int store, int *index, AbsFile *rec, int first);
 /* Level 2: requests the whole store anew and reads its first object (the
  * owner's card of a phonebook) into skipped, without counting it: the next
@@ -116,7 +127,8 @@ HK_API int McClt_read2(McClt *clt, int store, int *index, AbsFile *rec, int firs
  * when the store is empty, negative failure. */
 HK_API int McClt_skip2(McClt *clt, int store, AbsFile *skipped);
 /* The whole-store stream is no longer under way (aborted, or its session
- * renewed): a read without first finds no more objects. */
+ * renewed): one that had not been read to its end is cut (see
+ * McClt_read2). */
 HK_API void McClt_endStream(McClt *clt);
 /* Level 2: empties the whole store. */
 HK_API int McClt_clear2(McClt *clt, int store);

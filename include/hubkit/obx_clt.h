@@ -122,6 +122,16 @@ HK_API int ObxClt_putEnd(ObxClt *c);
  * left to abort: the session is renewed and the result is 0 or the renewal's
  * failure. */
 HK_API int ObxClt_abort(ObxClt *c, const SkBuf *hdrs);
+/* Gives up the operation in progress (a GET whose rest is not wanted, a PUT
+ * whose source failed) so that no later request meets it still open: an
+ * ABORT, unless its response is complete. When the server refuses the
+ * ABORT of an operation it has part of, or does not answer it, the session
+ * is marked broken (the operation stays open over there, and its answers
+ * must not be taken for a later request's): the next use renews it.
+ * Afterwards the client is never mid-operation. 0 when the operation is
+ * over on both sides (nothing was in progress, its response was complete,
+ * or the ABORT was accepted), else the ABORT's failure. */
+HK_API int ObxClt_abandon(ObxClt *c);
 
 /* Makes a broken session usable again, as described above: 0 when the
  * session was sound (nothing is done), 1 when it was renewed, 0 when there

@@ -63,8 +63,7 @@ int VeloObxClt_put(ObxClt *c, const char *, const char *name, AbsFile *src) {
             if (n == 0) break;
             if (n < 0) {
                 // A source that cannot be read must not leave the PUT open.
-                ObxClt_abort(c, nullptr);
-                ObxClt_endRequest(c);
+                ObxClt_abandon(c);
                 return n;
             }
             rc = ObxClt_putData(c, piece, n);

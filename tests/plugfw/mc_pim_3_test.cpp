@@ -344,6 +344,99 @@ TEST_F(McPim3Test, ListingRestartedWhileItsAbortGoesUnansweredStartsAfresh) {
     EXPECT_EQ(n, 3);
 }
 
+// A listing (by LUID or by index) started again while its stream is under
+// way and the phone refuses the ABORT: the phone would keep the old GET
+// open and take the new GET for its next packet, so the session is renewed
+// and the new listing starts from the first entry.
+TEST_F(McPim3Test, ListingRestartedWhileThePhoneRefusesItsAbortStartsAfresh) {
+    std::vector<std::string> luids;
+    for (const char *c : {kAnna, kBen, kCleo}) luids.push_back(store().add(c));
+    McPim3 &p = make(infoWith("IEL:0x0E\r\nSAT:YES\r\n"));
+    phone.obex().maxPacket = 255;
+    for (bool byIndex : {false, true}) {
+        auto step = [&](int first, std::string *what) {
+            Str l;
+            Buf r;
+            int index = -1;
+            const int rc = byIndex ? p.listById(&index, r.file(), first) : p.list(l.sb, r.file(), first);
+            *what = rc != 1 ? "" : byIndex ? std::to_string(index) : l.text();
+            return rc;
+        };
+        const std::vector<std::string> want = byIndex ? std::vector<std::string>{"0", "1", "2"} : luids;
+        std::string got;
+        ASSERT_EQ(step(1, &got), 1) << byIndex;
+        ASSERT_EQ(step(0, &got), 1) << byIndex;
+        EXPECT_EQ(got, want[1]) << byIndex;
+        phone.obex().refuseAbort = true;
+        const int connects = count("CONNECT irmc");
+        EXPECT_EQ(step(1, &got), 1) << byIndex;
+        phone.obex().refuseAbort = false;
+        EXPECT_EQ(got, want[0]) << byIndex;
+        EXPECT_EQ(count("CONNECT irmc"), connects + 1) << byIndex;
+        std::vector<std::string> all{got};
+        int rc;
+        while ((rc = step(0, &got)) == 1) all.push_back(got);
+        EXPECT_EQ(rc, 0) << byIndex;
+        EXPECT_EQ(all, want) << byIndex;
+    }
+    Buf back;
+    EXPECT_EQ(p.read(luids[2].c_str(), back.file()), 0);
+    EXPECT_NE(back.text().find("N:Ott;Cleo"), std::string::npos) << back.text();
+}
+
+// After a listing step failed (its answer came after the time-out, the
+// phone ended the stream with a failure) or the host aborted the listing,
+// the next steps without first answer that the listing was cut, not its
+// end; a new listing gives all entries.
+TEST_F(McPim3Test, StepsAfterAFailedOrAbortedListingAnswerCut) {
+    for (const char *c : {kAnna, kBen, kCleo}) store().add(c);
+    McPim3 &p = make();
+    phone.obex().maxPacket = 255;
+    enum Kind { LATE, REFUSED, HOST_ABORT };
+    struct Row {
+        const char *what;
+        Kind kind;
+        int failure;  // of the step that meets it (the abort's result)
+    } rows[] = {
+        {"answer after the time-out", LATE, HK_ERR_TIMEOUT},
+        {"stream ended with a failure", REFUSED, HK_ERR_OBEX_SERVER},
+        {"host's abort", HOST_ABORT, 0},
+    };
+    for (const Row &r : rows) {
+        Str luid;
+        Buf rec;
+        ASSERT_EQ(p.list(luid.sb, rec.file(), 1), 1) << r.what;
+        int rc = 1;
+        if (r.kind == HOST_ABORT) {
+            rc = p.setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr);
+        } else {
+            if (r.kind == LATE) {
+                phone.obex().lateAnswers = 1;
+                phone.obex().lateAnswerMs = 4000;
+            } else {
+                phone.obex().failGetAfter = 1;
+            }
+            for (int i = 0; i < 3 && rc == 1; ++i) {
+                Str l;
+                Buf b;
+                rc = p.list(l.sb, b.file(), 0);
+            }
+        }
+        EXPECT_EQ(rc, r.failure) << r.what;
+        EXPECT_FALSE(p.isListing()) << r.what;
+        clock.advance(5000);
+        for (int i = 0; i < 2; ++i) {
+            Str l;
+            Buf b;
+            EXPECT_EQ(p.list(l.sb, b.file(), 0), HK_ERR_ABORTED) << r.what;
+            EXPECT_EQ(b.text(), "") << r.what;
+        }
+        EXPECT_EQ(p.setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr), HK_ERR_WRONG_STATE) << r.what;
+        EXPECT_EQ(listAll().size(), 3u) << r.what;
+        EXPECT_EQ(last, 0) << r.what;
+    }
+}
+
 TEST_F(McPim3Test, LateAnswerIsNotTakenForTheNextReadsNorForTheClosingDisconnect) {
     const std::string a = store().add(kAnna), b = store().add(kBen), c = store().add(kCleo);
     McPim3 &p = make();

@@ -346,6 +346,10 @@ std::string ObexPhone::handleRequestPacket(const std::string &pkt) {
     if (base != 0x02 && base != 0x03) return response(0xD1, "");
     if (getting_) {
         if (base != 0x03) return response(0xC0, "");
+        if (failGetAfter > 0 && --failGetAfter == 0) {
+            getting_ = false;
+            return response(failGetCode, "");
+        }
         return nextGetPacket();
     }
     if (!inRequest_ || req_.opcode != base) {

@@ -68,6 +68,10 @@ public:
     // servers do mid-GET and mid-PUT).
     bool ignoreAbort = false;
     bool refuseAbort = false;     // ABORT answered Forbidden
+    // When above 0, counts down the continuation packets of GETs; the one
+    // that reaches 0 is answered failGetCode and ends its GET.
+    int failGetAfter = 0;
+    int failGetCode = 0xD0;
     // The phone's next lateAnswers answers go out lateAnswerMs after the
     // request on the clock (after the client's time-out, when longer).
     int lateAnswers = 0;

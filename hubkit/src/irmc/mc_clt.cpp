@@ -209,16 +209,25 @@ int McClt_getChgLog(McClt *c, int store, const char *cc, MemBuf *buf) {
 int McClt_read2(McClt *c, int store, int *index, AbsFile *rec, int first) {
     if (!c || !rec || McClt_checkType(store) < 0) return HK_ERR_BAD_ARG;
     if (first) {
-        if (c->streamOpen) ObxClt_abort(c->obx, nullptr);
+        // The GET of a listing given up is ended first, so that the phone
+        // takes the new GET for a new request and none of the old stream's
+        // answers is read as the new stream's.
+        if (c->streamOpen) ObxClt_abandon(c->obx);
         c->streamOpen = 0;
         c->streamEnded = 0;
+        c->streamCut = 0;
         c->objCount = 0;
         VpiStrmDec_reset(c->strm);
         AbsFileMem_reset(c->piece, nullptr, 0);
         const std::string name = wholePath(store);
         const int rc = ObxClt_getBeg(c->obx, nullptr, name.c_str());
-        if (rc < 0) return rc;
+        if (rc < 0) {
+            c->streamCut = 1;
+            return rc;
+        }
         c->streamOpen = 1;
+    } else if (c->streamCut) {
+        return MCCLT_STREAM_CUT;
     }
     for (;;) {
         int rc = VpiStrmDec_do(c->strm, AbsFileMem_file(c->piece), rec);
@@ -230,7 +239,12 @@ int McClt_read2(McClt *c, int store, int *index, AbsFile *rec, int first) {
         }
         rc = ObxClt_getData(c->obx, c->chunk, sizeof c->chunk);
         if (rc < 0) {
+            // The stream is lost: its rest is not read, and the listing
+            // does not end as if the store had no more.
+            ObxClt_abandon(c->obx);
             c->streamOpen = 0;
+            c->streamCut = 1;
+            AbsFileMem_reset(c->piece, nullptr, 0);
             return rc;
         }
         if (rc == 0) c->streamEnded = 1;
@@ -248,7 +262,9 @@ int McClt_skip2(McClt *c, int store, AbsFile *skipped) {
 }
 
 void McClt_endStream(McClt *c) {
-    if (c) c->streamOpen = 0;
+    if (!c || !c->streamOpen) return;
+    c->streamOpen = 0;
+    c->streamCut = 1;
 }
 
 int McClt_clear2(McClt *c, int store) {

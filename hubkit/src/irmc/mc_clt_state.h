@@ -10,5 +10,7 @@ struct McClt {
     int objCount;         /* objects delivered by the stream read */
     int streamOpen;       /* the whole-store GET is under way */
     int streamEnded;      /* its last piece has come */
+    int streamCut;        /* it failed or was ended before its end: reads
+                             without first answer MCCLT_STREAM_CUT */
     unsigned char chunk[MCCLT_CHUNK];
 };

@@ -567,6 +567,27 @@ extern "C" int ObxClt_abort(ObxClt *c, const SkBuf *hdrs) {
     return rc;
 }
 
+extern "C" int ObxClt_abandon(ObxClt *c) {
+    if (!c) return HK_ERR_BAD_ARG;
+    if (c->broken || c->state == OBXCLT_DOWN || c->state == OBXCLT_IDLE) return 0;
+    // Its response is complete: the server has nothing open.
+    if (c->state == OBXCLT_RSP && !responseOpen(c)) {
+        failRequest(c, 0);
+        return 0;
+    }
+    const bool serverHasPart = c->state == OBXCLT_RSP || c->pktSent > 0;
+    const int rc = ObxClt_abort(c, nullptr);
+    if (rc < 0 && c->state != OBXCLT_DOWN && !c->broken) {
+        if (serverHasPart) {
+            Stdout_printf("ObxClt: abort refused (%d), the operation stays open on the server\n", rc);
+            markBroken(c, rc);
+        } else {
+            failRequest(c, 0);  // nothing of it went out
+        }
+    }
+    return rc;
+}
+
 extern "C" int ObxClt_recover(ObxClt *c) {
     if (!c) return HK_ERR_BAD_ARG;
     if (!c->broken) return 0;
@@ -745,8 +766,7 @@ extern "C" int ObxClt_get(ObxClt *c, const char *type, const char *name, AbsFile
         if ((hi == OBX_HDR_BODY || hi == OBX_HDR_END_OF_BODY) && len > 0) {
             rc = dst->write(dst, v, len);
             if (rc < 0) {
-                if (c->state == OBXCLT_RSP && c->rspCode == OBX_RSP_CONTINUE) ObxClt_abort(c, nullptr);
-                if (c->state == OBXCLT_RSP) c->state = OBXCLT_IDLE;
+                ObxClt_abandon(c);
                 return rc;
             }
         }
@@ -803,8 +823,7 @@ extern "C" int ObxClt_put(ObxClt *c, const char *type, const char *name, AbsFile
             int n = src->read(src, piece.data(), kPutPiece);
             if (n == 0) break;
             if (n < 0) {
-                ObxClt_abort(c, nullptr);
-                failRequest(c, n);
+                ObxClt_abandon(c);
                 return n;
             }
             rc = ObxClt_putData(c, piece.data(), n);

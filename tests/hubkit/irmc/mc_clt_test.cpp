@@ -189,4 +189,158 @@ TEST_F(McCltTest, StreamReadSkipOfAStoreWithTheOwnersCardOnlyOrNothing) {
     }
 }
 
+
+// ---- a stream given up or cut ----------------------------------------------
+
+const char kCleoCard[] = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Ott;Cleo\r\nEND:VCARD\r\n";
+const char kDoraCard[] = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lind;Dora\r\nEND:VCARD\r\n";
+
+// The name of a listed card ("Anna", ...), its whole text when none fits.
+std::string who(const std::string &card) {
+    for (const char *n : {"Anna", "Ben", "Cleo", "Dora"})
+        if (card.find(n) != std::string::npos) return n;
+    return card;
+}
+
+class McCltStreamTest : public McCltTest {
+protected:
+    McCltStreamTest() {
+        for (const char *c : {kAnnaCard, kBenCard, kCleoCard, kDoraCard}) phone.irmc().add(c);
+        phone.obex().maxPacket = 255;  // the store comes in several packets
+    }
+    // One read: its result, and the card's name in *name.
+    int read(int first, std::string *name = nullptr, int *index = nullptr) {
+        MemBuf *rec = MemBuf_new(64, 0);
+        MemBuf_ctrlDoubleExpand(rec, 1);
+        const int r = McClt_read2(clt, MC_STORE_PB, index, MemBuf_file(rec), first);
+        if (name) *name = r == 1 ? who(textOf(rec)) : "";
+        MemBuf_delete(rec);
+        return r;
+    }
+    // The rest of the stream by reads without first; *end the result that
+    // ended it.
+    std::vector<std::string> rest(int *end) {
+        std::vector<std::string> names;
+        std::string n;
+        while ((*end = read(0, &n)) == 1) names.push_back(n);
+        return names;
+    }
+    int count(const std::string &op) {
+        int n = 0;
+        for (const std::string &o : phone.obex().ops) n += o == op;
+        return n;
+    }
+};
+
+// A listing started again while its stream is still under way: the old GET
+// is ended first, however the phone answers the ABORT, and the new stream
+// starts from the first entry (a phone that still had the old GET open
+// would take the new GET for the old one's next packet).
+TEST_F(McCltStreamTest, ARestartEndsTheOpenStreamAndReadsFromTheFirstEntry) {
+    struct Row {
+        const char *what;
+        bool refuse, ignore;
+        int connects;  // CONNECTs of the IrMC target in all
+    } rows[] = {
+        {"abort accepted", false, false, 1},
+        {"abort refused", true, false, 2},
+        {"abort unanswered", false, true, 2},
+    };
+    for (const Row &r : rows) {
+        phone.obex().ops.clear();
+        ASSERT_EQ(McClt_conn(clt), 0) << r.what;
+        std::string name;
+        ASSERT_EQ(read(1, &name), 1) << r.what;
+        EXPECT_EQ(name, "Anna") << r.what;
+        ASSERT_EQ(read(0, &name), 1) << r.what;
+        EXPECT_EQ(name, "Ben") << r.what;
+        phone.obex().refuseAbort = r.refuse;
+        phone.obex().ignoreAbort = r.ignore;
+        const uint64_t t0 = clock.now();
+        int index = -1;
+        EXPECT_EQ(read(1, &name, &index), 1) << r.what;
+        EXPECT_LE(clock.now() - t0, 3000u + 3000u) << r.what;  // the ABORT's time-out, then the renewal
+        phone.obex().refuseAbort = phone.obex().ignoreAbort = false;
+        EXPECT_EQ(name, "Anna") << r.what;
+        EXPECT_EQ(index, 0) << r.what;
+        int end = 1;
+        EXPECT_EQ(rest(&end), (std::vector<std::string>{"Ben", "Cleo", "Dora"})) << r.what;
+        EXPECT_EQ(end, 0) << r.what;
+        EXPECT_EQ(count("ABORT"), 1) << r.what;
+        EXPECT_EQ(count("GET telecom/pb.vcf"), 2) << r.what;
+        EXPECT_EQ(count("CONNECT irmc"), r.connects) << r.what;
+        McClt_disc(clt);
+    }
+}
+
+// A stream whose GET fails part way: the failing read gives the failure,
+// every later read without first answers that the stream was cut (never
+// the end of the store), and a new listing reads the whole store without a
+// stale answer of the old stream. A stream that ended reads as ended.
+TEST_F(McCltStreamTest, AfterAFailedReadTheStreamAnswersCutUntilItIsRequestedAnew) {
+    enum Kind { LATE, REFUSED, MALFORMED, NONE };
+    struct Row {
+        const char *what;
+        Kind kind;
+        int failure;  // of the read that meets it
+    } rows[] = {
+        {"answer after the time-out", LATE, HK_ERR_TIMEOUT},
+        {"continuation refused", REFUSED, HK_ERR_OBEX_SERVER},
+        {"header past the packet end", MALFORMED, HK_ERR_MALFORMED},
+        {"stream to its end", NONE, 0},
+    };
+    ASSERT_EQ(McClt_conn(clt), 0);
+    for (const Row &r : rows) {
+        std::string name;
+        ASSERT_EQ(read(1, &name), 1) << r.what;
+        EXPECT_EQ(name, "Anna") << r.what;
+        int continuations = 0;
+        if (r.kind == LATE) {
+            phone.obex().lateAnswers = 1;
+            phone.obex().lateAnswerMs = 4000;
+        } else if (r.kind == REFUSED) {
+            phone.obex().failGetAfter = 1;  // the phone ends the GET with its failure
+        } else if (r.kind == MALFORMED) {
+            phone.obex().override = [&continuations](const std::string &req, std::string &rsp) {
+                if (static_cast<unsigned char>(req[0]) != 0x83 || req.size() > 8 || ++continuations > 1) return false;
+                rsp = std::string("\x90\x00\x08\x48\x00\x20" "ab", 8);
+                return true;
+            };
+        }
+        int end = 1;
+        const std::vector<std::string> got = rest(&end);
+        phone.obex().override = nullptr;
+        EXPECT_EQ(end, r.failure) << r.what;
+        if (r.kind == NONE) EXPECT_EQ(got.size(), 3u);
+        else EXPECT_LT(got.size(), 3u) << r.what;
+        clock.advance(5000);  // a late answer is on the link by now
+        const int after = r.kind == NONE ? 0 : MCCLT_STREAM_CUT;
+        EXPECT_EQ(read(0), after) << r.what;
+        EXPECT_EQ(read(0), after) << r.what;
+        int index = -1;
+        ASSERT_EQ(read(1, &name, &index), 1) << r.what;
+        EXPECT_EQ(name, "Anna") << r.what;
+        EXPECT_EQ(index, 0) << r.what;
+        EXPECT_EQ(rest(&end), (std::vector<std::string>{"Ben", "Cleo", "Dora"})) << r.what;
+        EXPECT_EQ(end, 0) << r.what;
+    }
+    EXPECT_EQ(MCCLT_STREAM_CUT, HK_ERR_ABORTED);
+}
+
+// A stream ended from outside before its end (the owner aborted it, or its
+// session was renewed) reads as cut; one read to its end stays ended.
+TEST_F(McCltStreamTest, AStreamEndedFromOutside) {
+    ASSERT_EQ(McClt_conn(clt), 0);
+    ASSERT_EQ(read(1), 1);
+    ASSERT_EQ(ObxClt_abort(McClt_getObx(clt), nullptr), 0);
+    McClt_endStream(clt);
+    EXPECT_EQ(read(0), MCCLT_STREAM_CUT);
+    ASSERT_EQ(read(1), 1);
+    int end = 1;
+    EXPECT_EQ(rest(&end).size(), 3u);
+    McClt_endStream(clt);
+    EXPECT_EQ(read(0), 0);
+    EXPECT_EQ(end, 0);
+}
+
 }  // namespace

@@ -88,6 +88,85 @@ TEST_F(Recovery, AbortNeverAnsweredMidGetOrMidPutLeavesAUsableClient) {
     }
 }
 
+// An operation given up: an ABORT goes out unless the response is whole;
+// when the phone refuses it while it has part of the operation, the session
+// is renewed before the next request (the phone would take that request for
+// the old operation's next packet); a refusal of the ABORT of a request
+// that never went out only ends it here.
+TEST_F(Recovery, AnOperationGivenUpLeavesNothingOpenForTheNextRequest) {
+    enum Stage { GET_MID, GET_WHOLE, PUT_MID, PUT_UNSENT };
+    struct Row {
+        const char *what;
+        Stage stage;
+        bool refuse;
+        int result;
+        bool abortSent, renewed;
+    } rows[] = {
+        {"GET part way, ABORT accepted", GET_MID, false, 0, true, false},
+        {"GET part way, ABORT refused", GET_MID, true, HK_ERR_OBEX_FAILED, true, true},
+        {"GET whole", GET_WHOLE, true, 0, false, false},
+        {"PUT part way, ABORT accepted", PUT_MID, false, 0, true, false},
+        {"PUT part way, ABORT refused", PUT_MID, true, HK_ERR_OBEX_FAILED, true, true},
+        {"PUT not sent, ABORT refused", PUT_UNSENT, true, HK_ERR_OBEX_FAILED, true, false},
+    };
+    const std::string big = pattern(3000);
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        phone.addFile("/keep.txt", "keep");
+        phone.addFile("/big.bin", big);
+        phone.addFile("/small.txt", "small");
+        connect(255, 255);
+        char buf[100];
+        switch (r.stage) {
+        case GET_MID:
+            ASSERT_EQ(ObxClt_getBeg(clt, nullptr, "big.bin"), 0);
+            ASSERT_GT(ObxClt_getData(clt, buf, sizeof buf), 0);
+            break;
+        case GET_WHOLE:
+            ASSERT_EQ(ObxClt_getBeg(clt, nullptr, "small.txt"), 0);
+            ASSERT_EQ(ObxClt_getData(clt, buf, sizeof buf), 5);
+            break;
+        case PUT_MID:
+            ASSERT_EQ(ObxClt_putBeg(clt, nullptr, "half.bin", 3000), 0);
+            ASSERT_EQ(ObxClt_putData(clt, big.data(), 1000), 1000);
+            break;
+        case PUT_UNSENT:
+            ASSERT_EQ(ObxClt_putBeg(clt, nullptr, "half.bin", 3000), 0);
+            ASSERT_EQ(ObxClt_putData(clt, big.data(), 100), 100);
+            break;
+        }
+        phone.refuseAbort = r.refuse;
+        phone.ops.clear();
+        EXPECT_EQ(ObxClt_abandon(clt), r.result);
+        phone.refuseAbort = false;
+        EXPECT_EQ(phone.ops, r.abortSent ? Ops{"ABORT"} : Ops{});
+        EXPECT_EQ(ObxClt_state(clt), OBXCLT_IDLE);
+        EXPECT_EQ(ObxClt_isBroken(clt), r.renewed ? 1 : 0);
+        EXPECT_EQ(ObxClt_abandon(clt), 0);  // nothing left to give up
+        phone.packets.clear();
+        expectUsable();
+        EXPECT_EQ(connects(phone).size(), r.renewed ? 1u : 0u);
+        EXPECT_FALSE(phone.hasFile("/half.bin"));
+    }
+}
+
+// A whole GET whose sink fails part way, the phone refusing the ABORT: the
+// next GET gets its own object.
+TEST_F(Recovery, AWholeGetWhoseSinkFailsLeavesNoGetOpen) {
+    phone.addFile("/keep.txt", "keep");
+    phone.addFile("/big.bin", pattern(3000));
+    connect(255, 255);
+    phone.refuseAbort = true;
+    AbsFile sink{};
+    sink.write = [](AbsFile *, const void *, int) -> int { return HK_ERR_NO_ROOM; };
+    EXPECT_EQ(ObxClt_get(clt, nullptr, "big.bin", &sink), HK_ERR_NO_ROOM);
+    EXPECT_EQ(phone.ops, (Ops{"GET big.bin", "ABORT"}));
+    phone.refuseAbort = false;
+    int rc = 1;
+    EXPECT_EQ(getText(clt, nullptr, "keep.txt", &rc), "keep");
+    EXPECT_EQ(rc, 0);
+}
+
 TEST_F(Recovery, LateAnswerIsNeverTakenForTheNextRequests) {
     const char *const files[] = {"a.txt", "b.txt", "c.txt", "d.txt"};
     for (const char *f : files) phone.addFile(std::string("/") + f, std::string("content of ") + f);

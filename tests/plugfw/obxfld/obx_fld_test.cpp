@@ -310,6 +310,45 @@ TEST_F(FolderTest, UnreadableSourceIsAFailureNotACompletedFile) {
     EXPECT_EQ(phone.ops.back(), "ABORT");
 }
 
+// A transfer given up part way (the sink takes nothing, the source cannot
+// be read) whose ABORT the phone refuses: the phone keeps the operation
+// open, so the session is renewed before the next request, which the phone
+// would otherwise take for the old operation's next packet.
+TEST_F(FolderTest, ATransferGivenUpWhoseAbortIsRefusedLeavesNoOperationOpen) {
+    phone.addFile("/w.bin", pattern(5000));
+    phone.addFile("/x.bin", "the other file");
+    phone.maxPacket = 255;
+    phone.refuseAbort = true;
+    // Get: the sink fails at the first chunk.
+    qt_test::HostFile sink;
+    AbsFile full = *sink.file();
+    full.write = [](AbsFile *, const void *, int) -> int { return HK_ERR_NO_ROOM; };
+    EXPECT_EQ(t->getFile(t, "/w.bin", &full, nullptr), HK_ERR_NO_ROOM);
+    EXPECT_EQ(ops(), (Ops{"CONNECT folder-browsing", "GET w.bin", "ABORT"}));
+    qt_test::HostFile other;
+    EXPECT_EQ(t->getFile(t, "/x.bin", other.file(), nullptr), 0);
+    EXPECT_EQ(other.text(), "the other file");
+    EXPECT_EQ(ops(), (Ops{"CONNECT folder-browsing", "GET x.bin"}));
+    // Put: the source fails after two chunks have gone out.
+    qt_test::HostFile src(pattern(3000));
+    AbsFile broken = *src.file();
+    static int reads;
+    reads = 0;
+    broken.read = [](AbsFile *f, void *buf, int max) -> int {
+        if (++reads > 2) return HK_ERR_IO;
+        return static_cast<qt_test::HostFile *>(f->obj)->file()->read(f, buf, max);
+    };
+    EXPECT_EQ(t->putFile(t, "/broken.bin", &broken, nullptr), HK_ERR_IO);
+    EXPECT_EQ(phone.ops.back(), "ABORT");
+    qt_test::HostFile good("a whole file");
+    EXPECT_GE(t->putFile(t, "/good.bin", good.file(), nullptr), 0);
+    EXPECT_EQ(phone.fileContent("/good.bin"), "a whole file");
+    EXPECT_FALSE(phone.hasFile("/broken.bin"));
+    EXPECT_EQ(ops().back(), "PUT good.bin 12");
+    std::string l = listing("/");
+    EXPECT_NE(l.find("x.bin"), std::string::npos) << l;
+}
+
 TEST_F(FolderTest, SinkThatTakesNothingStopsTheGet) {
     phone.addFile("/w.bin", pattern(5000));
     qt_test::HostFile sink;

@@ -390,3 +390,121 @@ TEST(VeloMcCltText, DigitsAndNumbers) {
 
 }  // namespace
 }  // namespace velo900_test
+
+namespace velo900_test {
+namespace {
+
+const char kCleo[] = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Ott;Cleo\r\nTEL;WORK:0407788\r\nEND:VCARD\r\n";
+const char kDora[] = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lind;Dora\r\nTEL;CELL:+4916055\r\nEND:VCARD\r\n";
+
+class Velo900McPimStreamTest : public Velo900McPimTest {
+protected:
+    void SetUp() override {
+        Velo900McPimTest::SetUp();
+        store().ownerCard = kOwner;
+        for (const char *c : {kAnna, kBen, kCleo, kDora}) luids.push_back(store().add(c));
+        phone.obex().maxPacket = 255;  // the phonebook comes in several packets
+    }
+    // One step of the listing: its result, and the LUID it gave in *luid.
+    int step(int first, std::string *luid = nullptr) {
+        Str l;
+        Buf rec;
+        const int r = pim->list(l.sb, rec.file(), first);
+        if (luid) *luid = r == 1 ? l.text() : "";
+        return r;
+    }
+    // The LUIDs of the rest of the listing; *end the result that ended it.
+    std::vector<std::string> rest(int *end) {
+        std::vector<std::string> out;
+        std::string l;
+        while ((*end = step(0, &l)) == 1) out.push_back(l);
+        return out;
+    }
+    std::vector<std::string> luids;
+};
+
+// The host starts the listing again while the phonebook stream is still
+// under way: the old GET is ended first, whatever the phone answers to the
+// ABORT, and the new listing starts from the first entry again, without the
+// owner's card.
+TEST_F(Velo900McPimStreamTest, AListingStartedAgainMidStreamStartsFromTheFirstEntry) {
+    struct Row {
+        const char *what;
+        bool refuse, ignore;
+        bool renewed;
+    } rows[] = {
+        {"abort accepted", false, false, false},
+        {"abort refused", true, false, true},
+        {"abort unanswered", false, true, true},
+    };
+    ASSERT_EQ(pim->getNewCc(&last), 0);  // activated
+    for (const Row &r : rows) {
+        trace.clear();
+        ops().clear();
+        std::string l;
+        ASSERT_EQ(step(1, &l), 1) << r.what;
+        EXPECT_EQ(l, luids[0]) << r.what;
+        ASSERT_EQ(step(0, &l), 1) << r.what;
+        EXPECT_EQ(l, luids[1]) << r.what;
+        EXPECT_TRUE(pim->isListing());
+        phone.obex().refuseAbort = r.refuse;
+        phone.obex().ignoreAbort = r.ignore;
+        const uint64_t t0 = clock.now();
+        EXPECT_EQ(step(1, &l), 1) << r.what;
+        EXPECT_LE(clock.now() - t0, 3000u + 3000u) << r.what;
+        phone.obex().refuseAbort = phone.obex().ignoreAbort = false;
+        EXPECT_EQ(l, luids[0]) << r.what;
+        int end = 1;
+        EXPECT_EQ(rest(&end), (std::vector<std::string>{luids[1], luids[2], luids[3]})) << r.what;
+        EXPECT_EQ(end, 0) << r.what;
+        EXPECT_FALSE(pim->isListing());
+        EXPECT_EQ(count("ABORT"), 1) << r.what;
+        EXPECT_EQ(count("GET telecom/pb.vcf"), 2) << r.what;
+        EXPECT_EQ(count("CONNECT irmc"), r.renewed ? 1 : 0) << r.what;
+        EXPECT_EQ(trace.contains("ObxClt: renewing the session"), r.renewed) << r.what;
+        // The phone's counter is read as its own answer afterwards.
+        int cc = -1;
+        EXPECT_EQ(pim->getNewCc(&cc), 0) << r.what;
+        EXPECT_EQ(cc, store().changeCounter()) << r.what;
+    }
+}
+
+// A listing step that fails part way: that step gives its failure, every
+// later step without first answers that the listing was cut (never its
+// end), until the host lists anew, which gives every entry once.
+TEST_F(Velo900McPimStreamTest, AfterAFailedStepTheListingAnswersCutUntilItStartsAgain) {
+    struct Row {
+        const char *what;
+        bool late;
+        int failure;
+    } rows[] = {
+        {"answer after the time-out", true, HK_ERR_TIMEOUT},
+        {"continuation refused", false, HK_ERR_OBEX_SERVER},
+    };
+    for (const Row &r : rows) {
+        std::string l;
+        ASSERT_EQ(step(1, &l), 1) << r.what;
+        if (r.late) {
+            phone.obex().lateAnswers = 1;
+            phone.obex().lateAnswerMs = 4000;
+        } else {
+            phone.obex().failGetAfter = 1;
+        }
+        int end = 1;
+        EXPECT_LT(rest(&end).size(), 3u) << r.what;
+        EXPECT_EQ(end, r.failure) << r.what;
+        EXPECT_FALSE(pim->isListing()) << r.what;
+        clock.advance(5000);
+        EXPECT_EQ(step(0), HK_ERR_ABORTED) << r.what;
+        EXPECT_EQ(step(0), HK_ERR_ABORTED) << r.what;
+        ASSERT_EQ(step(1, &l), 1) << r.what;
+        EXPECT_EQ(l, luids[0]) << r.what;
+        EXPECT_EQ(rest(&end), (std::vector<std::string>{luids[1], luids[2], luids[3]})) << r.what;
+        EXPECT_EQ(end, 0) << r.what;
+    }
+    // A listing read to its end stays at its end.
+    EXPECT_EQ(step(0), 0);
+}
+
+}  // namespace
+}  // namespace velo900_test
