@@ -153,7 +153,8 @@ int SmsTe3::listFirst(unsigned char *tpdu, int size, int *tpduLen, int *index, i
     if (!useIndexScan) {
         char cmd[64];
         if (textMode)
-            std::snprintf(cmd, sizeof cmd, "+CMGL=\"%s\"", textArgument(statusName(statusFilter)).c_str());
+            std::snprintf(cmd, sizeof cmd, "+CMGL=\"%s\"",
+                          textArgument(statusName(statusFilter)).c_str());
         else
             std::snprintf(cmd, sizeof cmd, "+CMGL=%d", statusFilter);
         int rc = AtTe_sendCmd(at, cmd);

@@ -94,7 +94,8 @@ bool foreignLine(const char *line, int len, const char *own) {
     if (i == len) return true;  // nothing but blanks
     if (own && StrUtil_startsWithNoCase(line + i, len - i, own)) return false;
     if (std::strchr("+^*$%#!&@", line[i])) return true;
-    if (len - i >= 2 && (line[i] == 'A' || line[i] == 'a') && (line[i + 1] == 'T' || line[i + 1] == 't'))
+    if (len - i >= 2 && (line[i] == 'A' || line[i] == 'a') &&
+        (line[i + 1] == 'T' || line[i + 1] == 't'))
         return true;  // a command's echo
     // Words before a colon, or words only (not hexadecimal digits alone).
     bool words = true, hexOnly = true;
