@@ -86,6 +86,10 @@ public:
     // cleared record: 0, or HK_ERR_BAD_TEXT_HEADER.
     int parseTextHeader(const char *line, int len, int readForm, int *type, SmsRecord *rec,
                         int *status, int *index);
+    // A string argument of a command as the phone reads it: hexadecimal
+    // UCS-2 in text mode with the UCS2 set, else the text itself (empty
+    // for a text that does not convert).
+    std::string textArgument(const char *text) const;
     // The address field of a text-mode header into a record's address,
     // decoded from hexadecimal UCS-2 in the UCS2 set.
     void takeAddress(const char *field, char *address) const;
@@ -160,6 +164,16 @@ protected:
     // "+CMGR=index" and the answer's first line: 1 with it, 0 when the
     // phone has no message there, or a link fault.
     int readHeader(int index, char *line, int size, int *len);
+    // The first line of a +CMGR answer that may be its header (lines of
+    // other answers and unsolicited results passed over), under a deadline
+    // begun here: 2 with it, else as timedLine.
+    int readAnswerHeader(char *line, int size, int *len);
+    // The next hexadecimal line of an answer (other lines passed over): 2
+    // with it, else as timedLine.
+    int readPduLine(char *line, int size, int *len);
+    // Whether a line of a PDU-mode +CMGL answer is an entry's header: a
+    // "+CMGL:" line, or one without the prefix that reads as one.
+    bool isListHeader(const char *line, int len);
     int readPdu(int index, unsigned char *tpdu, int size, int *tpduLen, int *status);
     int readText(int index, unsigned char *tpdu, int size, int *tpduLen, int *status);
 

@@ -3,6 +3,8 @@
 // arguments.
 #pragma once
 
+#include <string>
+
 #include "hubkit/at_cursor.h"
 
 namespace sms_te {
@@ -25,5 +27,18 @@ bool isDialString(const char *text);
 // A text that goes inside a quoted command argument: no quote, no control
 // character (which would end or change the command).
 bool safeArgument(const char *text);
+// UTF-8 text as hexadecimal UCS-2 (four digits a unit, high byte first);
+// empty when the text is empty or does not convert.
+std::string utf8ToUcs2Hex(const char *text, int len);
+// Whether a line is hexadecimal data, as the PDU line of an answer: an even
+// number of hexadecimal digits, at least two, before any trailing blanks or
+// quote (which pduLineToTpdu drops too).
+bool isHexLine(const char *line, int len);
+// Whether a line is none of the answer lines that begin with own or may
+// stand without it (the fields of a header, a data line): an unsolicited
+// result or another answer ("+CMTI: ...", "^RSSI:5", "*EMRDY: 1"), a text
+// of words before a colon, a line of words only ("RING", "SMS Ready") or
+// the echo of a command ("AT...").
+bool foreignLine(const char *line, int len, const char *own);
 
 }  // namespace sms_te

@@ -151,9 +151,10 @@ int SmsTe3::listFirst(unsigned char *tpdu, int size, int *tpduLen, int *index, i
     parts_.clear();
     partNext_ = 0;
     if (!useIndexScan) {
-        char cmd[40];
+        char cmd[64];
         if (textMode)
-            std::snprintf(cmd, sizeof cmd, "+CMGL=\"%s\"", statusName(statusFilter));
+            std::snprintf(cmd, sizeof cmd, "+CMGL=\"%s\"",
+                          textArgument(statusName(statusFilter)).c_str());
         else
             std::snprintf(cmd, sizeof cmd, "+CMGL=%d", statusFilter);
         int rc = AtTe_sendCmd(at, cmd);
@@ -195,17 +196,25 @@ int SmsTe3::listNextEntry(unsigned char *tpdu, int size, int *tpduLen, int *inde
 }
 
 int SmsTe3::listNextPdu(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status) {
+    // Lines pair by what they are: an entry is a header and the next
+    // hexadecimal line after it. Other lines (unsolicited results no
+    // handler took, vendor lines, echoes) are passed over, so they shift
+    // no pairing; a header without its PDU line gives way to the next one.
     char line[LIST_LINE_SIZE];
     int len = 0;
+    bool header = false;
+    int idx = -1, st = SMS_STAT_ALL;
     for (;;) {
         int rc = timedLine(line, sizeof line, &len);
-        if (rc == HK_ERR_TIMEOUT) return stepTimedOut(202);
+        if (rc == HK_ERR_TIMEOUT) return stepTimedOut(header ? 207 : 202);
         if (rc <= 0) return rc;
-        int idx = -1, st = SMS_STAT_ALL;
-        parseListHeader(line, len, &idx, &st);
-        rc = timedLine(line, sizeof line, &len);
-        if (rc == HK_ERR_TIMEOUT) return stepTimedOut(207);
-        if (rc <= 0) return rc;
+        if (isListHeader(line, len)) {
+            header = true;
+            parseListHeader(line, len, &idx, &st);
+            continue;
+        }
+        if (!header || !sms_te::isHexLine(line, len)) continue;
+        header = false;
         int n = pduLineToTpdu(line, len, tpdu, size);
         if (n < 0) continue;  // a PDU that does not convert: the next entry
         if (index) *index = idx;
@@ -213,6 +222,15 @@ int SmsTe3::listNextPdu(unsigned char *tpdu, int size, int *tpduLen, int *index,
         if (tpduLen) *tpduLen = n;
         return 1;
     }
+}
+
+bool SmsTe3::isListHeader(const char *line, int len) {
+    if (StrUtil_startsWithNoCase(line, len, "+CMGL:")) return true;
+    // A header without its prefix: the index and the status, which no
+    // PDU line holds.
+    if (sms_te::isHexLine(line, len) || sms_te::foreignLine(line, len, nullptr)) return false;
+    int idx = -1, st = SMS_STAT_ALL;
+    return parseListHeader(line, len, &idx, &st) == 0;
 }
 
 int SmsTe3::listNextText(unsigned char *tpdu, int size, int *tpduLen, int *index, int *status) {
@@ -297,7 +315,8 @@ int SmsTe3::scanNext(unsigned char *tpdu, int size, int *tpduLen, int *index, in
         std::snprintf(cmd, sizeof cmd, "+CMGR=%d", idx);
         int rc = AtTe_sendCmd(at, cmd);
         if (rc < 0) return failed(299, rc);
-        rc = listLine(at, line, sizeof line, &len);
+        rc = readAnswerHeader(line, sizeof line, &len);
+        if (rc == HK_ERR_TIMEOUT) return stepTimedOut(301);
         if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(301, rc);
         if (rc <= 0) continue;  // a final result: an empty index
         partIndex_ = idx;
@@ -330,7 +349,8 @@ int SmsTe3::scanPdu(const char *header, int headerLen, unsigned char *tpdu, int 
     if (status) *status = st;
     char line[READ_LINE_SIZE];
     int len = 0;
-    rc = listLine(at, line, sizeof line, &len);
+    rc = readPduLine(line, sizeof line, &len);
+    if (rc == HK_ERR_TIMEOUT) return stepTimedOut(334);
     if (rc < 0 && NetUtil_isFaultErr(rc)) return failed(334, rc);
     if (rc <= 0) return 0;  // the answer ended without a PDU
     int n = pduLineToTpdu(line, len, tpdu, size);
@@ -387,10 +407,33 @@ int SmsTe3::readHeader(int index, char *line, int size, int *len) {
     std::snprintf(cmd, sizeof cmd, "+CMGR=%d", index);
     int rc = AtTe_sendCmd(at, cmd);
     if (rc < 0) return failed(389, rc);
-    rc = listLine(at, line, size, len);
+    rc = readAnswerHeader(line, size, len);
     if (rc == 0 || rc == HK_ERR_REFUSED) return 0;  // no message at that index
+    if (rc == HK_ERR_TIMEOUT) return stepTimedOut(392);
     if (rc < 0) return failed(392, rc);
     return 1;
+}
+
+int SmsTe3::readAnswerHeader(char *line, int size, int *len) {
+    // The header is the answer's first line that may be one; unsolicited
+    // results and other lines before it are passed over.
+    renewDeadline();
+    for (;;) {
+        int rc = timedLine(line, size, len);
+        if (rc != 2) return rc;
+        if (!sms_te::foreignLine(line, *len, "+CMGR:")) break;
+    }
+    // The rest of the answer follows at once, within the time-out.
+    renewDeadline();
+    return 2;
+}
+
+int SmsTe3::readPduLine(char *line, int size, int *len) {
+    // The PDU is the next hexadecimal line after the header.
+    for (;;) {
+        int rc = timedLine(line, size, len);
+        if (rc != 2 || sms_te::isHexLine(line, *len)) return rc;
+    }
 }
 
 int SmsTe3::readPdu(int index, unsigned char *tpdu, int size, int *tpduLen, int *status) {
@@ -405,8 +448,9 @@ int SmsTe3::readPdu(int index, unsigned char *tpdu, int size, int *tpduLen, int 
         return failed(405, HK_ERR_MALFORMED);
     }
     if (status) *status = st;
-    rc = listLine(at, line, sizeof line, &len);
+    rc = readPduLine(line, sizeof line, &len);
     if (rc == 0 || rc == HK_ERR_REFUSED) return 0;  // a header without a PDU
+    if (rc == HK_ERR_TIMEOUT) return stepTimedOut(410);
     if (rc < 0) return failed(410, rc);
     int n = pduLineToTpdu(line, len, tpdu, size);
     rc = drainAnswer();

@@ -54,6 +54,61 @@ bool safeArgument(const char *text) {
     return true;
 }
 
+std::string utf8ToUcs2Hex(const char *text, int len) {
+    if (!text || len <= 0) return std::string();
+    std::vector<unsigned char> ucs2(static_cast<size_t>(2 * len + 2));
+    int units = CsUtil_utf8ToUcs2(text, len, ucs2.data(), len + 1);
+    if (units <= 0) return std::string();
+    std::string hex(static_cast<size_t>(4 * units + 1), '\0');
+    if (IraUtil_bufToIra(ucs2.data(), 2 * units, &hex[0], static_cast<int>(hex.size())) < 0)
+        return std::string();
+    hex.resize(static_cast<size_t>(4 * units));
+    return hex;
+}
+
+namespace {
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+bool isHexLine(const char *line, int len) {
+    if (!line || len < 0) return false;
+    while (len > 0 && (line[len - 1] == ' ' || line[len - 1] == '\t' || line[len - 1] == '\r' ||
+                       line[len - 1] == '\n' || line[len - 1] == '"'))
+        --len;
+    if (len < 2 || len % 2) return false;
+    for (int i = 0; i < len; ++i)
+        if (!isHexDigit(line[i])) return false;
+    return true;
+}
+
+bool foreignLine(const char *line, int len, const char *own) {
+    if (!line || len < 0) return true;
+    int i = 0;
+    while (i < len && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i == len) return true;  // nothing but blanks
+    if (own && StrUtil_startsWithNoCase(line + i, len - i, own)) return false;
+    if (std::strchr("+^*$%#!&@", line[i])) return true;
+    if (len - i >= 2 && (line[i] == 'A' || line[i] == 'a') &&
+        (line[i + 1] == 'T' || line[i + 1] == 't'))
+        return true;  // a command's echo
+    // Words before a colon, or words only (not hexadecimal digits alone).
+    bool words = true, hexOnly = true;
+    for (int j = i; j < len; ++j) {
+        const char c = line[j];
+        if (c == ':') return isLetter(line[i]);
+        if (c == ',' || c == '"') return false;
+        if (!isLetter(c) && c != ' ' && c != '\t' && c != '-' && c != '_') words = false;
+        if (!isHexDigit(c)) hexOnly = false;
+    }
+    return words && !hexOnly;
+}
+
 }  // namespace sms_te
 
 using sms_te::atTokens;
@@ -245,6 +300,14 @@ int SmsTe3::parseReadHeader(const char *line, int len, int *status) {
     }
     if (status) *status = st;
     return 0;
+}
+
+std::string SmsTe3::textArgument(const char *text) const {
+    // In text mode the phone reads every string argument in the character
+    // set in force: in the UCS2 set as hexadecimal UCS-2.
+    const int len = text ? static_cast<int>(std::strlen(text)) : 0;
+    if (textMode && charset == 1 && len > 0) return sms_te::utf8ToUcs2Hex(text, len);
+    return std::string(text ? text : "");
 }
 
 void SmsTe3::takeAddress(const char *field, char *address) const {

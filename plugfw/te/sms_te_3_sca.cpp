@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "hubkit/at_lex.h"
 #include "hubkit/str_util.h"
@@ -22,8 +23,10 @@ int SmsTe3::setSca(const char *number) {
     settle();
     if (!number || std::strlen(number) > MAX_SET_SCA_LEN) return failed(23, HK_ERR_BAD_ARG);
     if (!safeArgument(number)) return failed(24, HK_ERR_BAD_ARG);
-    char cmd[64];
-    std::snprintf(cmd, sizeof cmd, "+CSCA=\"%s\",%d", number, number[0] == '+' ? 145 : 129);
+    const std::string arg = textArgument(number);
+    if (*number && arg.empty()) return failed(25, HK_ERR_BAD_ARG);
+    char cmd[32 + 4 * MAX_SET_SCA_LEN];
+    std::snprintf(cmd, sizeof cmd, "+CSCA=\"%s\",%d", arg.c_str(), number[0] == '+' ? 145 : 129);
     int err = 0;
     return AtTe_setAny(at, cmd, kCms, &err);
 }

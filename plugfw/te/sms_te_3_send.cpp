@@ -26,18 +26,6 @@ enum {
     ESC = 0x1B
 };
 
-// UTF-8 text as hexadecimal UCS-2 (four digits a unit, high byte first).
-std::string utf8ToUcs2Hex(const char *text, int len) {
-    std::vector<unsigned char> ucs2(static_cast<size_t>(2 * len + 2));
-    int units = CsUtil_utf8ToUcs2(text, len, ucs2.data(), len + 1);
-    if (units <= 0) return std::string();
-    std::string hex(static_cast<size_t>(4 * units + 1), '\0');
-    if (IraUtil_bufToIra(ucs2.data(), 2 * units, &hex[0], static_cast<int>(hex.size())) < 0)
-        return std::string();
-    hex.resize(static_cast<size_t>(4 * units));
-    return hex;
-}
-
 }  // namespace
 
 int SmsTe3::recvSubmitAnswer(char *rsp, int size) {
@@ -171,11 +159,8 @@ int SmsTe3::submitText(const unsigned char *tpdu, int len, const char *sca, int 
 
     // The destination in the character set in force, as the phone reads
     // every text argument.
-    std::string dest = rec.address;
-    if (charset == 1 && !dest.empty()) {
-        dest = utf8ToUcs2Hex(rec.address, static_cast<int>(std::strlen(rec.address)));
-        if (dest.empty()) return failed(177, HK_ERR_BAD_ARG);
-    }
+    std::string dest = textArgument(rec.address);
+    if (rec.address[0] && dest.empty()) return failed(177, HK_ERR_BAD_ARG);
     std::string cmd = std::string(write ? "+CMGW=\"" : "+CMGS=\"") + dest + "\"";
     rc = AtTe_sendCmd(at, cmd.c_str());
     if (rc < 0) return failed(181, rc);

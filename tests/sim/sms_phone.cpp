@@ -44,6 +44,24 @@ std::string ucs2Hex(const std::string &text) {
     return out;
 }
 
+// Hexadecimal UCS-2 of ASCII text back to the text; empty when it is no
+// such text.
+std::string fromUcs2Hex(const std::string &hex) {
+    if (hex.empty() || hex.size() % 4 || !isHex(hex)) return std::string();
+    std::string out;
+    for (size_t i = 0; i < hex.size(); i += 4) {
+        if (hexByte(hex, i) != 0) return std::string();
+        out += static_cast<char>(hexByte(hex, i + 2));
+    }
+    return out;
+}
+
+// A string argument as the phone reads it in its character set: in the
+// UCS2 set only hexadecimal UCS-2 means a text.
+std::string argText(PhoneSim &p, const std::string &arg) {
+    return upper(p.state().charset) == "UCS2" ? fromUcs2Hex(arg) : arg;
+}
+
 }  // namespace
 
 SmsPhone::SmsPhone(PhoneSim &sim) {
@@ -101,7 +119,7 @@ SmsPhone::SmsPhone(PhoneSim &sim) {
         }
         return Reply().line("+CPMS: " + r).ok();
     });
-    sim.setHandler("+CMGL=", [this](PhoneSim &, const AtCommand &c) {
+    sim.setHandler("+CMGL=", [this](PhoneSim &p, const AtCommand &c) {
         if (!cmglSupported) return Reply().cms(302);
         if (pduMode) {
             if (!allDigits(c.args) || std::stoi(c.args) > 4) return Reply().cms(304);
@@ -109,8 +127,9 @@ SmsPhone::SmsPhone(PhoneSim &sim) {
         }
         std::vector<std::string> a = c.argList();
         if (a.size() != 1 || c.args.empty() || c.args[0] != '"') return Reply().cms(305);
+        const std::string stat = upper(argText(p, a[0]));
         for (int i = 0; i < 5; ++i)
-            if (upper(a[0]) == kStatNames[i]) return listReply(i);
+            if (stat == kStatNames[i]) return listReply(i);
         return Reply().cms(305);
     });
     sim.setHandler("+CMGR=", [this](PhoneSim &, const AtCommand &c) {
@@ -148,10 +167,11 @@ SmsPhone::SmsPhone(PhoneSim &sim) {
         if (scaQuoted) number = "\"" + number + "\"";
         return Reply().line("+CSCA: " + number + "," + std::to_string(type)).ok();
     });
-    sim.setHandler("+CSCA=", [this](PhoneSim &, const AtCommand &c) {
+    sim.setHandler("+CSCA=", [this](PhoneSim &p, const AtCommand &c) {
         std::vector<std::string> a = c.argList();
         if (a.empty() || a.size() > 2) return Reply().cms(304);
-        sca = a[0];
+        if (!a[0].empty() && argText(p, a[0]).empty()) return Reply().cms(304);
+        sca = argText(p, a[0]);
         return Reply().ok();
     });
 }

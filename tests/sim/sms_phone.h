@@ -7,7 +7,9 @@
 // A stored message carries both of its forms as the phone writes them: the
 // PDU line (service-centre address field included) for PDU mode, and the
 // text-mode fields after the status with the body line for text mode.
-// Writes store the form of the mode they were made in.
+// Writes store the form of the mode they were made in. With the +CSCS set
+// "UCS2" the string arguments of +CMGL and +CSCA= are read as hexadecimal
+// UCS-2, as a phone reads every string argument in its set.
 #pragma once
 
 #include <map>

@@ -308,4 +308,305 @@ TEST_F(SmsAnswers, SlowPhoneIsListedWhole) {
     expectRows(got, {{1, 1, kDeliverTpdu}, {2, 1, kDeliverTpdu}, {3, 1, kDeliverTpdu}, {4, 1, kDeliverTpdu}});
 }
 
+// ---- lines that are neither header nor PDU ---------------------------------------------
+
+const char kSubmitLine[] = "0011000B916407281553F80000AA0AE8329BFD4697D9EC37";
+const char kSubmitTpdu[] = "11000B916407281553F80000AA0AE8329BFD4697D9EC37";
+
+Reply replyOf(const std::vector<std::string> &lines) {
+    Reply r;
+    for (const std::string &l : lines) r.line(l);
+    return r.ok();
+}
+
+// PDU-mode listings in the forms phones of several makers send, with the
+// lines they mix in: unsolicited results that no handler takes, indicator
+// and vendor lines, the echo of an earlier command. Each entry pairs its
+// header with the next hexadecimal line.
+TEST_F(SmsAnswers, PduListingPairsEachHeaderWithTheNextHexadecimalLine) {
+    using W = smste_test::SmsTeFixture::Row;
+    struct Case {
+        const char *name;
+        std::vector<std::string> lines;
+        std::vector<W> want;
+    };
+    const std::string d = kDeliverLine, sub = kSubmitLine;
+    const Case cases[] = {
+        {"Nokia: a new message announced inside the listing",
+         {"+CMGL: 1,1,,30", d, "+CMTI: \"SM\",3", "+CMGL: 2,0,,30", d},
+         {{1, 1, kDeliverTpdu}, {2, 0, kDeliverTpdu}}},
+        {"Siemens: the indication between header and PDU",
+         {"+CMGL: 1,1,,30", "+CMTI: \"SM\",2", d, "+CMGL: 2,3,,23", sub},
+         {{1, 1, kDeliverTpdu}, {2, 3, kSubmitTpdu}}},
+        {"Sony Ericsson: an empty alpha field and indicator lines",
+         {"*EMRDY: 1", "+CMGL: 1,1,\"\",30", "+CIEV: 2,3", d, "+CMGL: 4,1,\"\",30", d},
+         {{1, 1, kDeliverTpdu}, {4, 1, kDeliverTpdu}}},
+        {"Motorola: blanks after the commas, a call coming in",
+         {"+CMGL: 327, 1, , 30", "RING", d, "RING", "+CMGL: 328, 2, , 23", sub},
+         {{327, 1, kDeliverTpdu}, {328, 2, kSubmitTpdu}}},
+        {"a module's vendor lines and an earlier command's echo",
+         {"^RSSI:12", "SMS Ready", "AT+CNMI=2,1", "+CMGL: 5,1,,30", "^BOOT:1,0", d},
+         {{5, 1, kDeliverTpdu}}},
+        {"a header without the prefix stays a header",
+         {"RING", "6,1,,30", d},
+         {{6, 1, kDeliverTpdu}}},
+        // Near misses.
+        {"a header whose PDU never came gives way to the next one",
+         {"+CMGL: 1,1,,30", "+CMGL: 2,1,,30", d},
+         {{2, 1, kDeliverTpdu}}},
+        {"a PDU line cut to odd digits is no PDU: the entry waits for its own",
+         {"+CMGL: 1,1,,30", "07911326040000F", d, "+CMGL: 2,3,,23", sub},
+         {{1, 1, kDeliverTpdu}, {2, 3, kSubmitTpdu}}},
+        {"a hexadecimal line before any header belongs to no entry",
+         {d, "+CMGL: 3,1,,23", sub},
+         {{3, 1, kSubmitTpdu}}},
+        {"a PDU shorter than its address field is skipped, the next entry read",
+         {"+CMGL: 1,1,,30", "0791", "+CMGL: 2,1,,30", d},
+         {{2, 1, kDeliverTpdu}}},
+        {"an unsolicited line that looks like a header without prefix is no header",
+         {"+CMGL: 1,1,,30", "+CDSI: \"SR\",4", d},
+         {{1, 1, kDeliverTpdu}}},
+    };
+    initPdu();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.setReply("+CMGL=", replyOf(c.lines));
+        sim.clearCommands();
+        int last = 9;
+        std::vector<Entry> got = listAll(4, &last);
+        EXPECT_EQ(last, 0);
+        expectRows(got, c.want);
+        EXPECT_EQ(sim.commands(), (Cmds{"AT+CMGL=4"}));
+        EXPECT_EQ(0u, sim.pendingBytes());
+    }
+}
+
+int countCmti(void *context, const char *line) {
+    std::vector<std::string> *seen = static_cast<std::vector<std::string> *>(context);
+    seen->push_back(line);
+    return 0;
+}
+
+// With a handler registered (as the SMS transport does) the indication
+// reaches it from inside the listing, and the listing is whole.
+TEST_F(SmsAnswers, IndicationInsideAListingReachesItsHandler) {
+    std::vector<std::string> seen;
+    ASSERT_GE(AtTe_regCeEventHandle(at, "+CMTI", &seen, countCmti), 0);
+    initPdu();
+    sim.setReply("+CMGL=", replyOf({"+CMGL: 1,1,,30", "+CMTI: \"SM\",7", kDeliverLine,
+                                    "+CMTI: \"SM\",8", "+CMGL: 2,1,,30", kDeliverLine}));
+    int last = 9;
+    std::vector<Entry> got = listAll(4, &last);
+    EXPECT_EQ(last, 0);
+    expectRows(got, {{1, 1, kDeliverTpdu}, {2, 1, kDeliverTpdu}});
+    EXPECT_EQ(seen, (std::vector<std::string>{"+CMTI: \"SM\",7", "+CMTI: \"SM\",8"}));
+    AtTe_unregCeEventHandle(at, "+CMTI");
+}
+
+// +CMGR answers with lines before the header and between header and PDU,
+// read by index and by the index scan.
+TEST_F(SmsAnswers, ReadTakesTheHeaderAndPduPastStrayLines) {
+    struct Case {
+        const char *name;
+        std::vector<std::string> lines;  // the answer before its OK
+        int rc, status;
+        const char *tpdu;
+    };
+    const std::string d = kDeliverLine;
+    const Case cases[] = {
+        {"an indication before the header", {"+CMTI: \"SM\",9", "+CMGR: 1,,30", d}, 1, 1, kDeliverTpdu},
+        {"a call before the header", {"RING", "+CMGR: 0,,30", d}, 1, 0, kDeliverTpdu},
+        {"an indicator between header and PDU", {"+CMGR: 1,,30", "+CIEV: 7,1", d}, 1, 1, kDeliverTpdu},
+        {"vendor lines on both sides", {"^RSSI:9", "+CMGR: 3,,23", "^RSSI:10", kSubmitLine}, 1, 3,
+         kSubmitTpdu},
+        {"a header without the prefix", {"RING", "1,,30", d}, 1, 1, kDeliverTpdu},
+        // Near misses.
+        {"only stray lines: no message", {"RING", "+CMTI: \"SM\",9"}, 0, -7, nullptr},
+        {"a header whose PDU never came", {"+CMGR: 1,,30", "RING"}, 0, 1, nullptr},
+        {"a header that does not parse", {"RING", "+CMGR: X,1,,151", d}, HK_ERR_MALFORMED, -7,
+         nullptr},
+    };
+    initPdu();
+    for (const Case &c : cases) {
+        for (int scan = 0; scan < 2; ++scan) {
+            SCOPED_TRACE(std::string(c.name) + (scan ? " (index scan)" : ""));
+            // The phone holds one message at index 4 of 20.
+            phone.clear("SM");
+            SmsMessage m;
+            m.pdu = d;
+            phone.put("SM", 4, m);
+            const std::vector<std::string> lines = c.lines;
+            sim.setHandler("+CMGR=", [lines](PhoneSim &, const AtCommand &cmd) {
+                if (cmd.args != "4") return Reply().cms(321);
+                return replyOf(lines);
+            });
+            sim.clearCommands();
+            if (!scan) {
+                int len = -1, status = -7;
+                EXPECT_EQ(te->read(4, buf, sizeof buf, &len, &status), c.rc);
+                EXPECT_EQ(status, c.status);
+                if (c.tpdu) {
+                    EXPECT_EQ(hexOf(buf, len), c.tpdu);
+                }
+                EXPECT_EQ(sim.commands(), (Cmds{"AT+CMGR=4"}));
+            } else {
+                SmsTe3_setUseList(te, 0);
+                int last = 9;
+                std::vector<Entry> got = listAll(4, &last);
+                EXPECT_EQ(last, 0);
+                if (c.rc == 1)
+                    expectRows(got, {{4, c.status, c.tpdu}});
+                else
+                    EXPECT_TRUE(got.empty());
+                SmsTe3_setUseList(te, 1);
+            }
+            EXPECT_EQ(0u, sim.pendingBytes());
+            sim.removeHandler("+CMGR=");
+        }
+    }
+}
+
+// Text mode: a line before the header no longer costs the message.
+TEST_F(SmsAnswers, TextReadTakesTheHeaderPastStrayLines) {
+    initText({"GSM"});
+    const char header[] = "+CMGR: \"REC READ\",\"+4917012345\",,\"26/12/18,10:00:00+04\"";
+    struct Case {
+        std::vector<std::string> lines;
+        int rc;
+    };
+    const Case cases[] = {
+        {{"+CMTI: \"SM\",9", header, "hello"}, 1},
+        {{"RING", "SMS Ready", header, "hello"}, 1},
+        {{header, "hello"}, 1},
+        {{"RING"}, 0},  // near miss: no header at all
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines.front());
+        sim.setReply("+CMGR=", replyOf(c.lines));
+        int len = -1, status = -7;
+        EXPECT_EQ(te->read(2, buf, sizeof buf, &len, &status), c.rc);
+        if (c.rc == 1) {
+            EXPECT_EQ(status, 1);
+            SmsRecord rec = decode(hexOf(buf, len));
+            EXPECT_STREQ(rec.address, "+4917012345");
+            EXPECT_EQ(std::string(rec.text, static_cast<size_t>(rec.textLength)), "hello");
+        }
+        EXPECT_EQ(0u, sim.pendingBytes());
+    }
+}
+
+// A phone that answers a read with stray lines only, every 500 ms and no
+// final result: the read ends one receive time-out after it began, and the
+// next command takes none of it.
+TEST_F(SmsAnswers, StrayLinesHoldAReadNoLongerThanItsTimeOut) {
+    for (int text = 0; text < 2; ++text) {
+        SCOPED_TRACE(text ? "text" : "pdu");
+        if (text)
+            initText({"GSM"});
+        else
+            initPdu();
+        sim.setHandler("+CMGR=", [](PhoneSim &p, const AtCommand &) {
+            for (int t = 500; t <= 10000; t += 500) {
+                p.setReplyDelay(static_cast<uint32_t>(t));
+                p.queueUnsolicited("RING");
+            }
+            p.setReplyDelay(10500);
+            p.queueUnsolicited("OK");
+            p.setReplyDelay(0);
+            return Reply::none();
+        });
+        const uint64_t start = DaxVos_now();
+        int len = -1, status = -7;
+        EXPECT_EQ(te->read(3, buf, sizeof buf, &len, &status), HK_ERR_TIMEOUT);
+        const uint64_t held = DaxVos_now() - start;
+        EXPECT_GE(held, static_cast<uint64_t>(AT_TE_DEFAULT_RX_TIMEOUT));
+        EXPECT_LE(held, static_cast<uint64_t>(AT_TE_DEFAULT_RX_TIMEOUT + AT_TE_CLEAR_SILENCE + 500));
+        clock.advance(8000);
+        sim.removeHandler("+CMGR=");
+        sim.clearCommands();
+        EXPECT_EQ(te->remove(1), 0);
+        EXPECT_EQ(sim.commands(), (Cmds{"AT+CMGD=1"}));
+    }
+}
+
+// ---- string arguments in the character set in force -----------------------------------
+
+TEST_F(SmsAnswers, TextListingSendsItsStatusInTheCharacterSet) {
+    struct Case {
+        std::vector<std::string> charsets;
+        int filter;
+        std::string command;
+    };
+    const Case cases[] = {
+        {{"GSM", "UCS2"}, 4, "AT+CMGL=\"" + ucs2Hex("ALL") + "\""},
+        {{"GSM", "UCS2"}, 0, "AT+CMGL=\"" + ucs2Hex("REC UNREAD") + "\""},
+        {{"GSM", "UCS2"}, 3, "AT+CMGL=\"" + ucs2Hex("STO SENT") + "\""},
+        {{"GSM"}, 4, "AT+CMGL=\"ALL\""},
+        {{"GSM", "IRA"}, 1, "AT+CMGL=\"REC READ\""},
+        {{"GSM", "UTF-8"}, 4, "AT+CMGL=\"ALL\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        initText(c.charsets);
+        phone.clear("SM");
+        SmsMessage m;
+        m.stat = c.filter == 4 ? 1 : c.filter;
+        m.textFields = "\"+4917012345\",,\"26/12/18,10:00:00+04\"";
+        m.body = sim.state().charset == "UCS2" ? ucs2Hex("hello") : "hello";
+        phone.put("SM", 3, m);
+        int last = 9;
+        std::vector<Entry> got = listAll(c.filter, &last);
+        EXPECT_EQ(last, 0);
+        // The phone understood the listing: no index scan followed it.
+        EXPECT_EQ(sim.commands(), (Cmds{c.command}));
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].index, 3);
+        SmsRecord rec = decode(got[0].tpdu);
+        EXPECT_EQ(std::string(rec.text, static_cast<size_t>(rec.textLength)), "hello");
+    }
+    // PDU mode lists by number whatever set the phone offers.
+    sim.state().charsets = {"GSM", "UCS2"};
+    phone.acceptPduMode = true;
+    initPdu();
+    first(4);
+    EXPECT_EQ(sim.commands(), (Cmds{"AT+CMGL=4"}));
+}
+
+TEST_F(SmsAnswers, ServiceCentreNumberIsSetInTheCharacterSet) {
+    struct Case {
+        bool text;
+        std::vector<std::string> charsets;
+        std::string number, command;
+    };
+    const Case cases[] = {
+        {true, {"GSM", "UCS2"}, "+4917", "AT+CSCA=\"" + ucs2Hex("+4917") + "\",145"},
+        {true, {"GSM", "UCS2"}, "0171", "AT+CSCA=\"" + ucs2Hex("0171") + "\",129"},
+        {true, {"GSM"}, "+4917", "AT+CSCA=\"+4917\",145"},
+        {true, {"GSM", "UTF8"}, "+4917", "AT+CSCA=\"+4917\",145"},
+        {false, {"GSM", "UCS2"}, "+4917", "AT+CSCA=\"+4917\",145"},  // PDU mode: GSM
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        if (c.text) {
+            initText(c.charsets);
+        } else {
+            phone.acceptPduMode = true;
+            sim.state().charsets = c.charsets;
+            initPdu();
+        }
+        EXPECT_EQ(te->setSca(c.number.c_str()), 0);
+        EXPECT_EQ(sim.commands(), (Cmds{c.command}));
+        EXPECT_EQ(phone.sca, c.number);
+        // And it reads back as it was set.
+        char back[40] = "";
+        EXPECT_EQ(te->getSca(back, sizeof back), 0);
+        EXPECT_STREQ(back, c.number.c_str());
+    }
+    // The longest number still fits its command in the UCS2 set.
+    initText({"GSM", "UCS2"});
+    const std::string longest = "+" + std::string(31, '9');
+    EXPECT_EQ(te->setSca(longest.c_str()), 0);
+    EXPECT_EQ(phone.sca, longest);
+}
+
 }  // namespace

@@ -341,16 +341,13 @@ TEST_F(SmsTeSim, PduListingOfRealAnswersSkipsUnconvertibleEntries) {
                                .line("079113")  // address longer than the line
                                .line("+CMGL:4,3,,23")
                                .line(std::string(kSubmitLine) + " ")
-                               .line("garbage header")
-                               .line(kDeliverLine)
+                               .line("garbage header")  // a stray line, no header:
+                               .line(kDeliverLine)      // this PDU belongs to no entry
                                .ok());
     int last = 9;
     std::vector<Entry> got = listAll(4, &last);
     EXPECT_EQ(last, 0);
-    ASSERT_EQ(got.size(), 3u);
-    expectRows(got, {{1, kAny, deliverTpdu.c_str()},
-                     {4, 3, kSubmitLine + 2},
-                     {-1, 4, deliverTpdu.c_str()}});  // a header that does not parse
+    expectRows(got, {{1, kAny, deliverTpdu.c_str()}, {4, 3, kSubmitLine + 2}});
 }
 
 TEST_F(SmsTeSim, PduListingEndedByAFailureGives9) {
