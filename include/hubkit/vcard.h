@@ -6,6 +6,8 @@
  *                  records (the forms read);
  *   vcard_write.h  the writer, property by property or from records (the
  *                  form written);
+ *   vcard_qp.h     the quoted-printable lines of one property, as the
+ *                  writer writes them;
  *   vcard_name.h   structured names (N);
  *   vcard_addr.h   postal addresses (ADR) and organisations (ORG);
  *   vcard_split.h  the splitter that cuts a stream of vCards into single
@@ -16,6 +18,7 @@
 #include "vcard_types.h"
 #include "vcard_read.h"
 #include "vcard_write.h"
+#include "vcard_qp.h"
 #include "vcard_name.h"
 #include "vcard_addr.h"
 #include "vcard_split.h"

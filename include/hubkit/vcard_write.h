@@ -15,7 +15,8 @@
  * ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:" with =XX escapes and soft
  * line breaks ("=" CR LF) that keep each line within 76 characters; a line
  * after a soft line break that would begin like a property ("END:VCARD",
- * "TEL:", a name followed by ":" or ";") has its first character escaped.
+ * "TEL:", a name followed by ":" or ";") has its first character escaped
+ * (Vcard_qpLines, vcard_qp.h, writes these lines).
  * With VCARD_ENC_8BIT, a value without control characters is written
  * ";CHARSET=UTF-8;ENCODING=8BIT:" as its UTF-8 bytes instead, unless it ends
  * with a backslash (which the reader would take as continued, vcard_read.h). */

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "hubkit/net_util.h"
@@ -73,24 +74,37 @@ int OthPb3::entryToVcard(const PbEntry *entry, AbsFile *out) {
     return rc < 0 ? rc : 0;
 }
 
+// Copies a UTF-8 text into a field of size bytes, cut between characters.
+static void copyField(char *field, int size, const char *utf8) {
+    int n = StrUtil_strxfrm(field, utf8, size);
+    if (n == static_cast<int>(std::strlen(utf8))) return;
+    while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80) --n;
+    field[n] = '\0';
+}
+
 int OthPb3::vcardToEntry(AbsFile *in, PbEntry *entry) {
     std::memset(entry, 0, sizeof *entry);
     if (!in || !in->seek) return 0;
     in->seek(in, 0, ABSFILE_SEEK_SET);
+    // The codec's reading of the whole card: unfolded, unescaped (3.0) and
+    // decoded, as every other reader of a host's card takes it. A card it
+    // cannot read (no BEGIN:VCARD, or cut before END:VCARD) gives nothing.
+    std::unique_ptr<VcardProp[]> props(new (std::nothrow) VcardProp[VCARD_MAX_PROPS]);
+    if (!props) return 0;
+    const int n = Vcard_dec(in, props.get(), VCARD_MAX_PROPS);
     bool haveName = false, haveTel = false, haveMail = false;
-    char name[16];
-    char value[256];
-    while (Vcard_get(in, name, sizeof name, value, sizeof value) == 1) {
-        if (!haveName && !std::strcmp(name, "N")) {
+    for (int i = 0; i < n; ++i) {
+        const VcardProp &p = props[i];
+        if (!haveName && !std::strcmp(p.name, "N")) {
             VcardName parts;
-            VcardName_dec(&parts, value);
+            VcardName_dec(&parts, p.value);
             VcardName_toStr(&parts, entry->name, sizeof entry->name);
             haveName = true;
-        } else if (!haveTel && !std::strcmp(name, "TEL")) {
-            StrUtil_strxfrm(entry->number, value, sizeof entry->number);
+        } else if (!haveTel && p.name[0] == 'T') {
+            copyField(entry->number, sizeof entry->number, p.value);
             haveTel = true;
-        } else if (!haveMail && !std::strcmp(name, "EMAIL")) {
-            StrUtil_strxfrm(entry->email, value, sizeof entry->email);
+        } else if (!haveMail && p.name[0] == 'E') {
+            copyField(entry->email, sizeof entry->email, p.value);
             haveMail = true;
         }
     }

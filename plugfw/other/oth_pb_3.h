@@ -32,7 +32,13 @@ public:
     // file's position. 0, or the codec's or file's failure.
     virtual int entryToVcard(const PbEntry *entry, AbsFile *out);
     // The first N (as one display text), TEL and EMAIL of the vCard in the
-    // file (read from its start) into entry (cleared first); never fails.
+    // file (read from its start) into entry (cleared first), as the codec
+    // reads them: folded lines joined, the escapes of a 3.0 card undone,
+    // quoted-printable and character sets decoded; each text cut between
+    // characters to its field. Only the first VCARD_MAX_PROPS properties
+    // that the codec makes records of (N, TEL, EMAIL, ADR, ORG, TITLE,
+    // BDAY, NOTE) are looked at. A card the codec cannot read gives an
+    // entry with empty texts; never fails.
     virtual int vcardToEntry(AbsFile *in, PbEntry *entry);
 
     int listById(int *index, AbsFile *rec, int first) override;

@@ -12,6 +12,7 @@
 #include "hubkit/cs_util.h"
 #include "hubkit/stdout.h"
 #include "hubkit/str_util.h"
+#include "hubkit/vcard_qp.h"
 
 namespace {
 
@@ -95,42 +96,15 @@ size_t findType(const std::string &text, const std::vector<Line> &lines, const c
     return lines.size();
 }
 
-bool isNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
-
-// The text from at on begins like a property line: a name followed by ":"
-// or ";".
-bool looksLikeHead(const std::string &v, size_t at) {
-    size_t j = at;
-    while (j < v.size() && isNameChar(v[j])) ++j;
-    return j > at && j < v.size() && (v[j] == ':' || v[j] == ';');
-}
-
 // A property of head (ending in its colon) with the value quoted-printable,
-// in lines of at most 76 characters with soft line breaks, as the codec
-// writes it: every line after a soft line break that would begin like a
-// property has its first character escaped.
+// as the codec writes it (Vcard_qpLines).
 std::string quotedPrintable(const std::string &head, const std::string &v) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out, line = head;
-    for (size_t i = 0; i < v.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(v[i]);
-        const bool lastBlank = (c == ' ' || c == '\t') && i + 1 == v.size();
-        const bool escape = c < 0x20 || c > 0x7E || c == '=' || lastBlank;
-        if (line.size() + (escape ? 3 : 1) > 75) {
-            out += line + "=\r\n";
-            line.clear();
-        }
-        if (escape || (line.empty() && looksLikeHead(v, i))) {
-            line += '=';
-            line += hex[c >> 4];
-            line += hex[c & 15];
-        } else {
-            line += static_cast<char>(c);
-        }
-    }
-    return out + line + "\r\n";
+    const int n = Vcard_qpLines(head.c_str(), v.data(), static_cast<int>(v.size()), nullptr, 0);
+    if (n < 0) return std::string();
+    std::string out(static_cast<size_t>(n) + 1, '\0');
+    Vcard_qpLines(head.c_str(), v.data(), static_cast<int>(v.size()), &out[0], n + 1);
+    out.resize(static_cast<size_t>(n));
+    return out;
 }
 
 // Appends head, the text with a backslash before each of its line breaks

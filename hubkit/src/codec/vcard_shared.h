@@ -1,6 +1,6 @@
 // What the parts of the vCard codec share: the ASCII case rule, the one
-// write of a whole text to a file, and the parts of structured values
-// (N, ADR, ORG).
+// write of a whole text to a file, the parts of structured values
+// (N, ADR, ORG) and the quoted-printable lines of a property.
 #pragma once
 
 #include <cstddef>
@@ -35,5 +35,9 @@ std::string partText(const char *part, size_t room);
 // The N value of name (null: all parts empty), trailing empty parts left
 // out.
 std::string nameValue(const VcardName *name);
+
+// The quoted-printable lines of a property: head (with its closing ":")
+// and the value escaped and broken into lines (vcard_qp.h), with CR LF.
+std::string qpLines(const std::string &head, const std::string &value);
 
 }  // namespace hk::codec::vcard

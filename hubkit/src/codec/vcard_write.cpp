@@ -10,6 +10,7 @@
 
 using hk::codec::vcard::flush;
 using hk::codec::vcard::nameValue;
+using hk::codec::vcard::qpLines;
 using hk::codec::vcard::upper;
 
 namespace {
@@ -26,18 +27,6 @@ bool hasControl(const std::string &v) {
     return false;
 }
 
-bool isNameChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
-
-// The text from at on begins like a property line: a name (with a group)
-// followed by ":" or ";".
-bool looksLikeHead(const std::string &v, size_t at) {
-    size_t j = at;
-    while (j < v.size() && isNameChar(v[j])) ++j;
-    return j > at && j < v.size() && (v[j] == ':' || v[j] == ';');
-}
-
 // One property line (or its quoted-printable lines) with CR LF.
 void putProperty(std::string &out, const std::string &head, const std::string &raw, int flags) {
     const std::string v = hk::codec::isUtf8(raw) ? raw : hk::codec::cp1252ToUtf8(raw);
@@ -51,34 +40,7 @@ void putProperty(std::string &out, const std::string &head, const std::string &r
         out += head + ";CHARSET=UTF-8;ENCODING=8BIT:" + v + "\r\n";
         return;
     }
-    static const char hex[] = "0123456789ABCDEF";
-    std::string line = head + ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:";
-    for (size_t i = 0; i < v.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(v[i]);
-        std::string piece;
-        const bool lastBlank = (c == ' ' || c == '\t') && i + 1 == v.size();
-        if (c < 0x20 || c > 0x7E || c == '=' || lastBlank) {
-            piece += '=';
-            piece += hex[c >> 4];
-            piece += hex[c & 15];
-        } else {
-            piece += static_cast<char>(c);
-        }
-        if (line.size() + piece.size() > 75) {
-            out += line + "=\r\n";
-            line.clear();
-            // A line that goes on after a soft line break must not begin
-            // as a property or an object boundary would ("END:VCARD",
-            // "TEL:"): its first character is then escaped.
-            if (piece.size() == 1 && looksLikeHead(v, i)) {
-                piece = "=";
-                piece += hex[c >> 4];
-                piece += hex[c & 15];
-            }
-        }
-        line += piece;
-    }
-    out += line + "\r\n";
+    out += qpLines(head + ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:", v);
 }
 
 std::string telParams(int types) {

@@ -314,6 +314,52 @@ TEST(VcardWrite, QuotedPrintableLinesStayWithin76Characters) {
     EXPECT_EQ(back[0].value, note);
 }
 
+// The exported quoted-printable lines: the writer's own lines for a head
+// of any length, measured first, written only when they fit whole.
+TEST(VcardWrite, TheQuotedPrintableLinesOfOneProperty) {
+    struct Case {
+        const char *what;
+        std::string head, value, text;
+    } cases[] = {
+        {"short", "NOTE;ENCODING=QUOTED-PRINTABLE:", "a=b\xC3\xA4 ", "NOTE;ENCODING=QUOTED-PRINTABLE:a=3Db=C3=A4=20\r\n"},
+        {"empty value", "X:", "", "X:\r\n"},
+        // A long head breaks before the first character; the line after the
+        // break would begin as a property, so its first character is escaped.
+        {"head of 75 bytes", std::string(74, 'H') + ":", "END:VCARD",
+         std::string(74, 'H') + ":=\r\n=45ND:VCARD\r\n"},
+        {"a group name after the break", std::string(74, 'H') + ":", "item1.TEL:1",
+         std::string(74, 'H') + ":=\r\n=69tem1.TEL:1\r\n"},
+        {"head of 74 bytes keeps the first character", std::string(73, 'H') + ":", "END:VCARD",
+         std::string(73, 'H') + ":E=\r\n=4ED:VCARD\r\n"},
+        {"an escape is never split", std::string(72, 'H') + ":", "\xC3\xA4",
+         std::string(72, 'H') + ":=\r\n=C3=A4\r\n"},
+        {"a head inside a line stays", std::string(74, 'H') + ":", "x item1.TEL;CELL:1 ",
+         std::string(74, 'H') + ":=\r\nx item1.TEL;CELL:1=20\r\n"},
+    };
+    for (const Case &c : cases) {
+        const int n = Vcard_qpLines(c.head.c_str(), c.value.data(), static_cast<int>(c.value.size()), nullptr, 0);
+        ASSERT_EQ(n, static_cast<int>(c.text.size())) << c.what;
+        std::vector<char> out(static_cast<size_t>(n) + 1, '#');
+        EXPECT_EQ(Vcard_qpLines(c.head.c_str(), c.value.c_str(), -1, out.data(), n + 1), n) << c.what;
+        EXPECT_EQ(std::string(out.data()), c.text) << c.what;
+        // One byte short: the same length, nothing written.
+        std::vector<char> small(static_cast<size_t>(n), '#');
+        EXPECT_EQ(Vcard_qpLines(c.head.c_str(), c.value.c_str(), -1, small.data(), n), n) << c.what;
+        EXPECT_EQ(std::string(small.begin(), small.end()), std::string(static_cast<size_t>(n), '#')) << c.what;
+    }
+    // The writer's quoted-printable property is these lines.
+    const std::string note = "Call me\r\nEND:VCARD " + std::string(70, 'x');
+    const std::string head = "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:";
+    std::vector<char> lines(1024);
+    ASSERT_GT(Vcard_qpLines(head.c_str(), note.c_str(), -1, lines.data(), 1024), 0);
+    EXPECT_EQ(encode({{"M", note, 0}}, 0), "BEGIN:VCARD\r\nVERSION:2.1\r\n" + std::string(lines.data()) + "END:VCARD\r\n");
+    char buf[8];
+    EXPECT_EQ(Vcard_qpLines(nullptr, "a", -1, buf, sizeof buf), VCARD_ERR_ARG);
+    EXPECT_EQ(Vcard_qpLines("A:", nullptr, -1, buf, sizeof buf), VCARD_ERR_ARG);
+    EXPECT_EQ(Vcard_qpLines("A:", "a", -1, nullptr, 4), VCARD_ERR_ARG);
+    EXPECT_EQ(Vcard_qpLines("A:", "a", -1, buf, -1), VCARD_ERR_ARG);
+}
+
 TEST(VcardWrite, TextThatIsNoUtf8IsWrittenAsWindows1252) {
     EXPECT_EQ(encode({{"TPV", "0\x80", 0}}, 0),
               "BEGIN:VCARD\r\nVERSION:2.1\r\nTEL;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:0=E2=82=AC\r\nEND:VCARD\r\n");

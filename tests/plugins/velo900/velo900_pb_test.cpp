@@ -91,6 +91,7 @@ TEST_F(Velo900PbTest, EntriesWithoutANumberAreRefusedBeforeTheyReachThePhone) {
         card("N:Doe;John\r\nTEL;CELL:\r\nEMAIL;INTERNET:j@d.example\r\n"),
         card(""),
         "not a vCard at all",
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;John\r\nTEL:+4930",  // cut before its end
     };
     for (const std::string &c : cards) {
         SCOPED_TRACE(c);
@@ -121,6 +122,15 @@ TEST_F(Velo900PbTest, InsertAndWriteOfEntriesWithANumber) {
     ASSERT_EQ(cmds.size(), 1u);  // not all ASCII: in the set in force
     EXPECT_EQ(cmds[0].substr(0, 24), "AT+CPBW=9,\"0301234\",129,");
     EXPECT_EQ(pb.storage("SM").entries[9].number, "0301234");
+}
+
+TEST_F(Velo900PbTest, AVersion30CardIsUnfoldedAndUnescaped) {
+    turn();
+    HostFile in("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe\\, John;;;;\r\nTEL;TYPE=CELL:+49\r\n 30555\r\nEND:VCARD\r\n");
+    EXPECT_EQ(t->writeById(t, 6, in.file()), 0);
+    EXPECT_EQ(takeCommands(),
+              (Cmds{"AT+CSCS=\"GSM\"", "AT+CPBW=6,\"+4930555\",145,\"Doe, John\"", "AT+CSCS=\"UCS2\""}));
+    EXPECT_EQ(pb.storage("SM").entries.at(6).name, "Doe, John");
 }
 
 TEST_F(Velo900PbTest, RefusedWritesAreTracedAndReturned) {

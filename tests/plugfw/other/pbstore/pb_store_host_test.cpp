@@ -371,3 +371,119 @@ TEST_F(PbStoreHost, ANameWithSeparatorsComesBackAsItWas) {
 }
 
 }  // namespace
+
+// What a host writes reads back the same: its card's values as the codec
+// reads them (2.1 folding at white space and quoted-printable with soft
+// line breaks, 3.0 folding and escapes, character sets), the phone's entry
+// from them, the card read back from the entry, and that card written
+// again gives the same entry.
+TEST_F(PbStoreHost, HostCardsOfBothVersionsReadBackAsTheyWereWritten) {
+    const std::string v21 = "BEGIN:VCARD\r\nVERSION:2.1\r\n", v30 = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+    struct Case {
+        const char *what;
+        std::string in;
+        std::string name, number, email;
+        std::string back;  // the card read back
+    } cases[] = {
+        {"3.0 escaped comma and semicolon in the name", v30 + "N:Smith\\, John;;;;\r\nTEL;TYPE=CELL:+4917\r\n"
+                                                             "EMAIL;TYPE=INTERNET:j@x.de\r\nEND:VCARD\r\n",
+         "Smith, John", "+4917", "j@x.de", card("N:Smith, John", "+4917", "j@x.de")},
+        {"3.0 escaped separator inside the family name", v30 + "N:Smith\\;Jones;Ann\r\nTEL:1\r\nEND:VCARD\r\n",
+         "Ann Smith;Jones", "1", "", card("N:Ann Smith\\;Jones", "1")},
+        {"3.0 folded lines, the name and parameters folded too",
+         v30 + "N:Mac\r\n  Donald;A\r\n nn\r\nTE\r\n L;TYPE=HOME:+49 30\r\n 1234\r\nEMA\r\n\tIL:a@ex\r\n ample.com\r\n"
+               "END:VCARD\r\n",
+         "Ann Mac Donald", "+49 301234", "a@example.com", card("N:Ann Mac Donald", "+49 301234", "a@example.com")},
+        {"3.0 8-bit UTF-8 with an escaped backslash",
+         v30 + "N:M\xC3\xBCller\\\\;J\xC3\xB6rg\r\nTEL:+331\r\nEND:VCARD\r\n", "J\xC3\xB6rg M\xC3\xBCller\\", "+331",
+         "", card("N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=B6rg M=C3=BCller\\\\", "+331")},
+        {"2.1 quoted-printable with a soft line break inside a character",
+         v21 + "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=\r\n=B6rg\r\nTEL:+331\r\n"
+               "EMAIL;INTERNET;ENCODING=QUOTED-PRINTABLE:a=40b.de\r\nEND:VCARD\r\n",
+         "J\xC3\xB6rg M\xC3\xBCller", "+331", "a@b.de",
+         card("N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=B6rg M=C3=BCller", "+331", "a@b.de")},
+        {"2.1 folded at white space keeps the blank", v21 + "N:van der\r\n Berg;Piet\r\nTEL:+49\r\n 301\r\nEND:VCARD\r\n",
+         "Piet van der Berg", "+49 301", "", card("N:Piet van der Berg", "+49 301")},
+        {"2.1 keeps what would be a 3.0 escape", v21 + "N:Smith\\, John\r\nTEL:2\r\nEND:VCARD\r\n", "Smith\\, John",
+         "2", "", card("N:Smith\\\\, John", "2")},
+        {"2.1 quoted-printable escapes that are none stay as they came",
+         v21 + "N;ENCODING=QUOTED-PRINTABLE:A=ZZ;B=4\r\nTEL:3\r\nEND:VCARD\r\n", "B=4 A=ZZ", "3", "",
+         card("N:B=4 A=ZZ", "3")},
+        {"2.1 Latin-1 name", v21 + "N;CHARSET=ISO-8859-1:\xC5ngstr\xF6m;Anders\r\nTEL:4\r\nEND:VCARD\r\n",
+         "Anders \xC3\x85ngstr\xC3\xB6m", "4", "",
+         card("N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Anders =C3=85ngstr=C3=B6m", "4")},
+        {"lower-case names, a group, properties before the name",
+         "begin:vcard\r\nversion:3.0\r\nnote:first\r\nitem1.tel;type=cell:+15\r\nn:Lee;Kim\r\n"
+         "item2.email;type=work:k@l.org\r\nend:vcard\r\n",
+         "Kim Lee", "+15", "k@l.org", card("N:Kim Lee", "+15", "k@l.org")},
+    };
+    for (const Case &c : cases) {
+        pb.storage("ME").entries.erase(30);
+        HostFile in(c.in);
+        ASSERT_EQ(me->writeById(me, 30, in.file()), 0) << c.what;
+        const qt_sim::PbRecord &stored = pb.storage("ME").entries.at(30);
+        EXPECT_EQ(stored.name, c.name) << c.what;
+        EXPECT_EQ(stored.number, c.number) << c.what;
+        EXPECT_EQ(stored.email, c.email) << c.what;
+        HostFile out;
+        ASSERT_EQ(me->readById(me, 30, out.file()), 1) << c.what;
+        EXPECT_EQ(out.text(), c.back) << c.what;
+        HostFile again(out.text());
+        ASSERT_EQ(me->writeById(me, 31, again.file()), 0) << c.what;
+        const qt_sim::PbRecord &twice = pb.storage("ME").entries.at(31);
+        EXPECT_EQ(twice.name, c.name) << c.what;
+        EXPECT_EQ(twice.number, c.number) << c.what;
+        EXPECT_EQ(twice.email, c.email) << c.what;
+    }
+}
+
+// Texts beyond the entry's fields are cut between characters: a name of
+// 127 bytes, a number of 79, an e-mail address of 255.
+TEST_F(PbStoreHost, LongTextsAreCutBetweenCharactersToTheFields) {
+    qt_sim::PbStorage &s = pb.storage("ME");
+    s.textLength = s.numberLength = s.emailLength = 400;
+    std::string name, email;
+    for (int i = 0; i < 70; ++i) name += "\xC3\xA4";  // 140 bytes
+    for (int i = 0; i < 150; ++i) email += "\xC3\xB6";  // 300 bytes
+    const std::string number(90, '5');
+    // In a 3.0 card, folded every few bytes, also inside a character.
+    std::string folded;
+    for (size_t i = 0; i < name.size(); i += 7) folded += name.substr(i, 7) + "\r\n ";
+    HostFile in("BEGIN:VCARD\r\nVERSION:3.0\r\nN:" + folded + "\r\nTEL:" + number + "\r\nEMAIL:" + email +
+                "\r\nEND:VCARD\r\n");
+    ASSERT_EQ(me->writeById(me, 9, in.file()), 0);
+    const qt_sim::PbRecord &stored = s.entries.at(9);
+    EXPECT_EQ(stored.name, name.substr(0, 126));
+    EXPECT_EQ(stored.number, number.substr(0, 79));
+    EXPECT_EQ(stored.email, email.substr(0, 254));
+}
+
+// Cards that are nearly vCards: the store refuses them with its code and
+// sends nothing; a location is never wiped by one.
+TEST_F(PbStoreHost, NearlyVcardsAreRefusedAndNothingIsSent) {
+    pb.storage("ME").entries[6] = rec("1", "keep");
+    const char *cards[] = {
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Cut;Ann\r\nTEL:+4917",                     // cut before its end
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=QUOTED-PRINTABLE:Ann=\r\n",       // cut in a soft line break
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=QUOTED-PRINTABLE:Ann=",           // cut in the escape
+        "VERSION:3.0\r\nN:NoBegin\r\nTEL:1\r\nEND:VCARD\r\n",                       // no BEGIN:VCARD
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nEMAIL:only@mail\r\nFN:Only\r\nEND:VCARD\r\n",  // nothing the phone keeps
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nN:\r\n \r\nTEL:\r\nEND:VCARD\r\n",           // empty after unfolding
+        "BEGIN:VCARD\r\n\r\n\r\n:\r\n;;;\r\nEND:VCARD\r\n",                         // lines without a property
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=BASE64:!!!\r\n",                  // cut, and not base64
+    };
+    qt_test::TraceCapture trace;
+    for (const char *text : cards) {
+        HostFile bad(text);
+        int index = 3;
+        EXPECT_EQ(me->writeById(me, 6, bad.file()), HK_ERR_BAD_ARG) << text;
+        EXPECT_EQ(me->insertById(me, &index, bad.file()), HK_ERR_BAD_ARG) << text;
+        EXPECT_EQ(index, -1);
+    }
+    Cmds sent = takeCommands();
+    if (!sent.empty() && sent[0] == "AT+CSCS=?") sent.erase(sent.begin(), sent.begin() + 3);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(pb.storage("ME").entries.at(6).name, "keep");
+    EXPECT_TRUE(trace.contains("Trace: other/oth_pb_3, 139\n"));
+    EXPECT_TRUE(trace.contains("Trace: other/oth_pb_3, 151\n"));
+}
