@@ -47,13 +47,10 @@ protected:
 TEST_F(PlugOverSerial, DeviceInformationThroughTheTable) {
     startPhone(31, {"--manufacturer", "Quintel", "--model", "QT-100"});
     if (IsSkipped() || HasFatalFailure()) return;
-    KivoConn *conn = mods.conn.create();
+    qt_host::PhoneTexts phoneTexts;
+    KivoConn *conn = qt_host::openCableConn(mods.conn, comPort, &phoneTexts);
     ASSERT_NE(conn, nullptr);
-    char manu[80] = "", m1[256] = "", m2[256] = "";
-    ASSERT_EQ(mods.conn.conn(conn, "Cable", comPort.c_str(), "115200", manu, sizeof manu, m1, sizeof m1, m2,
-                             sizeof m2, nullptr),
-              0);
-    EXPECT_STREQ(manu, "Quintel");
+    EXPECT_EQ(phoneTexts.manu, "Quintel");
 
     KivoPlugHandle plug = mods.plug.create(conn, nullptr);
     ASSERT_NE(plug, nullptr);
