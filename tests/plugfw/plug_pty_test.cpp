@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "host_file.h"
 #include "phone_on_com.h"
 #include "plug_api.h"
+#include "plug_start.h"
 #include "temp_dir.h"
 
 namespace {
@@ -52,12 +52,10 @@ TEST_F(PlugOverSerial, DeviceInformationThroughTheTable) {
     ASSERT_NE(conn, nullptr);
     EXPECT_EQ(phoneTexts.manu, "Quintel");
 
-    KivoPlugHandle plug = mods.plug.create(conn, nullptr);
+    std::string devProf;
+    KivoPlugHandle plug = qt_test::startPlug(mods.plug, conn, &devProf);
     ASSERT_NE(plug, nullptr);
-    EXPECT_EQ(mods.plug.init(plug), 0);
-    qt_test::HostFile dev;
-    EXPECT_EQ(mods.plug.getDevProf(plug, dev.file()), 0);
-    EXPECT_EQ(dev.text().rfind("[Lcd]\r\n", 0), 0u);
+    EXPECT_EQ(devProf.rfind("[Lcd]\r\n", 0), 0u);
 
     void *table = nullptr;
     ASSERT_EQ(mods.plug.getItf(plug, 131, &table), 0);

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "fld_listing.h"
-#include "host_file.h"
 #include "kivo/itf_table.h"
 #include "lumo_phone.h"
 #include "phone_on_com.h"
 #include "phone_process.h"
 #include "plug_api.h"
+#include "plug_start.h"
 #include "sim_transports.h"
 #include "temp_dir.h"
 
@@ -54,12 +54,10 @@ TEST_F(Velo900OverSerial, FolderAndDeviceInformationWithTheModeSwitchesBothWays)
     KivoConn *conn = qt_host::openCableConn(mods.conn, comPort, &phoneTexts);
     ASSERT_NE(conn, nullptr);
     EXPECT_EQ(phoneTexts.manu, "Veloran");
-    KivoPlugHandle plug = mods.plug.create(conn, nullptr);
+    std::string devProf;
+    KivoPlugHandle plug = qt_test::startPlug(mods.plug, conn, &devProf);
     ASSERT_NE(plug, nullptr);
-    ASSERT_EQ(mods.plug.init(plug), 0);
-    qt_test::HostFile dev;
-    EXPECT_EQ(mods.plug.getDevProf(plug, dev.file()), 0);
-    EXPECT_EQ(dev.text().rfind("[Lcd]\r\nWidth=128\r\n", 0), 0u);
+    EXPECT_EQ(devProf.rfind("[Lcd]\r\nWidth=128\r\n", 0), 0u);
 
     void *t = nullptr;
     ASSERT_EQ(mods.plug.getItf(plug, 131, &t), 0);
