@@ -64,6 +64,8 @@
 #ifndef HUBKIT_AT_TE_H
 #define HUBKIT_AT_TE_H
 
+#include <stdint.h>
+
 #include "hk_api.h"
 #include "hk_result.h"
 #include "sock.h"
@@ -202,6 +204,19 @@ HK_API int AtTe_sendData(AtTe *at, const void *data, int count);
  * lineLen (may be null) receives the copied length. */
 HK_API int AtTe_recvFrmLine(AtTe *at, const char *errPrefix, char *buf,
                             int size, int *lineLen, int flags, int *lastError);
+/* AtTe_recvFrmLine under a deadline of the caller's (a DaxVos_now time) in
+ * place of the receive time-out: it ends with HK_ERR_TIMEOUT at that
+ * deadline, whatever the link sends meanwhile; a final result that has
+ * arrived by then is still taken. For a step of several reads that shares
+ * one deadline (AtTe_stepDeadline). The receive time-out stays as it is, so
+ * a command that an unsolicited handler sends during the read waits the
+ * whole time-out. */
+HK_API int AtTe_recvFrmLineBy(AtTe *at, const char *errPrefix, char *buf,
+                              int size, int *lineLen, int flags,
+                              uint64_t deadline, int *lastError);
+/* The deadline of a step that begins now: the receive time-out from now
+ * (a DaxVos_now time); 0 for a null terminal. */
+HK_API uint64_t AtTe_stepDeadline(AtTe *at);
 /* AtTe_recvFrmLine without length and flags. */
 HK_API int AtTe_recvFrmLineExt(AtTe *at, const char *errPrefix, char *buf,
                                int size, int *lastError);

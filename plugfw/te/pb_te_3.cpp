@@ -513,15 +513,14 @@ int PbTe3::readLines(int *index, PbEntry *entry) {
     // Lines that are neither entries nor the final result (noise, repeated
     // unsolicited lines) do not hold the read open: it ends with the
     // time-out when no usable line came within the terminal's time-out.
-    const int timeout = AtTe_getRxTimeout(at);
-    const uint64_t deadline = DaxVos_now() + static_cast<uint64_t>(timeout < 0 ? 0 : timeout);
+    // The terminal's time-out itself stays: a command of an unsolicited
+    // handler during the read gets all of it.
+    const uint64_t deadline = AtTe_stepDeadline(at);
     bool skipped = false;
     for (;;) {
         line[0] = '\0';
-        const int left = static_cast<int>(DaxVos_remaining(deadline));
-        AtTe_setRxTimeout(at, left);
-        const int r = AtTe_recvFrmLineExt(at, kErrPrefix, line, sizeof line, nullptr);
-        AtTe_setRxTimeout(at, timeout);
+        const int r = AtTe_recvFrmLineBy(at, kErrPrefix, line, sizeof line, nullptr, 0, deadline,
+                                         nullptr);
         if (r < 0) {
             // The phone is still sending this answer: its rest is read
             // before the next command, so that command does not take the

@@ -2,7 +2,6 @@
 // reading (+CMGR) of messages, each step under its own deadline.
 #include "te/sms_te_3.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,12 +23,14 @@ enum {
     MAX_BODY = 4 * AT_TE_LINE_SIZE     // longest text-mode body read
 };
 
-// One line of an answer: 2 a data line, 0 the final OK, -9 a final
+// One line of an answer, by the deadline when one is given (else within
+// the receive time-out): 2 a data line, 0 the final OK, -9 a final
 // failure, or a link fault.
-int listLine(AtTe *at, char *line, int size, int *len) {
+int listLine(AtTe *at, char *line, int size, int *len, uint64_t deadline = 0) {
     int err = 0;
     int n = 0;
-    int rc = AtTe_recvFrmLine(at, kCms, line, size, &n, 0, &err);
+    int rc = deadline ? AtTe_recvFrmLineBy(at, kCms, line, size, &n, 0, deadline, &err)
+                      : AtTe_recvFrmLine(at, kCms, line, size, &n, 0, &err);
     if (len) *len = n;
     if (rc == AT_LINE_FINAL) return 0;
     if (rc == AT_LINE_DATA) return 2;
@@ -71,19 +72,12 @@ bool SmsTe3::appendBodyLine(std::string &body, const char *line, int len) const 
     return true;
 }
 
-void SmsTe3::renewDeadline() {
-    deadline_ = DaxVos_now() + static_cast<uint64_t>(AtTe_getRxTimeout(at));
-}
+void SmsTe3::renewDeadline() { deadline_ = AtTe_stepDeadline(at); }
 
 int SmsTe3::timedLine(char *line, int size, int *len) {
     if (len) *len = 0;
-    uint64_t now = DaxVos_now();
-    if (now >= deadline_) return HK_ERR_TIMEOUT;
-    uint64_t left = deadline_ - now;
-    int previous = AtTe_setRxTimeout(at, left > INT_MAX ? INT_MAX : static_cast<int>(left));
-    int rc = listLine(at, line, size, len);
-    AtTe_setRxTimeout(at, previous);
-    return rc;
+    if (DaxVos_now() >= deadline_) return HK_ERR_TIMEOUT;
+    return listLine(at, line, size, len, deadline_);
 }
 
 int SmsTe3::stepTimedOut(int line) {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "host_file.h"
 #include "phone_on_com.h"
 #include "plug_api.h"
+#include "plug_start.h"
 #include "temp_dir.h"
 
 namespace {
@@ -47,20 +47,15 @@ protected:
 TEST_F(PlugOverSerial, DeviceInformationThroughTheTable) {
     startPhone(31, {"--manufacturer", "Quintel", "--model", "QT-100"});
     if (IsSkipped() || HasFatalFailure()) return;
-    KivoConn *conn = mods.conn.create();
+    qt_host::PhoneTexts phoneTexts;
+    KivoConn *conn = qt_host::openCableConn(mods.conn, comPort, &phoneTexts);
     ASSERT_NE(conn, nullptr);
-    char manu[80] = "", m1[256] = "", m2[256] = "";
-    ASSERT_EQ(mods.conn.conn(conn, "Cable", comPort.c_str(), "115200", manu, sizeof manu, m1, sizeof m1, m2,
-                             sizeof m2, nullptr),
-              0);
-    EXPECT_STREQ(manu, "Quintel");
+    EXPECT_EQ(phoneTexts.manu, "Quintel");
 
-    KivoPlugHandle plug = mods.plug.create(conn, nullptr);
+    std::string devProf;
+    KivoPlugHandle plug = qt_test::startPlug(mods.plug, conn, &devProf);
     ASSERT_NE(plug, nullptr);
-    EXPECT_EQ(mods.plug.init(plug), 0);
-    qt_test::HostFile dev;
-    EXPECT_EQ(mods.plug.getDevProf(plug, dev.file()), 0);
-    EXPECT_EQ(dev.text().rfind("[Lcd]\r\n", 0), 0u);
+    EXPECT_EQ(devProf.rfind("[Lcd]\r\n", 0), 0u);
 
     void *table = nullptr;
     ASSERT_EQ(mods.plug.getItf(plug, 131, &table), 0);

@@ -29,21 +29,6 @@ bool FileExists(const std::string &path) { return GetFileAttributesA(path.c_str(
 
 std::string Slot(int n) { return "Connection" + std::to_string(n); }
 
-std::vector<std::string> Items(HWND list) {
-    std::vector<std::string> items;
-    int n = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
-        char buf[MAX_PATH] = {0};
-        LVITEMA it;
-        std::memset(&it, 0, sizeof it);
-        it.pszText = buf;
-        it.cchTextMax = sizeof buf;
-        SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&it));
-        items.push_back(buf);
-    }
-    return items;
-}
-
 // The state image of each item: 1 unticked, 2 ticked.
 std::vector<UINT> Ticks(HWND list) {
     std::vector<UINT> ticks;
@@ -140,7 +125,7 @@ TEST_F(RemoveConnTest, ListsTheExistingSlotsInOrderAndForgetsVanishedOnesEvenOnC
     Start();
     INT_PTR result = Run([&](CRemoveConnDlg *d) {
         HWND list = d->GetDlgItem(IDC_REMOVE_LIST);
-        EXPECT_EQ(Items(list), (std::vector<std::string>{a, b, c}));
+        EXPECT_EQ(ListViewItems(list), (std::vector<std::string>{a, b, c}));
         EXPECT_EQ(Ticks(list), (std::vector<UINT>{1, 1, 1}));
         EXPECT_EQ(d->GetWindowText(), "Remove Connections");
         EXPECT_EQ(d->GetDlgItemText(IDC_REMOVE_HINT),
@@ -198,7 +183,9 @@ TEST_F(RemoveConnTest, RemoveOfTwoLeavesTheThirdWithItsShortcut) {
     EXPECT_TRUE(FileExists(Lnk(b)));
     // The slots stay until the next opening finds their entries gone.
     EXPECT_TRUE(HasSlot(0) && HasSlot(1) && HasSlot(4));
-    Run([&](CRemoveConnDlg *d) { EXPECT_EQ(Items(d->GetDlgItem(IDC_REMOVE_LIST)), std::vector<std::string>{b}); });
+    Run([&](CRemoveConnDlg *d) {
+        EXPECT_EQ(ListViewItems(d->GetDlgItem(IDC_REMOVE_LIST)), std::vector<std::string>{b});
+    });
     EXPECT_FALSE(HasSlot(0));
     EXPECT_FALSE(HasSlot(4));
     EXPECT_TRUE(HasSlot(1));
@@ -233,13 +220,15 @@ TEST_F(RemoveConnTest, AnEntryThatCannotBeDeletedLosesOnlyItsShortcutAndIsListed
     });
     EXPECT_TRUE(InBook(a));
     EXPECT_FALSE(FileExists(Lnk(a)));
-    Run([&](CRemoveConnDlg *d) { EXPECT_EQ(Items(d->GetDlgItem(IDC_REMOVE_LIST)), std::vector<std::string>{a}); });
+    Run([&](CRemoveConnDlg *d) {
+        EXPECT_EQ(ListViewItems(d->GetDlgItem(IDC_REMOVE_LIST)), std::vector<std::string>{a});
+    });
 }
 
 TEST_F(RemoveConnTest, WithoutTheKeyTheListIsCreatedEmpty) {
     m_ras.AddEntry("Quintel Connection");
     Start();
-    Run([&](CRemoveConnDlg *d) { EXPECT_TRUE(Items(d->GetDlgItem(IDC_REMOVE_LIST)).empty()); });
+    Run([&](CRemoveConnDlg *d) { EXPECT_TRUE(ListViewItems(d->GetDlgItem(IDC_REMOVE_LIST)).empty()); });
     EXPECT_TRUE(RegHasKey(HKEY_CURRENT_USER, kInstalledConnKeyPath));
 }
 

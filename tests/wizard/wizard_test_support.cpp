@@ -4,6 +4,7 @@
 #include "os_version.h"
 #include "ui/module_loader.h"
 
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include <cstdio>
@@ -385,6 +386,21 @@ bool TrayIconPresent(HWND hwnd) {
 }
 
 void SetEnv(const char *name, const char *value) { SetEnvironmentVariableA(name, value); }
+
+std::vector<std::string> ListViewItems(HWND list) {
+    std::vector<std::string> items;
+    int n = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        char buf[MAX_PATH] = {0};
+        LVITEMA it;
+        std::memset(&it, 0, sizeof it);
+        it.pszText = buf;
+        it.cchTextMax = sizeof buf;
+        SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&it));
+        items.push_back(buf);
+    }
+    return items;
+}
 
 FakeRasSandbox::FakeRasSandbox() {
     m_dir = MakeScratchDir("ras");

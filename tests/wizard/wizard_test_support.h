@@ -91,6 +91,9 @@ std::string FacetryPath(const char *file = "Facetry.dll");
 // each as "id: text (needed x wanted, has w x h)"; empty when all fit.
 std::vector<std::string> TextsThatDoNotFit(HWND dialog);
 
+// The item texts of a list view, in order.
+std::vector<std::string> ListViewItems(HWND list);
+
 // Saves what the screen shows of a window as a 24-bit BMP file; false when
 // it could not be read.
 bool SaveWindowShot(HWND window, const std::string &path);

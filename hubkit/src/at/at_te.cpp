@@ -353,6 +353,16 @@ int AtTe_clearRx(AtTe *at) {
 
 int AtTe_recvFrmLine(AtTe *at, const char *errPrefix, char *buf, int size,
                      int *lineLen, int flags, int *lastError) {
+    return AtTe_recvFrmLineBy(at, errPrefix, buf, size, lineLen, flags, AtTe_stepDeadline(at),
+                              lastError);
+}
+
+uint64_t AtTe_stepDeadline(AtTe *at) {
+    return at ? DaxVos_now() + static_cast<uint64_t>(at->rxTimeout) : 0;
+}
+
+int AtTe_recvFrmLineBy(AtTe *at, const char *errPrefix, char *buf, int size,
+                       int *lineLen, int flags, uint64_t deadline, int *lastError) {
     if (lineLen) *lineLen = 0;
     if (!at || !buf || size < 1) {
         setErr(lastError, HK_ERR_BAD_ARG);
@@ -360,6 +370,7 @@ int AtTe_recvFrmLine(AtTe *at, const char *errPrefix, char *buf, int size,
     }
     buf[0] = '\0';
     RspReader rd(at, errPrefix);
+    rd.deadline = deadline;
     rd.dispatch = (flags & AT_LINE_NO_DISPATCH) == 0;
     char line[AT_TE_LINE_SIZE];
     int len = 0;

@@ -116,6 +116,96 @@ TEST_F(SimTerminal, FinalResultAtTheDeadlineIsTaken) {
     EXPECT_EQ(0, lastError);
 }
 
+// Line reads that share the caller's deadline end there, 2000 ms after the
+// step began although the terminal's time-out is 3000 ms and lines keep
+// coming; a final result that has arrived by the deadline is still taken.
+TEST_F(SimTerminal, LineReadsByOneDeadlineEndThere) {
+    struct Row {
+        const char *what;
+        bool finalAtDeadline;  // an OK right at the deadline
+        int last;              // result of the read that ends the step
+        size_t lines;          // data lines read before it
+    };
+    const Row rows[] = {{"chatty", false, HK_ERR_TIMEOUT, 4}, {"OK at the deadline", true, AT_LINE_FINAL, 4}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        qt_sim::PhoneSim fresh;
+        ASSERT_EQ(0, fresh.sock()->connect(fresh.sock(), 0, 0, 0));
+        AtTe *t = AtTe_new(fresh.sock());
+        ASSERT_NE(nullptr, t);
+        const uint64_t t0 = clock.now();
+        // Bytes leave in the order they are queued: the OK goes after the
+        // lines before it.
+        for (int k = 0; k < (row.finalAtDeadline ? 4 : 20); ++k) {
+            fresh.setReplyDelay(static_cast<uint32_t>(250 + 500 * k));
+            fresh.queueRaw("\r\n+CREG: 1\r\n");
+        }
+        if (row.finalAtDeadline) {
+            fresh.setReplyDelay(2000);
+            fresh.queueRaw("\r\nOK\r\n");
+        }
+        fresh.setReplyDelay(0);
+        const uint64_t deadline = AtTe_stepDeadline(t) - 1000;
+        EXPECT_EQ(t0 + 2000, deadline);
+        size_t lines = 0;
+        int r = 0;
+        while ((r = AtTe_recvFrmLineBy(t, "+CME", buf, sizeof buf, nullptr, 0, deadline, &lastError)) ==
+               AT_LINE_DATA)
+            ++lines;
+        EXPECT_EQ(row.last, r);
+        EXPECT_EQ(row.lines, lines);
+        EXPECT_EQ(2000u, clock.now() - t0);
+        EXPECT_EQ(AT_TE_DEFAULT_RX_TIMEOUT, AtTe_getRxTimeout(t));
+        AtTe_delete(t);
+    }
+}
+
+namespace {
+
+// An unsolicited handler that sends a command and records how it went.
+struct CommandingHandler {
+    AtTe *at = nullptr;
+    int result = 1;
+    uint64_t waited = 0;
+    static int handler(void *ctx, const char *) {
+        auto *h = static_cast<CommandingHandler *>(ctx);
+        const uint64_t t0 = DaxVos_now();
+        h->result = AtTe_setAny(h->at, "+CIND?", "+CME", nullptr);
+        h->waited = DaxVos_now() - t0;
+        return 0;
+    }
+};
+
+}  // namespace
+
+// A command that a handler sends during a read by a deadline 500 ms away
+// waits the terminal's whole time-out for its answer; the read itself ends
+// with -12 when the handler returns past its deadline.
+TEST_F(SimTerminal, AHandlersCommandDuringADeadlineReadHasTheWholeTimeOut) {
+    sim.setInterceptor([](qt_sim::PhoneSim &p, const qt_sim::AtCommand &c, qt_sim::Reply &r) {
+        if (c.line != "AT+CIND?") return false;
+        p.setReplyDelay(1500);
+        p.queueRaw("\r\nOK\r\n");
+        p.setReplyDelay(0);
+        r = qt_sim::Reply();
+        return true;
+    });
+    CommandingHandler h;
+    h.at = at;
+    ASSERT_GE(AtTe_regCeEventHandle(at, "+CIEV", &h, &CommandingHandler::handler), 0);
+    sim.setReplyDelay(100);
+    sim.queueUnsolicited("+CIEV: 2,3");
+    sim.setReplyDelay(0);
+    const uint64_t deadline = clock.now() + 500;
+    EXPECT_EQ(1600u, elapsed([&] {
+                  EXPECT_EQ(HK_ERR_TIMEOUT,
+                            AtTe_recvFrmLineBy(at, "+CME", buf, sizeof buf, nullptr, 0, deadline, nullptr));
+              }));
+    EXPECT_EQ(0, h.result);
+    EXPECT_EQ(1500u, h.waited);
+    EXPECT_EQ(AT_TE_DEFAULT_RX_TIMEOUT, AtTe_getRxTimeout(at));
+}
+
 namespace {
 
 // A transport whose receive time-out cannot be shortened (it is not one of

@@ -37,14 +37,11 @@ TEST_P(MoravixOverSerial, AWholeSession) {
                                  {"--manufacturer", m.manu, "--model", m.model, "--stores", "--arrive-during-listing"},
                                  &comPort);
     if (IsSkipped() || HasFatalFailure()) return;
-    KivoConn *conn = mods.conn.create();
+    qt_host::PhoneTexts phoneTexts;
+    KivoConn *conn = qt_host::openCableConn(mods.conn, comPort, &phoneTexts);
     ASSERT_NE(conn, nullptr);
-    char manu[80] = "", m1[256] = "", m2[256] = "";
-    ASSERT_EQ(mods.conn.conn(conn, "Cable", comPort.c_str(), "115200", manu, sizeof manu, m1, sizeof m1, m2,
-                             sizeof m2, nullptr),
-              0);
-    EXPECT_STREQ(manu, m.manu);
-    EXPECT_STREQ(m1, m.model);
+    EXPECT_EQ(phoneTexts.manu, m.manu);
+    EXPECT_EQ(phoneTexts.model1, m.model);
     runSession(mods.plug, conn, m);
     EXPECT_EQ(mods.conn.disc(conn), 0);
     mods.conn.destroy(conn);

@@ -16,6 +16,7 @@
 #include "host_file.h"
 #include "kivo/itf_table.h"
 #include "plug_api.h"
+#include "plug_start.h"
 
 namespace moravix_test {
 
@@ -106,12 +107,10 @@ inline bool has(const std::string &text, const std::string &part) { return text.
 // The whole session on a connected connection: the plug object's life from
 // KivoPlug_new to KivoPlug_delete.
 inline void runSession(qt_test::PlugApi &api, KivoConn *conn, const Model &m) {
-    KivoPlugHandle plug = api.create(conn, nullptr);
+    std::string devProf;
+    KivoPlugHandle plug = qt_test::startPlug(api, conn, &devProf);
     ASSERT_NE(plug, nullptr);
-    ASSERT_EQ(api.init(plug), 0);
-    qt_test::HostFile dev;
-    EXPECT_EQ(api.getDevProf(plug, dev.file()), 0);
-    EXPECT_EQ(dev.text(), m.devProf);
+    EXPECT_EQ(devProf, m.devProf);
 
     auto *info = itf<InfoItfTable>(api, plug, 131);
     auto *pbSm = itf<PimItfTable>(api, plug, 113);

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "fld_listing.h"
-#include "host_file.h"
 #include "kivo/itf_table.h"
 #include "lumo_phone.h"
+#include "phone_on_com.h"
 #include "phone_process.h"
 #include "plug_api.h"
+#include "plug_start.h"
 #include "sim_transports.h"
 #include "temp_dir.h"
 
@@ -28,12 +29,7 @@ protected:
     // Starts the phone's AT side and makes COM<port> lead to it; skips the
     // test when the native phone program or the Wine prefix is not at hand.
     void startPhone(int port) {
-        bool unavailable = false;
-        if (!atSide.startOnComPort(port, {"--manufacturer", "Veloran", "--model", "LUMO"}, &unavailable)) {
-            if (unavailable) GTEST_SKIP() << atSide.error();
-            FAIL() << atSide.error();
-        }
-        comPort = "COM" + std::to_string(port);
+        qt_host::startPhoneOnComPort(atSide, port, {"--manufacturer", "Veloran", "--model", "LUMO"}, &comPort);
     }
     std::string text(int (*entry)(InfoItfTable *, char *, int), InfoItfTable *t) {
         return qt_test::infoText(entry, t, &last);
@@ -54,19 +50,14 @@ TEST_F(Velo900OverSerial, FolderAndDeviceInformationWithTheModeSwitchesBothWays)
     obexSide.obex().addFolder("/User Data");
     obexSide.obex().addFile("/User Data/hello.txt", "hello");
 
-    KivoConn *conn = mods.conn.create();
+    qt_host::PhoneTexts phoneTexts;
+    KivoConn *conn = qt_host::openCableConn(mods.conn, comPort, &phoneTexts);
     ASSERT_NE(conn, nullptr);
-    char manu[80] = "", m1[256] = "", m2[256] = "";
-    ASSERT_EQ(mods.conn.conn(conn, "Cable", comPort.c_str(), "115200", manu, sizeof manu, m1, sizeof m1, m2,
-                             sizeof m2, nullptr),
-              0);
-    EXPECT_STREQ(manu, "Veloran");
-    KivoPlugHandle plug = mods.plug.create(conn, nullptr);
+    EXPECT_EQ(phoneTexts.manu, "Veloran");
+    std::string devProf;
+    KivoPlugHandle plug = qt_test::startPlug(mods.plug, conn, &devProf);
     ASSERT_NE(plug, nullptr);
-    ASSERT_EQ(mods.plug.init(plug), 0);
-    qt_test::HostFile dev;
-    EXPECT_EQ(mods.plug.getDevProf(plug, dev.file()), 0);
-    EXPECT_EQ(dev.text().rfind("[Lcd]\r\nWidth=128\r\n", 0), 0u);
+    EXPECT_EQ(devProf.rfind("[Lcd]\r\nWidth=128\r\n", 0), 0u);
 
     void *t = nullptr;
     ASSERT_EQ(mods.plug.getItf(plug, 131, &t), 0);

@@ -208,21 +208,6 @@ std::vector<std::string> Items(CDialog *dlg, int id) {
     }
     return items;
 }
-// The item texts of a list view.
-std::vector<std::string> ListViewItems(HWND list) {
-    std::vector<std::string> items;
-    int n = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
-        char buf[MAX_PATH] = {0};
-        LVITEMA it;
-        std::memset(&it, 0, sizeof it);
-        it.pszText = buf;
-        it.cchTextMax = sizeof buf;
-        SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&it));
-        items.push_back(buf);
-    }
-    return items;
-}
 // The form as a user fills it for a GPRS phone: APN "internet", the first
 // model, user name and password, the password saved.
 void FillForm(CDialog *dlg) {
@@ -897,7 +882,7 @@ TEST_F(CreateDlgTest, AnEntryNameIsKeptToWhatRemoveConnectionsCanOffer) {
         std::vector<std::string> offered;
         g_rec.script = [&](CDialog *dlg) {
             if (dynamic_cast<CRemoveConnDlg *>(dlg)) {
-                offered = ListViewItems(dlg->GetDlgItem(IDC_REMOVE_LIST));
+                offered = wiztest::ListViewItems(dlg->GetDlgItem(IDC_REMOVE_LIST));
                 Click(dlg, IDC_CHECK_ALL);
                 Click(dlg, IDOK);
                 return;

@@ -1,8 +1,12 @@
 // A phone that keeps sending lines that are neither entries nor a final
 // result: a listing step or a read ends with the time-out once no usable
 // line came within the AT terminal's time-out (3000 ms), however many other
-// lines arrived, and the next command still gets its own answer. Timed on
-// the virtual clock.
+// lines arrived, and the next command still gets its own answer; a command
+// that an unsolicited handler sends inside such a step has the terminal's
+// whole time-out. Timed on the virtual clock.
+#include <string>
+
+#include "hubkit/dax_vos.h"
 #include "pb_fixture.h"
 
 namespace pbte_test {
@@ -110,6 +114,106 @@ TEST_F(PbTeTest, SlowEntriesWithinTheTimeOutKeepTheListingGoing) {
     for (int r = te->list(&index, &e, 1); r == 1; r = te->list(&index, &e, 0)) listed.push_back(index);
     EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5, 6}), listed);
     EXPECT_EQ(2500u * 7, clock.now() - t0);
+}
+
+// An unsolicited handler that sends a command while a read or a listing
+// step waits for its answer (after a line it skipped) has the terminal's
+// whole time-out for that command, not what is left of the step's; the
+// step still ends at its own deadline, the terminal's time-out is
+// unchanged after it, and the next command gets its own answer, not the
+// step's late final result.
+struct HandlerCall {
+    AtTe *at = nullptr;
+    int calls = 0;
+    int result = 0;
+    uint64_t waited = 0;
+    std::string answer;
+};
+
+int sendFromHandler(void *context, const char *) {
+    auto *h = static_cast<HandlerCall *>(context);
+    char buf[64];
+    const uint64_t t0 = DaxVos_now();
+    h->result = AtTe_getAnyTrim(h->at, "+CIND?", "+CIND:", "+CME", buf, sizeof buf, nullptr);
+    h->waited = DaxVos_now() - t0;
+    h->answer = h->result >= 0 ? buf : "";
+    ++h->calls;
+    return 0;
+}
+
+TEST_F(PbTeTest, AHandlersCommandDuringAReadHasTheWholeTimeOut) {
+    struct Row {
+        const char *what;
+        bool list;         // a listing step, else a read
+        int answerAfter;   // ms after "+CIND?" that its answer comes; -1 never
+        int result;        // the handler's command
+        uint64_t waited;   // how long it waited
+    };
+    const Row rows[] = {
+        {"read, answered after 2800 ms", false, 2800, 3, 2800},
+        {"read, never answered", false, -1, HK_ERR_TIMEOUT, 3000},
+        {"listing step, answered after 2800 ms", true, 2800, 3, 2800},
+        {"listing step, never answered", true, -1, HK_ERR_TIMEOUT, 3000},
+    };
+    pb.countsInStorageAnswer = false;
+    pb.selected().last = 10;
+    pb.selected().entries[5] = rec("555", "Eve");
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string command = row.list ? "AT+CPBR=1,10" : "AT+CPBR=5";
+        HandlerCall h;
+        h.at = at;
+        ASSERT_LE(0, AtTe_regCeEventHandle(at, "+CIEV", &h, sendFromHandler));
+        // The phone answers the command only with a line of noise half a
+        // second into the step and an unsolicited line a second into it.
+        sim.setInterceptor([&](qt_sim::PhoneSim &p, const qt_sim::AtCommand &c, qt_sim::Reply &r) {
+            if (c.line == command) {
+                p.setReplyDelay(500);
+                p.queueRaw("\r\nnoise\r\n");
+                p.setReplyDelay(1000);
+                p.queueRaw("\r\n+CIEV: 2,3\r\n");
+                p.setReplyDelay(0);
+            } else if (c.line == "AT+CIND?") {
+                // Its answer, then the final result of the step's command
+                // half a second after the handler's command ended.
+                if (row.answerAfter >= 0) {
+                    p.setReplyDelay(static_cast<uint32_t>(row.answerAfter));
+                    p.queueRaw("\r\n+CIND: 1,2\r\n\r\nOK\r\n");
+                }
+                p.setReplyDelay(static_cast<uint32_t>(row.waited + 500));
+                p.queueRaw("\r\nOK\r\n");
+                p.setReplyDelay(0);
+            } else {
+                return false;
+            }
+            r = qt_sim::Reply();
+            return true;
+        });
+        PbEntry e;
+        int index = 0;
+        const uint64_t t0 = clock.now();
+        EXPECT_EQ(HK_ERR_TIMEOUT, row.list ? te->list(&index, &e, 1) : te->read(5, &e));
+        const uint64_t took = clock.now() - t0;
+        EXPECT_EQ(1, h.calls);
+        EXPECT_EQ(row.result, h.result);
+        EXPECT_EQ(row.waited, h.waited);
+        if (row.answerAfter >= 0) {
+            EXPECT_EQ("1,2", h.answer);
+        }
+        // The step's own deadline passed while the handler waited.
+        EXPECT_EQ(1000 + row.waited, took);
+        EXPECT_EQ(AT_TE_DEFAULT_RX_TIMEOUT, AtTe_getRxTimeout(at));
+
+        sim.setInterceptor(nullptr);
+        EXPECT_EQ(0, AtTe_unregCeEventHandle(at, "+CIEV"));
+        ASSERT_EQ(1, te->read(5, &e));
+        EXPECT_STREQ("Eve", e.name);
+        EXPECT_EQ(0u, sim.pendingBytes());
+        Cmds want = row.list ? Cmds{"AT+CPBR=?", "AT+CPBS?", command} : Cmds{command};
+        want.push_back("AT+CIND?");
+        want.push_back("AT+CPBR=5");
+        EXPECT_EQ(want, takeCommands());
+    }
 }
 
 }  // namespace

@@ -19,19 +19,11 @@ using qt_sim::PhoneSim;
 using qt_sim::Reply;
 using qt_sim::SmsMessage;
 using smste_test::Cmds;
+using smste_test::decode;
 using smste_test::hexOf;
 using smste_test::kDeliverLine;
 
 const char kDeliverTpdu[] = "040B911346610089F60000208062917314080CC8F71D14969741F977FD07";
-
-SmsRecord decode(const std::string &tpduHex) {
-    std::vector<unsigned char> b = smste_test::bytesOf(tpduHex);
-    SmsRecord rec;
-    std::memset(&rec, 0, sizeof rec);
-    int type = -1;
-    EXPECT_EQ(Sms_decode(&type, &rec, b.data(), static_cast<int>(b.size())), 0) << tpduHex;
-    return rec;
-}
 
 std::string ucs2Hex(const std::string &utf8) {
     std::vector<unsigned char> u(2 * utf8.size() + 2);

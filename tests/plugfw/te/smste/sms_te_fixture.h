@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "hubkit/at_te.h"
 #include "hubkit/ira_util.h"
 #include "phone_sim.h"
+#include "sms.h"
 #include "sms_phone.h"
 #include "../te_probe.h"
 #include "virtual_clock.h"
@@ -36,6 +38,17 @@ inline std::string hexOf(const unsigned char *b, int n) {
     IraUtil_bufToIra(b, n, &s[0], static_cast<int>(s.size()));
     s.resize(static_cast<size_t>(2 * n));
     return s;
+}
+
+// The record of a TPDU given in hexadecimal; a TPDU that does not decode
+// fails the test.
+inline SmsRecord decode(const std::string &tpduHex) {
+    std::vector<unsigned char> b = bytesOf(tpduHex);
+    SmsRecord rec;
+    std::memset(&rec, 0, sizeof rec);
+    int type = -1;
+    EXPECT_EQ(Sms_decode(&type, &rec, b.data(), static_cast<int>(b.size())), 0) << tpduHex;
+    return rec;
 }
 
 class SmsTeFixture : public ::testing::Test {

@@ -18,6 +18,7 @@ namespace {
 using qt_sim::Reply;
 using qt_sim::SmsMessage;
 using smste_test::Cmds;
+using smste_test::decode;
 using smste_test::hexOf;
 using smste_test::kDeliverLine;
 using smste_test::kSubmitLine;
@@ -25,15 +26,6 @@ using smste_test::kSubmitLine;
 // The TPDUs of the two real PDU lines.
 const char kDeliverTpdu[] = "040B911346610089F60000208062917314080CC8F71D14969741F977FD07";
 const char kSubmitTpdu[] = "11000B916407281553F80000AA0AE8329BFD4697D9EC37";
-
-SmsRecord decode(const std::string &tpduHex) {
-    std::vector<unsigned char> b = smste_test::bytesOf(tpduHex);
-    SmsRecord rec;
-    std::memset(&rec, 0, sizeof rec);
-    int type = -1;
-    EXPECT_EQ(Sms_decode(&type, &rec, b.data(), static_cast<int>(b.size())), 0) << tpduHex;
-    return rec;
-}
 
 using SmsForms = smste_test::SmsTeFixture;
 
