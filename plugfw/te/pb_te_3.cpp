@@ -329,7 +329,9 @@ int PbTe3::settle() {
     answerPending_ = 0;
     char rest[kLineSize];
     const int r = AtTe_recvRsp(at, kErrPrefix, rest, sizeof rest, nullptr, nullptr);
-    if (r < 0 && NetUtil_isFaultErr(r)) {
+    // Nothing more within the time-out: the phone has gone quiet and the
+    // next command's answer is its own.
+    if (r < 0 && r != HK_ERR_TIMEOUT && NetUtil_isFaultErr(r)) {
         resumeBatch_ = 0;
         return r;
     }
@@ -516,16 +518,16 @@ int PbTe3::readLines(int *index, PbEntry *entry) {
     // The terminal's time-out itself stays: a command of an unsolicited
     // handler during the read gets all of it.
     const uint64_t deadline = AtTe_stepDeadline(at);
-    bool skipped = false;
     for (;;) {
         line[0] = '\0';
         const int r = AtTe_recvFrmLineBy(at, kErrPrefix, line, sizeof line, nullptr, 0, deadline,
                                          nullptr);
         if (r < 0) {
-            // The phone is still sending this answer: its rest is read
+            // The phone may still be sending this answer (or answer it
+            // late, or only unsolicited lines came): its rest is read
             // before the next command, so that command does not take the
             // final result for its own.
-            if (r == HK_ERR_TIMEOUT && skipped) answerPending_ = 1;
+            if (r == HK_ERR_TIMEOUT) answerPending_ = 1;
             return r;
         }
         if (r == AT_LINE_FINAL) return 0;
@@ -534,7 +536,6 @@ int PbTe3::readLines(int *index, PbEntry *entry) {
             if (parseEntry(line, len, index, entry) == 0) return 1;
             if (StrUtil_strnicmp(line, "+CPBR:", 6) == 0) unreadEntry_ = 1;
         }
-        skipped = true;
         if (DaxVos_now() > deadline) {
             answerPending_ = 1;
             return HK_ERR_TIMEOUT;

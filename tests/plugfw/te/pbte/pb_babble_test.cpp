@@ -216,5 +216,57 @@ TEST_F(PbTeTest, AHandlersCommandDuringAReadHasTheWholeTimeOut) {
     }
 }
 
+// A phone that answers a read only after the time-out, whether nothing
+// came before or only lines that an unsolicited handler took: the late
+// answer is read before the next command, which gets its own entry, not
+// the late one; a phone that stays quiet costs the next read one more
+// time-out and nothing else.
+TEST_F(PbTeTest, AnAnswerAfterTheTimeOutIsNotTakenForTheNextRead) {
+    pb.selected().entries[5] = rec("555", "Eve");
+    pb.selected().entries[6] = rec("666", "Fay");
+    struct Row {
+        const char *what;
+        bool indication;  // a handled line comes first
+        int lateBy;       // ms after the time-out; -1: never
+    };
+    const Row rows[] = {
+        {"late entry", false, 400},
+        {"late entry after a handled line", true, 400},
+        {"no answer at all", false, -1},
+    };
+    int handled = 0;
+    ASSERT_LE(0, AtTe_regCeEventHandle(at, "+CIEV", &handled, [](void *c, const char *) {
+        ++*static_cast<int *>(c);
+        return 0;
+    }));
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        handled = 0;
+        sim.setInterceptor([row](qt_sim::PhoneSim &p, const qt_sim::AtCommand &c, qt_sim::Reply &r) {
+            if (c.line != "AT+CPBR=5") return false;
+            if (row.indication) p.queueRaw("\r\n+CIEV: 1,2\r\n");
+            if (row.lateBy >= 0) {
+                p.setReplyDelay(static_cast<uint32_t>(3000 + row.lateBy));
+                p.queueRaw("\r\n+CPBR: 5,\"555\",129,\"Eve\"\r\n\r\nOK\r\n");
+                p.setReplyDelay(0);
+            }
+            r = qt_sim::Reply();
+            return true;
+        });
+        PbEntry e;
+        EXPECT_EQ(HK_ERR_TIMEOUT, te->read(5, &e));
+        EXPECT_EQ(row.indication ? 1 : 0, handled);
+        sim.setInterceptor(nullptr);
+        const uint64_t t0 = clock.now();
+        ASSERT_EQ(1, te->read(6, &e));
+        EXPECT_STREQ("Fay", e.name);
+        EXPECT_STREQ("666", e.number);
+        EXPECT_EQ(row.lateBy >= 0 ? static_cast<uint64_t>(row.lateBy) : 3000u, clock.now() - t0);
+        EXPECT_EQ(0u, sim.pendingBytes());
+        EXPECT_EQ((Cmds{"AT+CPBR=5", "AT+CPBR=6"}), takeCommands());
+    }
+    EXPECT_EQ(0, AtTe_unregCeEventHandle(at, "+CIEV"));
+}
+
 }  // namespace
 }  // namespace pbte_test
