@@ -385,7 +385,11 @@ int ObxFldTe3::putFile(const char *path, AbsFile *src, XferProgress *prog) {
     char chunk[OBXFLD_CHUNK];
     for (;;) {
         int n = src->read(src, chunk, OBXFLD_CHUNK);
-        if (n == 0) return t.exit(ObxClt_putEnd(obxClt));
+        if (n == 0) {
+            rc = ObxClt_putEnd(obxClt);
+            if (rc < 0) ObxClt_abandon(obxClt);  // a PUT refused before its final packet
+            return t.exit(rc);
+        }
         if (n < 0) {
             // A source that cannot be read ends the PUT without the object
             // being completed on the phone.
@@ -395,7 +399,11 @@ int ObxFldTe3::putFile(const char *path, AbsFile *src, XferProgress *prog) {
         rc = checkAbort(prog, "putFile");
         if (rc < 0) return t.exit(rc);
         rc = sendChunk(chunk, n);
-        if (rc < 0) return t.exit(failed(398, rc));
+        if (rc < 0) {
+            // Earlier packets of the PUT are with the phone.
+            ObxClt_abandon(obxClt);
+            return t.exit(failed(398, rc));
+        }
         if (prog && prog->onProgress) prog->onProgress(prog, rc);
     }
 }
@@ -414,7 +422,11 @@ int ObxFldTe3::getFile(const char *path, AbsFile *dst, XferProgress *prog) {
         rc = checkAbort(prog, "getFile");
         if (rc < 0) return t.exit(rc);
         int n = recvChunk(chunk, OBXFLD_CHUNK);
-        if (n < 0) return t.exit(failed(417, n));
+        if (n < 0) {
+            // A failure here (no memory for the body) leaves the GET open.
+            ObxClt_abandon(obxClt);
+            return t.exit(failed(417, n));
+        }
         if (n == 0) return t.exit(0);
         rc = dst->write(dst, chunk, n);
         if (rc < 0) {

@@ -49,9 +49,13 @@ int addCounter(ObxClt *obx, const char *digits) {
     return ObxClt_txReqHdr(obx, OBX_HDR_APP_PARAMS, app, n + 2);
 }
 
-// The request begun is dropped before it went out.
+// A failure while a request is built: a request none of whose packets
+// went out ends here; one of which the phone has a part (also one the phone
+// refused part way) is given up with an ABORT, so that the phone does not
+// take the next request for its continuation.
 int dropOpen(ObxClt *obx, int rc) {
-    if (ObxClt_state(obx) == OBXCLT_REQ_OPEN) ObxClt_endRequest(obx);
+    if (ObxClt_state(obx) == OBXCLT_REQ_OPEN && ObxClt_reqPackets(obx) == 0) ObxClt_endRequest(obx);
+    else ObxClt_abandon(obx);
     return rc;
 }
 
@@ -245,7 +249,7 @@ int write4Gen(McClt *clt, int store, const char *luid, unsigned long maxExpCc, i
         }
     }
     rc = VeloObxClt_finish(obx, &cont);
-    if (rc < 0) return rc;
+    if (rc < 0) return dropOpen(obx, rc);
     return readAppParams(obx, outLuid, newCc, ts);
 }
 

@@ -67,10 +67,16 @@ int VeloObxClt_put(ObxClt *c, const char *, const char *name, AbsFile *src) {
                 return n;
             }
             rc = ObxClt_putData(c, piece, n);
-            if (rc < 0) return rc;
+            if (rc < 0) {
+                // Part of the PUT may be with the phone.
+                ObxClt_abandon(c);
+                return rc;
+            }
         }
     }
-    return ObxClt_putEnd(c);
+    rc = ObxClt_putEnd(c);
+    if (rc < 0) ObxClt_abandon(c);  // ends a PUT refused before its final packet
+    return rc;
 }
 
 // ---- packet builder --------------------------------------------------------

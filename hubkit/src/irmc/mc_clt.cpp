@@ -104,9 +104,11 @@ int readAll(AbsFile *f, std::vector<char> &out) {
     }
 }
 
-// A failure while a request is open: the client becomes idle again.
+// A failure while a request is built: the client becomes idle again; a
+// request of which the phone has a part is given up with an ABORT.
 int dropOpen(McClt *c, int rc) {
-    if (ObxClt_state(c->obx) == OBXCLT_REQ_OPEN) ObxClt_endRequest(c->obx);
+    if (ObxClt_state(c->obx) == OBXCLT_REQ_OPEN && ObxClt_reqPackets(c->obx) == 0) ObxClt_endRequest(c->obx);
+    else ObxClt_abandon(c->obx);
     return rc;
 }
 

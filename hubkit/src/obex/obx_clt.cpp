@@ -54,6 +54,7 @@ void resetClient(ObxClt *c) {
     c->rspCode = 0;
     c->rspPos = 0;
     c->reqOpcode = 0;
+    c->leftOpen = 0;
     c->txSize = c->txMax < OBX_MIN_PACKET ? c->txMax : OBX_MIN_PACKET;
     c->state = OBXCLT_DOWN;
 }
@@ -65,6 +66,7 @@ void markBroken(ObxClt *c, int rc) {
     if (rc == HK_ERR_LINK_CLOSED) return;
     if (!c->broken) Stdout_printf("ObxClt: session broken (%d)\n", rc);
     c->broken = 1;
+    c->leftOpen = 0;  // the renewal ends whatever the server holds
     if (c->state != OBXCLT_DOWN) c->state = OBXCLT_IDLE;
     dropRequest(c);
     dropGetBody(c);
@@ -241,7 +243,11 @@ int flushPacket(ObxClt *c) {
     }
     if (c->rspCode != OBX_RSP_CONTINUE) {
         rc = c->rspCode == OBX_RSP_SUCCESS ? HK_ERR_MALFORMED : ObxPkt_rspToErr(c->rspCode);
-        return failRequest(c, rc);
+        failRequest(c, rc);
+        // The request is over here, but the server has its earlier packets
+        // and may take the next request for their continuation.
+        c->leftOpen = 1;
+        return rc;
     }
     return newRequestPacket(c);
 }
@@ -536,6 +542,7 @@ extern "C" int ObxClt_setPath(ObxClt *c, int flags, const char *name) {
         return rc;
     }
     c->state = OBXCLT_IDLE;
+    c->leftOpen = 0;
     dropGetBody(c);
     return singleExchange(c, pkt);
 }
@@ -563,19 +570,23 @@ extern "C" int ObxClt_abort(ObxClt *c, const SkBuf *hdrs) {
     if (c->state == OBXCLT_DOWN || c->broken) return rc;  // the link closed, or no answer
     c->rspCode = savedCode;
     c->rspPos = savedPos;
-    if (rc == 0) return failRequest(c, 0);
+    if (rc == 0) {
+        c->leftOpen = 0;
+        return failRequest(c, 0);
+    }
     return rc;
 }
 
 extern "C" int ObxClt_abandon(ObxClt *c) {
     if (!c) return HK_ERR_BAD_ARG;
-    if (c->broken || c->state == OBXCLT_DOWN || c->state == OBXCLT_IDLE) return 0;
+    if (c->broken || c->state == OBXCLT_DOWN) return 0;
+    if (c->state == OBXCLT_IDLE && !c->leftOpen) return 0;
     // Its response is complete: the server has nothing open.
     if (c->state == OBXCLT_RSP && !responseOpen(c)) {
         failRequest(c, 0);
         return 0;
     }
-    const bool serverHasPart = c->state == OBXCLT_RSP || c->pktSent > 0;
+    const bool serverHasPart = c->leftOpen || c->state == OBXCLT_RSP || c->pktSent > 0;
     const int rc = ObxClt_abort(c, nullptr);
     if (rc < 0 && c->state != OBXCLT_DOWN && !c->broken) {
         if (serverHasPart) {
@@ -585,6 +596,7 @@ extern "C" int ObxClt_abandon(ObxClt *c) {
             failRequest(c, 0);  // nothing of it went out
         }
     }
+    c->leftOpen = 0;
     return rc;
 }
 
@@ -628,6 +640,7 @@ extern "C" int ObxClt_txReqBeg(ObxClt *c, int opcode) {
     if (opcode < 0 || opcode >= OBX_FINAL) return HK_ERR_BAD_ARG;
     dropRequest(c);
     dropGetBody(c);
+    c->leftOpen = 0;
     c->reqOpcode = opcode;
     rc = newRequestPacket(c);
     if (rc < 0) return rc;

@@ -94,7 +94,7 @@ TEST_F(Recovery, AbortNeverAnsweredMidGetOrMidPutLeavesAUsableClient) {
 // the old operation's next packet); a refusal of the ABORT of a request
 // that never went out only ends it here.
 TEST_F(Recovery, AnOperationGivenUpLeavesNothingOpenForTheNextRequest) {
-    enum Stage { GET_MID, GET_WHOLE, PUT_MID, PUT_UNSENT };
+    enum Stage { GET_MID, GET_WHOLE, PUT_MID, PUT_UNSENT, PUT_REFUSED };
     struct Row {
         const char *what;
         Stage stage;
@@ -108,6 +108,8 @@ TEST_F(Recovery, AnOperationGivenUpLeavesNothingOpenForTheNextRequest) {
         {"PUT part way, ABORT accepted", PUT_MID, false, 0, true, false},
         {"PUT part way, ABORT refused", PUT_MID, true, HK_ERR_OBEX_FAILED, true, true},
         {"PUT not sent, ABORT refused", PUT_UNSENT, true, HK_ERR_OBEX_FAILED, true, false},
+        {"PUT refused part way, ABORT accepted", PUT_REFUSED, false, 0, true, false},
+        {"PUT refused part way, ABORT refused", PUT_REFUSED, true, HK_ERR_OBEX_FAILED, true, true},
     };
     const std::string big = pattern(3000);
     for (const Row &r : rows) {
@@ -134,6 +136,21 @@ TEST_F(Recovery, AnOperationGivenUpLeavesNothingOpenForTheNextRequest) {
             ASSERT_EQ(ObxClt_putBeg(clt, nullptr, "half.bin", 3000), 0);
             ASSERT_EQ(ObxClt_putData(clt, big.data(), 100), 100);
             break;
+        case PUT_REFUSED: {
+            // The phone answers its second packet with a failure but keeps
+            // the first: the request is over here only.
+            int packets = 0;
+            phone.override = [&packets](const std::string &req, std::string &rsp) {
+                if (req[0] != OBX_OP_PUT || ++packets != 2) return false;
+                rsp = hex("D0 00 03");
+                return true;
+            };
+            ASSERT_EQ(ObxClt_putBeg(clt, nullptr, "half.bin", 3000), 0);
+            ASSERT_EQ(ObxClt_putData(clt, big.data(), 1000), HK_ERR_OBEX_SERVER);
+            phone.override = nullptr;
+            ASSERT_EQ(ObxClt_state(clt), OBXCLT_IDLE);
+            break;
+        }
         }
         phone.refuseAbort = r.refuse;
         phone.ops.clear();

@@ -1,5 +1,6 @@
 // The OBEX folder service through the host's folder table against the
 // phone simulator's Folder-Browsing server on the virtual clock.
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -651,6 +652,120 @@ TEST(ReEscape, RandomTextsNeverReadPastTheirEnd) {
         std::string out(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb)));
         MemBuf_delete(mb);
         ASSERT_GE(out.size(), s.size());
+    }
+}
+
+// A folder whose chunk reader fails once at a given call while the GET is
+// still under way, as the OBEX client's body buffer does when memory runs
+// out: the GET stays open in the client.
+class BodyReadFailing : public ObxFldTe3 {
+public:
+    BodyReadFailing(ItfMng *mng, Sock *sock) : ObxFldTe3(mng, sock, 0, 2048, 2048, 1, nullptr, 0) {}
+    int failAt = 0;
+    int calls = 0;
+
+protected:
+    int recvChunk(void *buf, int max) override {
+        if (++calls == failAt) return HK_ERR_NO_MEMORY;
+        return ObxFldTe3::recvChunk(buf, max);
+    }
+};
+
+// A GET whose body cannot be taken in part way gives the GET up: the phone
+// sees an ABORT (a refused one renews the session), and the next GET gets
+// its own file.
+TEST_F(FolderTest, AGetWhoseBodyCannotBeTakenLeavesNoGetOpen) {
+    struct Row {
+        const char *what;
+        bool refuse;
+        Ops after;
+    } rows[] = {
+        {"abort accepted", false, Ops{"GET x.bin"}},
+        {"abort refused", true, Ops{"CONNECT folder-browsing", "GET x.bin"}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        delete svc;
+        BodyReadFailing *fld = new BodyReadFailing(mng, sim.sock());
+        svc = fld;
+        t = svc->toItfTable();
+        phone.addFile("/w.bin", pattern(5000));
+        phone.addFile("/x.bin", "the other file");
+        phone.maxPacket = 255;
+        fld->failAt = 2;
+        phone.refuseAbort = r.refuse;
+        ops();
+        qt_test::HostFile sink;
+        EXPECT_EQ(t->getFile(t, "/w.bin", sink.file(), nullptr), HK_ERR_NO_MEMORY);
+        EXPECT_EQ(ops(), (Ops{"CONNECT folder-browsing", "GET w.bin", "ABORT"}));
+        phone.refuseAbort = false;
+        qt_test::HostFile other;
+        EXPECT_EQ(t->getFile(t, "/x.bin", other.file(), nullptr), 0);
+        EXPECT_EQ(other.text(), "the other file");
+        EXPECT_EQ(ops(), r.after);
+        EXPECT_EQ(sim.pendingBytes(), 0u);
+    }
+}
+
+// The send of a PUT packet fails from a given packet on (the client's
+// send of the link); 0: every send goes through.
+int (*plainSend)(Sock *, const void *, int, int) = nullptr;
+int putPacketsLeft = 0;
+int failingSend(Sock *s, const void *buf, int len, int flags) {
+    const unsigned char op = len > 0 ? *static_cast<const unsigned char *>(buf) : 0;
+    if ((op & 0x7F) == OBX_OP_PUT && putPacketsLeft > 0 && --putPacketsLeft == 0) return HK_ERR_TIMEOUT;
+    return plainSend(s, buf, len, flags);
+}
+
+// A PUT that fails part way, after packets of it went out: the phone
+// refuses a later packet, or the send of a later packet fails. The PUT is
+// given up with an ABORT (a refused one, or a failed send, renews the
+// session before the next request), so that the next PUT, which the phone
+// would otherwise take for the old one's continuation, stores its own file.
+TEST_F(FolderTest, APutThatFailsPartWayLeavesNoPutOpen) {
+    enum Fault { REFUSED, SEND_FAILS };
+    struct Row {
+        const char *what;
+        Fault fault;
+        bool refuseAbort;
+        int result;
+        bool abortSent, renewed;
+    } rows[] = {
+        {"later packet refused, abort accepted", REFUSED, false, HK_ERR_OBEX_SERVER, true, false},
+        {"later packet refused, abort refused", REFUSED, true, HK_ERR_OBEX_SERVER, true, true},
+        {"send of a later packet fails", SEND_FAILS, false, HK_ERR_TIMEOUT, false, true},
+    };
+    plainSend = sim.sock()->send;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        phone.maxPacket = 255;
+        ASSERT_EQ(listing("/", nullptr).empty(), false);  // connected
+        ops();
+        int packets = 0;
+        if (r.fault == REFUSED) {
+            phone.override = [&packets](const std::string &req, std::string &rsp) {
+                if (static_cast<unsigned char>(req[0]) != OBX_OP_PUT || ++packets != 3) return false;
+                rsp = hex("D0 00 03");
+                return true;
+            };
+        } else {
+            putPacketsLeft = 3;
+            sim.sock()->send = failingSend;
+        }
+        phone.refuseAbort = r.refuseAbort;
+        qt_test::HostFile src(pattern(3000));
+        EXPECT_EQ(t->putFile(t, "/half.bin", src.file(), nullptr), r.result);
+        phone.override = nullptr;
+        phone.refuseAbort = false;
+        putPacketsLeft = 0;
+        sim.sock()->send = plainSend;
+        const Ops seen = ops();
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), "ABORT"), r.abortSent ? 1 : 0);
+        qt_test::HostFile good("a whole file");
+        EXPECT_EQ(t->putFile(t, "/good.bin", good.file(), nullptr), 0);
+        EXPECT_EQ(phone.fileContent("/good.bin"), "a whole file");
+        EXPECT_FALSE(phone.hasFile("/half.bin"));
+        EXPECT_EQ(ops(), r.renewed ? (Ops{"CONNECT folder-browsing", "PUT good.bin 12"}) : (Ops{"PUT good.bin 12"}));
     }
 }
 

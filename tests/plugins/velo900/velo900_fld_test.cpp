@@ -208,6 +208,44 @@ TEST_P(Velo900FldTest, AbortMidTransferLeavesTheLinkUsable) {
     EXPECT_EQ(phone.obex().fileContent(user("/up.bin")), "ok");
 }
 
+// The phone refuses a later packet of a PUT but keeps the earlier ones:
+// the PUT is given up with an ABORT (a refused ABORT renews the session,
+// which stands in "User Data" again), so that the next put's delete and
+// PUT are not taken for the old PUT's continuation.
+TEST_P(Velo900FldTest, APutRefusedPartWayLeavesNoPutOpen) {
+    struct Row {
+        const char *what;
+        bool refuseAbort;
+        Ops after;
+    } rows[] = {
+        {"abort accepted", false, Ops{"DELETE good.bin", "PUT good.bin 12"}},
+        {"abort refused", true,
+         Ops{"CONNECT folder-browsing", "SETPATH 2 User Data", "DELETE good.bin", "PUT good.bin 12"}},
+    };
+    phone.obex().maxPacket = 255;
+    activate();
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        int packets = 0;
+        phone.obex().override = [&packets](const std::string &req, std::string &rsp) {
+            if (req[0] != 0x02 || ++packets != 3) return false;
+            rsp = obex_test::hex("C3 00 03");
+            return true;
+        };
+        phone.obex().refuseAbort = r.refuseAbort;
+        HostFile src(obex_test::pattern(3000));
+        EXPECT_EQ(t->putFile(t, "/half.bin", src.file(), nullptr), HK_ERR_OBEX_FAILED);
+        phone.obex().override = nullptr;
+        phone.obex().refuseAbort = false;
+        EXPECT_EQ(takeOps(), (Ops{"DELETE half.bin", "ABORT"}));
+        HostFile good("a whole file");
+        EXPECT_EQ(t->putFile(t, "/good.bin", good.file(), nullptr), 0);
+        EXPECT_EQ(phone.obex().fileContent(user("/good.bin")), "a whole file");
+        EXPECT_FALSE(phone.obex().hasFile(user("/half.bin")));
+        EXPECT_EQ(takeOps(), r.after);
+    }
+}
+
 TEST_P(Velo900FldTest, AtCommandRightAfterATransferAndBackToTheFolder) {
     phone.obex().addFile(user("/Docs/a.txt"), "first");
     HostFile sink;

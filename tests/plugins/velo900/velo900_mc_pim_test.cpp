@@ -4,6 +4,7 @@
 // phone's counter plus one, deletes without body, the change log with its
 // own receive time-out, the levels and the fixed profile.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -504,6 +505,128 @@ TEST_F(Velo900McPimStreamTest, AfterAFailedStepTheListingAnswersCutUntilItStarts
     }
     // A listing read to its end stays at its end.
     EXPECT_EQ(step(0), 0);
+}
+
+// The send of a PUT packet fails from a given packet on; 0: every send
+// goes through.
+int (*plainSend)(Sock *, const void *, int, int) = nullptr;
+int putPacketsLeft = 0;
+int failingSend(Sock *s, const void *buf, int len, int flags) {
+    const unsigned char op = len > 0 ? *static_cast<const unsigned char *>(buf) : 0;
+    if ((op & 0x7F) == 0x02 && putPacketsLeft > 0 && --putPacketsLeft == 0) return HK_ERR_TIMEOUT;
+    return plainSend(s, buf, len, flags);
+}
+
+// A record over a memory buffer (its obj) whose reads fail once
+// readsLeft pieces have been read.
+int readsLeft = 0;
+AbsFile *bufferOf(AbsFile *f) { return MemBuf_file(static_cast<MemBuf *>(f->obj)); }
+int failingRead(AbsFile *f, void *buf, int max) {
+    if (readsLeft-- <= 0) return HK_ERR_IO;
+    return bufferOf(f)->read(bufferOf(f), buf, max);
+}
+long bufferSize(AbsFile *f) { return bufferOf(f)->size(bufferOf(f)); }
+
+// A write of several packets that fails after packets of it went out (the
+// phone refuses a later packet, the send of one fails, the record cannot
+// be read on): the PUT is given up with an ABORT, or the session is renewed
+// when the ABORT is refused or unanswered or the send failed, so that the
+// next insert, which the phone would otherwise take for the old PUT's
+// continuation, stores exactly its own card.
+// The phonebook with its IrMC client at hand, for the family's requests
+// called directly.
+class IrmcOpenPim : public Velo900McPim {
+public:
+    using Velo900McPim::Velo900McPim;
+    using McPim3::irmc;
+};
+
+class VeloMcCltWriteTest : public Velo900McPimTest {
+protected:
+    void SetUp() override {
+        Velo900McPimTest::SetUp();
+        open = new IrmcOpenPim(conn->itfMng, link.get(), MC_STORE_PB);
+        pim.reset(open);
+    }
+    IrmcOpenPim *open = nullptr;
+};
+
+TEST_F(VeloMcCltWriteTest, AWriteThatFailsPartWayLeavesNoPutOpen) {
+    enum Fault { REFUSED, SEND_FAILS, UNREADABLE };
+    struct Row {
+        const char *what;
+        Fault fault;
+        bool refuseAbort, ignoreAbort;
+        int result;
+        bool abortSent, renewed;
+    } rows[] = {
+        {"later packet refused, abort accepted", REFUSED, false, false, HK_ERR_OBEX_FAILED, true, false},
+        {"later packet refused, abort refused", REFUSED, true, false, HK_ERR_OBEX_FAILED, true, true},
+        {"send of a later packet fails", SEND_FAILS, false, false, HK_ERR_TIMEOUT, false, true},
+        {"record unreadable, abort accepted", UNREADABLE, false, false, HK_ERR_IO, true, false},
+        {"record unreadable, abort unanswered", UNREADABLE, false, true, HK_ERR_IO, true, true},
+    };
+    phone.obex().maxPacket = 255;  // the long card takes many packets
+    ASSERT_EQ(pim->getNewCc(&last), 0);
+    const std::string longCard =
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lang;Lena\r\nNOTE:" + std::string(6000, 'n') + "\r\nEND:VCARD\r\n";
+    Sock *sock = VeloMcClt_getSock(open->irmc());
+    plainSend = sock->send;
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        store().ccLog.clear();
+        ops().clear();
+        trace.clear();
+        const int before = store().count();
+        int packets = 0;
+        Buf rec(longCard);
+        AbsFile unreadable{};
+        unreadable.obj = rec.mb;
+        unreadable.size = bufferSize;
+        AbsFile *src = rec.file();
+        switch (r.fault) {
+        case REFUSED:
+            phone.obex().override = [&packets](const std::string &req, std::string &rsp) {
+                if (req[0] != 0x02 || ++packets != 3) return false;
+                rsp = std::string("\xC3\x00\x03", 3);
+                return true;
+            };
+            break;
+        case SEND_FAILS:
+            putPacketsLeft = 3;
+            sock->send = failingSend;
+            break;
+        case UNREADABLE:
+            readsLeft = 1;
+            unreadable.read = failingRead;
+            src = &unreadable;
+            break;
+        }
+        phone.obex().refuseAbort = r.refuseAbort;
+        phone.obex().ignoreAbort = r.ignoreAbort;
+        Str luid, ts;
+        int cc = -1;
+        const uint64_t t0 = clock.now();
+        EXPECT_EQ(VeloMcClt_insert4(open->irmc(), MC_STORE_PB, src, luid.sb, &cc, ts.sb), r.result);
+        EXPECT_LE(clock.now() - t0, 3000u);
+        phone.obex().override = nullptr;
+        phone.obex().refuseAbort = phone.obex().ignoreAbort = false;
+        putPacketsLeft = 0;
+        sock->send = plainSend;
+        EXPECT_EQ(count("ABORT"), r.abortSent ? 1 : 0);
+        EXPECT_EQ(store().count(), before);
+        ops().clear();
+        Buf card(kHostCard);
+        Str newLuid;
+        ASSERT_EQ(VeloMcClt_insert4(open->irmc(), MC_STORE_PB, card.file(), newLuid.sb, &cc, ts.sb), 0);
+        EXPECT_EQ(count("CONNECT irmc"), r.renewed ? 1 : 0);
+        EXPECT_EQ(count("PUT telecom/pb/luid/.vcf " + std::to_string(std::strlen(kHostCard))), 1);
+        EXPECT_EQ(count("ABORT"), 0);
+        EXPECT_EQ(store().count(), before + 1);
+        EXPECT_TRUE(store().has(newLuid.text()));
+        EXPECT_NE(store().card(newLuid.text()).find("N:Ott;Cleo"), std::string::npos);
+        EXPECT_EQ(cc, store().changeCounter());
+    }
 }
 
 }  // namespace
