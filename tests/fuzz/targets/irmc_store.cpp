@@ -4,9 +4,12 @@
 // answer a write. Every store operation ends with 0, a count or one of the
 // store's codes; a listed record without its LUID, a counter that is not a
 // number and parameters that run past their header are -92; texts handed
-// out are no longer than what the phone sent. Input: one control byte, then
-// the objects, separated by "\n--\n": info log, cc.log, change log, store
-// stream (also every record), application parameters of a write's answer.
+// out are no longer than what the phone sent. The family's device
+// information on the same link probes it and answers its texts terminated
+// inside the room given. Input: one control byte, then the objects,
+// separated by "\n--\n": info log, cc.log, change log, store stream (also
+// every record), application parameters of a write's answer, device
+// information.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "lumo_phone.h"
 #include "mc_pim_3.h"
 #include "trace_capture.h"
+#include "velo900_mc_info.h"
 #include "virtual_clock.h"
 
 namespace {
@@ -32,7 +36,7 @@ std::vector<std::string> sections(const std::string &s) {
         if (e == std::string::npos) break;
         pos = e + 4;
     }
-    out.resize(5);
+    out.resize(6);
     return out;
 }
 
@@ -56,7 +60,8 @@ struct ScriptedObjects final : qt_sim::ObexObjectServer {
     }
     bool get(const std::string &name, const std::string &, Answer &a) override {
         if (refuse(a)) return true;
-        if (endsWith(name, "info.log")) a.body = sec[0];
+        if (name == "telecom/devinfo.txt") a.body = sec[5];
+        else if (endsWith(name, "info.log")) a.body = sec[0];
         else if (endsWith(name, "cc.log")) a.body = sec[1];
         else if (endsWith(name, ".log")) a.body = sec[2];
         else a.body = sec[3];
@@ -198,6 +203,30 @@ QT_FUZZ_TARGET(irmc_store) {
             check("readById", pim.readById(1, rec.file()));
         }
         check("deactivate", pim.deactivate());
+    }
+    {
+        Velo900McInfo info(mng, phone.obexLink().sock(), 0);
+        const int probe = info.probe();
+        QT_FUZZ_CHECK("irmc_store", storeCode(probe), "probe: " + std::to_string(probe));
+        using Entry = int (McInfo3::*)(char *, int);
+        const Entry entries[] = {&McInfo3::getManu,     &McInfo3::getModel1,   &McInfo3::getModel2,
+                                 &McInfo3::getOem,      &McInfo3::getVersion1, &McInfo3::getVersion2,
+                                 &McInfo3::getVersion3, &McInfo3::getDate1,    &McInfo3::getDate2,
+                                 &McInfo3::getDate3};
+        int n = 0;
+        for (Entry e : entries) {
+            char buf[48];
+            std::memset(buf, 0x5A, sizeof buf);
+            const int r = (info.*e)(buf, 40);
+            QT_FUZZ_CHECK("irmc_store", storeCode(r), "entry " + std::to_string(n) + ": " + std::to_string(r));
+            QT_FUZZ_CHECK("irmc_store", buf[40] == 0x5A, "entry " + std::to_string(n) + " wrote past the room");
+            if (r >= 0)
+                QT_FUZZ_CHECK("irmc_store", std::memchr(buf, 0, 40) != nullptr,
+                              "entry " + std::to_string(n) + " not terminated");
+            ++n;
+        }
+        const int r = info.deactivate();
+        QT_FUZZ_CHECK("irmc_store", storeCode(r), "deactivate: " + std::to_string(r));
     }
     ItfMng_delete(mng);
     return 0;
