@@ -4,12 +4,12 @@
 // answer a write. Every store operation ends with 0, a count or one of the
 // store's codes; a listed record without its LUID, a counter that is not a
 // number and parameters that run past their header are -92; texts handed
-// out are no longer than what the phone sent. The family's device
-// information on the same link probes it and answers its texts terminated
-// inside the room given. Input: one control byte, then the objects,
-// separated by "\n--\n": info log, cc.log, change log, store stream (also
-// every record), application parameters of a write's answer, device
-// information.
+// out are no longer than what the phone sent (a LUID no longer than its
+// room). The family's device information on the same link probes it and
+// answers its texts terminated inside the room given. Input: one control
+// byte, then the objects, separated by "\n--\n": info log, cc.log, change
+// log, store stream (also every record), application parameters of a
+// write's answer, device information.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -116,6 +116,8 @@ struct Buf {
     AbsFile *file() { return MemBuf_file(mb); }
 };
 
+constexpr size_t kLuidRoom = 255;
+
 const char kCard[] = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Berg;Anna\r\nTEL;CELL:+4917011\r\nEND:VCARD\r\n";
 
 }  // namespace
@@ -166,7 +168,9 @@ QT_FUZZ_TARGET(irmc_store) {
             Buf rec;
             const int r = pim.list(luid.sb, rec.file(), first);
             check("list", r);
-            if (r > 0) QT_FUZZ_CHECK("irmc_store", luid.len() <= objects.sec[3].size(), "LUID longer than the stream");
+            // A LUID is cut to the store's room (its 8-bit characters may
+            // grow on the way to UTF-8).
+            if (r > 0) QT_FUZZ_CHECK("irmc_store", luid.len() <= kLuidRoom, "LUID of " + std::to_string(luid.len()));
             if (r <= 0) break;
         }
         check("abort", pim.setOpt(MC_PIM_3_OPT_ABORT, nullptr, nullptr));
