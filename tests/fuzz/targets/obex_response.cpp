@@ -1,8 +1,9 @@
 // The OBEX client fed a server's byte stream through a scripted link: every
 // call ends with 0, a count or one of the client's codes, within the receive
 // time-out of each packet it waits for; a GET never gives more body bytes
-// than the link carried nor more than asked; and no call leaves a request
-// open after it failed. Input: one byte choosing the sizes, the connect flag
+// than the link carried nor more than asked; no call leaves a request open
+// after it failed, nor a session that is still trusted after an answer that
+// did not come or did not parse. Input: one byte choosing the sizes, the connect flag
 // and the calls after the CONNECT, one the piece sizes, then the bytes the server sends.
 #include <cstring>
 #include <string>
@@ -31,6 +32,7 @@ struct ObexLink {
     bool closeAtEnd = false;
     int timeout = kTimeout;
     int steps = 0;
+    int silences = 0;  // receives that waited out their time-out
 
     static ObexLink *of(Sock *s) { return static_cast<ObexLink *>(s->obj); }
     static void destroy(Sock *) {}
@@ -42,6 +44,7 @@ struct ObexLink {
         ++l->steps;
         if (l->pos >= l->len) {
             if (l->closeAtEnd) return 0;
+            ++l->silences;
             DaxVos_delay(l->timeout);
             return HK_ERR_TIMEOUT;
         }
@@ -122,6 +125,7 @@ QT_FUZZ_TARGET(obex_response) {
         // An unconnected client connects again first.
         const int which = step == 0 || !ObxClt_isConn(c) ? 0 : ((data[0] >> 2) + step * 5) % 9;
         const size_t pos0 = link.pos;
+        const int silences0 = link.silences;
         const uint64_t t0 = clock.now();
         int r = 0;
         bool request = true;  // a whole request: never left open on failure
@@ -189,6 +193,12 @@ QT_FUZZ_TARGET(obex_response) {
         if (r < 0 && request)
             QT_FUZZ_CHECK("obex_response", ObxClt_state(c) != OBXCLT_REQ_OPEN,
                           "call " + std::to_string(which) + " left its request open");
+        // An answer that did not come or did not parse leaves a session
+        // that no later request may trust: it is broken (or closed).
+        const bool unanswered = r == HK_ERR_TIMEOUT && link.silences > silences0;
+        if (which != 0 && (r == HK_ERR_MALFORMED || unanswered))
+            QT_FUZZ_CHECK("obex_response", ObxClt_isBroken(c) || !ObxClt_isConn(c),
+                          "call " + std::to_string(which) + " left a trusted session after " + std::to_string(r));
         if (r == HK_ERR_LINK_CLOSED) break;
     }
     MemBuf_delete(body);
