@@ -239,10 +239,13 @@ int flushPacket(ObxClt *c) {
         markBroken(c, HK_ERR_MALFORMED);
         return failRequest(c, HK_ERR_MALFORMED);
     }
-    if (c->rspCode != OBX_RSP_CONTINUE) {
-        rc = c->rspCode == OBX_RSP_SUCCESS ? HK_ERR_MALFORMED : ObxPkt_rspToErr(c->rspCode);
-        return failRequest(c, rc);
+    if (c->rspCode == OBX_RSP_SUCCESS) {
+        // The server took the request as ended before its final packet: a
+        // malformed answer, after which the session cannot be trusted.
+        markBroken(c, HK_ERR_MALFORMED);
+        return failRequest(c, HK_ERR_MALFORMED);
     }
+    if (c->rspCode != OBX_RSP_CONTINUE) return failRequest(c, ObxPkt_rspToErr(c->rspCode));
     return newRequestPacket(c);
 }
 
