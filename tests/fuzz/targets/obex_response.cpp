@@ -1,10 +1,11 @@
-// The OBEX client fed a server's byte stream through a scripted link: every
-// call ends with 0, a count or one of the client's codes, within the receive
-// time-out of each packet it waits for; a GET never gives more body bytes
-// than the link carried nor more than asked; no call leaves a request open
-// after it failed, nor a session that is still trusted after an answer that
-// did not come or did not parse. Input: one byte choosing the sizes, the connect flag
-// and the calls after the CONNECT, one the piece sizes, then the bytes the server sends.
+// The OBEX client (with the family's requests over it) fed a server's byte
+// stream through a scripted link: every call ends with 0, a count or one of
+// the client's codes, within the receive time-out of each packet it waits
+// for; a GET never gives more body bytes than the link carried nor more
+// than asked; no call leaves a request open after it failed, nor a session
+// that is still trusted after an answer that did not come or did not parse.
+// Input: one byte choosing the sizes, the connect flag and the calls after
+// the CONNECT, one the piece sizes, then the bytes the server sends.
 #include <cstring>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "hubkit/mem_buf.h"
 #include "hubkit/obx_clt.h"
 #include "hubkit/sk_buf.h"
+#include "velo_obxclt.h"
 #include "virtual_clock.h"
 
 namespace {
@@ -123,7 +125,7 @@ QT_FUZZ_TARGET(obex_response) {
     uint8_t chunk[300];
     for (int step = 0; step < 8 && link.steps < 100000; ++step) {
         // An unconnected client connects again first.
-        const int which = step == 0 || !ObxClt_isConn(c) ? 0 : ((data[0] >> 2) + step * 5) % 9;
+        const int which = step == 0 || !ObxClt_isConn(c) ? 0 : ((data[0] >> 2) + step * 5) % 11;
         const size_t pos0 = link.pos;
         const int silences0 = link.silences;
         const uint64_t t0 = clock.now();
@@ -180,7 +182,26 @@ QT_FUZZ_TARGET(obex_response) {
             break;
         }
         case 7: r = ObxClt_abort(c, nullptr); request = false; break;
-        default: r = ObxClt_disc(c, nullptr); break;
+        case 8: r = ObxClt_disc(c, nullptr); break;
+        case 9: {  // the family's GET: continuation packets without Connection-Id
+            MemBuf_clear(body);
+            r = VeloObxClt_get(c, "x-obex/folder-listing", nullptr, body);
+            if (r >= 0)
+                QT_FUZZ_CHECK("obex_response", static_cast<size_t>(MemBuf_len(body)) <= link.pos - pos0,
+                              "body of " + std::to_string(MemBuf_len(body)) + " bytes");
+            break;
+        }
+        default: {  // the family's PUT, packed to the last byte of each packet
+            MemBuf *src = MemBuf_new(700, 0);
+            AbsFile *f = MemBuf_file(src);
+            std::memset(chunk, 'y', sizeof chunk);
+            f->write(f, chunk, 300);
+            f->write(f, chunk, 300);
+            f->seek(f, 0, ABSFILE_SEEK_SET);
+            r = VeloObxClt_put(c, nullptr, "b.txt", f);
+            MemBuf_delete(src);
+            break;
+        }
         }
         const uint64_t spent = clock.now() - t0;
         // Each packet waited for gets the time-out plus one piece's pause; a
