@@ -241,8 +241,14 @@ int flushPacket(ObxClt *c) {
         markBroken(c, HK_ERR_MALFORMED);
         return failRequest(c, HK_ERR_MALFORMED);
     }
+    if (c->rspCode == OBX_RSP_SUCCESS) {
+        // The server took the request as ended before its final packet: a
+        // malformed answer, after which the session cannot be trusted.
+        markBroken(c, HK_ERR_MALFORMED);
+        return failRequest(c, HK_ERR_MALFORMED);
+    }
     if (c->rspCode != OBX_RSP_CONTINUE) {
-        rc = c->rspCode == OBX_RSP_SUCCESS ? HK_ERR_MALFORMED : ObxPkt_rspToErr(c->rspCode);
+        rc = ObxPkt_rspToErr(c->rspCode);
         failRequest(c, rc);
         // The request is over here, but the server has its earlier packets
         // and may take the next request for their continuation.

@@ -108,6 +108,17 @@ TEST_F(ObexFixture, SuccessToAPacketThatWasNotFinalIsAProtocolFault) {
     ASSERT_EQ(ObxClt_putBeg(clt, nullptr, "f", 1000), 0);
     EXPECT_EQ(ObxClt_putData(clt, content.data(), 1000), HK_ERR_MALFORMED);
     EXPECT_EQ(ObxClt_state(clt), OBXCLT_IDLE);
+    // The session cannot be trusted: the next request renews it first.
+    EXPECT_EQ(ObxClt_isBroken(clt), 1);
+    phone.override = nullptr;
+    phone.addFile("/g.txt", "gg");
+    const int session = ObxClt_sessionNo(clt);
+    MemBuf *mb = MemBuf_new(16, 0);
+    EXPECT_EQ(ObxClt_get(clt, nullptr, "g.txt", MemBuf_file(mb)), 0);
+    EXPECT_EQ(std::string(MemBuf_buf(mb), static_cast<size_t>(MemBuf_len(mb))), "gg");
+    EXPECT_EQ(ObxClt_sessionNo(clt), session + 1);
+    EXPECT_EQ(ObxClt_isBroken(clt), 0);
+    MemBuf_delete(mb);
 }
 
 TEST_F(ObexFixture, ServerTricklingAPacketIsGivenUpAtTheReceiveTimeOut) {
