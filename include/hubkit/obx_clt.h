@@ -124,10 +124,10 @@ HK_API int ObxClt_putEnd(ObxClt *c);
 HK_API int ObxClt_abort(ObxClt *c, const SkBuf *hdrs);
 /* Gives up the operation in progress (a GET whose rest is not wanted, a PUT
  * whose source failed) so that no later request meets it still open: an
- * ABORT, unless its response is complete. A request that ended here on an
- * answer other than Continue to one of its earlier packets counts as in
- * progress until the next request, SETPATH or ABORT: the server has those
- * packets and may still hold it open. When the server refuses the
+ * ABORT, unless its response is complete. A request that ended here on a
+ * refusal of one of its earlier packets counts as in progress until the
+ * next request, SETPATH or ABORT: the server has those packets and may
+ * still hold it open (a Success to such a packet breaks the session). When the server refuses the
  * ABORT of an operation it has part of, or does not answer it, the session
  * is marked broken (the operation stays open over there, and its answers
  * must not be taken for a later request's): the next use renews it.

@@ -18,9 +18,9 @@ struct ObxClt {
     int putNoBody;      /* the PUT was begun without a length (delete) */
     int pktSent;        /* packets of this request sent */
     int laterAsFirst;   /* later packets keep room for the Connection-Id */
-    int leftOpen;       /* the last request ended here on an answer other
-                           than Continue to one of its earlier packets: the
-                           server may still hold it open */
+    int leftOpen;       /* the last request ended here on a refusal of one
+                           of its earlier packets: the server may still
+                           hold it open */
     SkBuf *rspPkt;      /* the last response packet */
     int rspCode;        /* its code without the final bit */
     int rspPos;         /* offset in rspPkt of the next header to read */
