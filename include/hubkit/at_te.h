@@ -183,6 +183,10 @@ HK_API int AtTe_testLink(AtTe *at, int ms, int tries);
  * answer to a command that timed out stays in the input and would be taken by
  * the next command: clear the input first after a time-out. */
 HK_API int AtTe_clearRx(AtTe *at);
+/* As AtTe_clearRx, ending at the clock's deadline (DaxVos_now based) instead
+ * of one receive time-out from now; the terminal's time-out is untouched, so
+ * a handler that sends a command meanwhile has all of it. */
+HK_API int AtTe_clearRxBy(AtTe *at, uint64_t deadline);
 
 /* ---- line level ------------------------------------------------------- */
 

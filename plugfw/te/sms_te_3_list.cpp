@@ -84,9 +84,7 @@ int SmsTe3::stepTimedOut(int line) {
     // What the phone sent so far belongs to no later command, nor does
     // what it still sends of this answer: the next command clears the
     // input first.
-    int previous = AtTe_setRxTimeout(at, AT_TE_CLEAR_SILENCE);
-    AtTe_clearRx(at);
-    AtTe_setRxTimeout(at, previous);
+    AtTe_clearRxBy(at, DaxVos_now() + AT_TE_CLEAR_SILENCE);
     stale_ = true;
     held_ = false;
     parts_.clear();

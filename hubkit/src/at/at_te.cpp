@@ -336,9 +336,13 @@ int AtTe_testLink(AtTe *at, int ms, int tries) {
 
 int AtTe_clearRx(AtTe *at) {
     if (!at) return HK_ERR_BAD_ARG;
+    return AtTe_clearRxBy(at, DaxVos_now() + static_cast<uint64_t>(at->rxTimeout));
+}
+
+int AtTe_clearRxBy(AtTe *at, uint64_t deadline) {
+    if (!at) return HK_ERR_BAD_ARG;
     at->chan.dropInput();
     at->answer.reset();
-    uint64_t deadline = DaxVos_now() + static_cast<uint64_t>(at->rxTimeout);
     char line[AT_TE_LINE_SIZE];
     for (;;) {
         int r = nextPendingLine(at, deadline, line);

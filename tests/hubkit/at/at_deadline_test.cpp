@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "at_fixture.h"
+#include "commanding_handler.h"
 #include "hubkit/at_te.h"
 #include "hubkit/dax_sock.h"
 #include "hubkit/dax_vos.h"
@@ -163,18 +164,7 @@ TEST_F(SimTerminal, LineReadsByOneDeadlineEndThere) {
 namespace {
 
 // An unsolicited handler that sends a command and records how it went.
-struct CommandingHandler {
-    AtTe *at = nullptr;
-    int result = 1;
-    uint64_t waited = 0;
-    static int handler(void *ctx, const char *) {
-        auto *h = static_cast<CommandingHandler *>(ctx);
-        const uint64_t t0 = DaxVos_now();
-        h->result = AtTe_setAny(h->at, "+CIND?", "+CME", nullptr);
-        h->waited = DaxVos_now() - t0;
-        return 0;
-    }
-};
+using qt_test::CommandingHandler;
 
 }  // namespace
 
@@ -204,6 +194,36 @@ TEST_F(SimTerminal, AHandlersCommandDuringADeadlineReadHasTheWholeTimeOut) {
     EXPECT_EQ(0, h.result);
     EXPECT_EQ(1500u, h.waited);
     EXPECT_EQ(AT_TE_DEFAULT_RX_TIMEOUT, AtTe_getRxTimeout(at));
+}
+
+// A clear of the input bounded by a deadline 100 ms away: late lines of an
+// abandoned answer are dropped, and a handler that sends a command on an
+// unsolicited line met on the way has the terminal's whole time-out; the
+// clear ends when the handler returns past its deadline.
+TEST_F(SimTerminal, AClearByADeadlineDropsLateLinesAndLeavesHandlersTheWholeTimeOut) {
+    sim.setInterceptor([](qt_sim::PhoneSim &p, const qt_sim::AtCommand &c, qt_sim::Reply &r) {
+        if (c.line != "AT+CIND?") return false;
+        p.setReplyDelay(1500);
+        p.queueRaw("\r\n+CIND: 1,2\r\n\r\nOK\r\n");
+        p.setReplyDelay(0);
+        r = qt_sim::Reply();
+        return true;
+    });
+    CommandingHandler h;
+    h.at = at;
+    ASSERT_GE(AtTe_regCeEventHandle(at, "+CIEV", &h, &CommandingHandler::handler), 0);
+    sim.queueRaw("\r\n+CPBR: 5,\"555\",129,\"Eve\"\r\n");
+    sim.setReplyDelay(50);
+    sim.queueUnsolicited("+CIEV: 2,3");
+    sim.setReplyDelay(0);
+    EXPECT_EQ(1550u, elapsed([&] {
+                  EXPECT_EQ(0, AtTe_clearRxBy(at, clock.now() + AT_TE_CLEAR_SILENCE));
+              }));
+    EXPECT_EQ(0, h.result);
+    EXPECT_EQ(1500u, h.waited);
+    EXPECT_EQ(AT_TE_DEFAULT_RX_TIMEOUT, AtTe_getRxTimeout(at));
+    EXPECT_EQ(0u, sim.pendingBytes());
+    EXPECT_EQ(0, AtTe_setAny(at, "", nullptr, nullptr));  // the next command's own OK
 }
 
 namespace {

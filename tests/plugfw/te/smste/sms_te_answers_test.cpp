@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commanding_handler.h"
 #include "hubkit/cs_util.h"
 #include "hubkit/dax_vos.h"
 #include "sms.h"
@@ -519,6 +520,38 @@ TEST_F(SmsAnswers, StrayLinesHoldAReadNoLongerThanItsTimeOut) {
         EXPECT_EQ(te->remove(1), 0);
         EXPECT_EQ(sim.commands(), (Cmds{"AT+CMGD=1"}));
     }
+}
+
+// A read that ran out of time clears what the phone still sends of its
+// answer; a handler that sends a command on an unsolicited line met during
+// that clear has the terminal's whole time-out for it.
+using qt_test::CommandingHandler;
+
+TEST_F(SmsAnswers, AHandlersCommandDuringTheClearAfterATimeOutHasTheWholeTimeOut) {
+    initPdu();
+    CommandingHandler h;
+    h.at = at;
+    ASSERT_GE(AtTe_regCeEventHandle(at, "+CIEV", &h, &CommandingHandler::handler), 0);
+    sim.setHandler("+CMGR=", [](PhoneSim &p, const AtCommand &) {
+        p.setReplyDelay(AT_TE_DEFAULT_RX_TIMEOUT + 50);
+        p.queueUnsolicited("+CIEV: 2,3");
+        p.setReplyDelay(0);
+        return Reply::none();
+    });
+    sim.setHandler("+CIND?", [](PhoneSim &p, const AtCommand &) {
+        p.setReplyDelay(1500);
+        p.queueUnsolicited("OK");
+        p.setReplyDelay(0);
+        return Reply::none();
+    });
+    int len = -1, status = -7;
+    EXPECT_EQ(te->read(3, buf, sizeof buf, &len, &status), HK_ERR_TIMEOUT);
+    EXPECT_EQ(h.result, 0);
+    EXPECT_EQ(h.waited, 1500u);
+    EXPECT_EQ(AtTe_getRxTimeout(at), AT_TE_DEFAULT_RX_TIMEOUT);
+    sim.removeHandler("+CMGR=");
+    sim.removeHandler("+CIND?");
+    AtTe_unregCeEventHandle(at, "+CIEV");
 }
 
 // ---- string arguments in the character set in force -----------------------------------
