@@ -166,23 +166,29 @@ namespace {
 // An unsolicited handler that sends a command and records how it went.
 using qt_test::CommandingHandler;
 
+// The phone answers "AT+CIND?" with answer 1500 ms after it, and a
+// commanding handler is registered for "+CIEV" lines.
+void answerCindLate(qt_sim::PhoneSim &sim, AtTe *at, CommandingHandler &h, const std::string &answer) {
+    sim.setInterceptor([answer](qt_sim::PhoneSim &p, const qt_sim::AtCommand &c, qt_sim::Reply &r) {
+        if (c.line != "AT+CIND?") return false;
+        p.setReplyDelay(1500);
+        p.queueRaw(answer);
+        p.setReplyDelay(0);
+        r = qt_sim::Reply();
+        return true;
+    });
+    h.at = at;
+    ASSERT_GE(AtTe_regCeEventHandle(at, "+CIEV", &h, &CommandingHandler::handler), 0);
+}
+
 }  // namespace
 
 // A command that a handler sends during a read by a deadline 500 ms away
 // waits the terminal's whole time-out for its answer; the read itself ends
 // with -12 when the handler returns past its deadline.
 TEST_F(SimTerminal, AHandlersCommandDuringADeadlineReadHasTheWholeTimeOut) {
-    sim.setInterceptor([](qt_sim::PhoneSim &p, const qt_sim::AtCommand &c, qt_sim::Reply &r) {
-        if (c.line != "AT+CIND?") return false;
-        p.setReplyDelay(1500);
-        p.queueRaw("\r\nOK\r\n");
-        p.setReplyDelay(0);
-        r = qt_sim::Reply();
-        return true;
-    });
     CommandingHandler h;
-    h.at = at;
-    ASSERT_GE(AtTe_regCeEventHandle(at, "+CIEV", &h, &CommandingHandler::handler), 0);
+    answerCindLate(sim, at, h, "\r\nOK\r\n");
     sim.setReplyDelay(100);
     sim.queueUnsolicited("+CIEV: 2,3");
     sim.setReplyDelay(0);
@@ -201,17 +207,8 @@ TEST_F(SimTerminal, AHandlersCommandDuringADeadlineReadHasTheWholeTimeOut) {
 // unsolicited line met on the way has the terminal's whole time-out; the
 // clear ends when the handler returns past its deadline.
 TEST_F(SimTerminal, AClearByADeadlineDropsLateLinesAndLeavesHandlersTheWholeTimeOut) {
-    sim.setInterceptor([](qt_sim::PhoneSim &p, const qt_sim::AtCommand &c, qt_sim::Reply &r) {
-        if (c.line != "AT+CIND?") return false;
-        p.setReplyDelay(1500);
-        p.queueRaw("\r\n+CIND: 1,2\r\n\r\nOK\r\n");
-        p.setReplyDelay(0);
-        r = qt_sim::Reply();
-        return true;
-    });
     CommandingHandler h;
-    h.at = at;
-    ASSERT_GE(AtTe_regCeEventHandle(at, "+CIEV", &h, &CommandingHandler::handler), 0);
+    answerCindLate(sim, at, h, "\r\n+CIND: 1,2\r\n\r\nOK\r\n");
     sim.queueRaw("\r\n+CPBR: 5,\"555\",129,\"Eve\"\r\n");
     sim.setReplyDelay(50);
     sim.queueUnsolicited("+CIEV: 2,3");

@@ -444,7 +444,10 @@ TEST(ObxPkt, ResponseCodesMapToResults) {
                 {0xD0, HK_ERR_OBEX_SERVER},
                 {0xE0, HK_ERR_OBEX_DB_FULL},
                 {0xCC, HK_ERR_OBEX_FAILED},
+                {0xC0, HK_ERR_OBEX_FAILED},
                 {0xC3, HK_ERR_OBEX_FAILED},
+                {0xD3, HK_ERR_OBEX_FAILED},
+                {0xFF, HK_ERR_OBEX_FAILED},
                 {0x44, HK_ERR_NOT_FOUND}};
     for (const auto &r : rows) EXPECT_EQ(ObxPkt_rspToErr(r.code), r.rc) << std::hex << r.code;
 }

@@ -7,6 +7,7 @@
 
 #include "hubkit/hk_result.h"
 #include "hubkit/mem_buf.h"
+#include "hubkit/obx_pkt.h"
 #include "obex_fixture.h"
 #include "trace_capture.h"
 #include "velo_obxclt.h"
@@ -213,27 +214,11 @@ TEST_F(VeloObxCltTest, BuilderCallsOutsideAnOpenRequest) {
 
 // ---- responses ----------------------------------------------------------------
 
-TEST(VeloObxCltRsp, FailureCodesMapToResults) {
-    struct Row {
-        int code;
-        int result;
-    };
-    const Row rows[] = {{0xA0, 0},
-                        {0x90, 0},
-                        {0xC1, HK_ERR_OBEX_UNAUTHORIZED},
-                        {0xC4, HK_ERR_NOT_FOUND},
-                        {0x44, HK_ERR_NOT_FOUND},
-                        {0xC8, HK_ERR_TIMEOUT},
-                        {0xC9, HK_ERR_OBEX_CONFLICT},
-                        {0xCA, HK_ERR_OBEX_GONE},
-                        {0xD0, HK_ERR_OBEX_SERVER},
-                        {0xE0, HK_ERR_OBEX_DB_FULL},
-                        {0xCC, HK_ERR_OBEX_FAILED},
-                        {0xC0, HK_ERR_OBEX_FAILED},
-                        {0xC3, HK_ERR_OBEX_FAILED},
-                        {0xD3, HK_ERR_OBEX_FAILED},
-                        {0xFF, HK_ERR_OBEX_FAILED}};
-    for (const Row &r : rows) EXPECT_EQ(VeloObxClt_rspToErr(r.code), r.result) << std::hex << r.code;
+// The family's requests report a response as the OBEX client does
+// (ObxPkt.ResponseCodesMapToResults holds the table).
+TEST(VeloObxCltRsp, FailureCodesMapAsTheObexClientMapsThem) {
+    for (int code = 0; code <= 0xFF; ++code)
+        EXPECT_EQ(VeloObxClt_rspToErr(code), ObxPkt_rspToErr(code)) << std::hex << code;
 }
 
 TEST_F(VeloObxCltTest, FailureResponseToTheFinalPacketLeavesTheClientIdle) {
